@@ -1,0 +1,95 @@
+// The file operations on a demo data file object: create, fill and finish a
+// new file, open an existing one, fetch records by number. No Qt.
+//
+// A build never leaves a half-written file under the file's name: the new
+// file is written beside it and takes the name only when FinishFile has
+// made it complete on disk. Every failure of the operating system is kept
+// as LastError / LastErrorText, naming the file and the system's reason.
+#ifndef FLEETSCAN_RUNTIME_DATAFILE_H_
+#define FLEETSCAN_RUNTIME_DATAFILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "searchkit/layout.h"
+
+namespace rt {
+
+// The demo record DEM: four blank-padded fixed-length texts, 69 bytes.
+struct DemRecord {
+  char CODE[layout::kCodeWidth];
+  char NAME[layout::kNameWidth];
+  char NUMBER[layout::kNumberWidth];
+  char PURCH[layout::kPurchWidth];
+};
+static_assert(sizeof(DemRecord) == layout::kRecordLength);
+
+// Access mode of OpenFile: read and write, writing denied to other openers.
+inline constexpr unsigned kReadWriteDenyWrite = 0x22;
+
+// A file object for the demo data file: its own record buffer DEM, its own
+// open state and its own last error.
+class DemoFile {
+ public:
+  explicit DemoFile(std::string fileName);
+  ~DemoFile();  // closes; an unfinished build is discarded
+  DemoFile(const DemoFile&) = delete;
+  DemoFile& operator=(const DemoFile&) = delete;
+
+  const std::string& FileName() const;
+
+  DemRecord DEM{};  // the record buffer
+
+  struct State;  // the driver's own; defined where it is implemented
+
+ private:
+  std::unique_ptr<State> state_;
+  friend State& StateOf(DemoFile&);
+};
+
+// Closes the file if this object has it open; harmless when it is not. Closing
+// a build that FinishFile has not completed discards it: the old file stays.
+void CloseFile(DemoFile& file);
+
+// Starts a new, empty file in place of any file of that name. The old file
+// stays whole until FinishFile. Refused while another build of the same file
+// runs, and when the folder cannot take the file.
+void CreateFile(DemoFile& file);
+
+// Like CreateFile, and also refused before it starts when `records` records
+// cannot fit the free space (the message gives the space needed and free).
+void CreateFile(DemoFile& file, std::uint32_t records);
+
+// Opens the file (after CreateFile: the build in progress) with the given
+// access mode. An existing file is checked: ours, of the size its header
+// gives, with its key. While open, SCANFILE can still read the file and a
+// later CreateFile can still replace it.
+void OpenFile(DemoFile& file, unsigned accessMode);
+
+// Appends DEM as record N + 1 of the build in progress.
+void AddRecord(DemoFile& file);
+
+// Completes the build: records and key durable on disk, then renamed into
+// place. After it the file is the new one; CloseFile then closes it.
+void FinishFile(DemoFile& file);
+
+// N of the open file; 0 when none is open.
+std::uint32_t RecordCount(const DemoFile& file);
+
+// Reads record `number` (1 ... N) into DEM; sets the error code otherwise.
+void GetRecordByNumber(DemoFile& file, std::uint32_t number);
+
+// The number of the record last fetched; 0 before any fetch.
+std::uint32_t CurrentRecordNumber(const DemoFile& file);
+
+// 0 when the object's last operation succeeded, else an errno-style code.
+int LastError(const DemoFile& file);
+
+// The last failure in words: the file's name and the system's reason.
+// Empty when the last operation succeeded.
+const std::string& LastErrorText(const DemoFile& file);
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_DATAFILE_H_

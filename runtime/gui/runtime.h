@@ -1,0 +1,95 @@
+// The window services the procedures call: bind a declared window to the
+// procedure's variables, open it, run its event loop, act on its controls,
+// show messages. No Qt type appears here; Qt stays behind these calls.
+//
+// Needs a QApplication to exist. One thread.
+#ifndef FLEETSCAN_RUNTIME_GUI_RUNTIME_H_
+#define FLEETSCAN_RUNTIME_GUI_RUNTIME_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "runtime/queue.h"
+
+namespace rt {
+
+using Equate = std::int16_t;          // a control within its window
+using WindowHandle = std::int32_t;    // 0: no window
+
+enum BindKind : int { kBindWindow = 1, kBindFrame = 3 };
+
+// Event codes: the one the procedures act on is accepted.
+inline constexpr int kEventNone = 0;      // e.g. the window has opened
+inline constexpr int kEventAccepted = 1;  // a button was pressed
+
+// Loop actions handed to NextEvent.
+inline constexpr int kLoopNormal = 0;
+inline constexpr int kLoopHandled = 1;
+inline constexpr int kLoopLeave = -1;
+
+// A reference to a procedure's variable, handed to BindWindow.
+struct Bound {
+  enum class Type { kFixedText, kZText, kLong, kQueue };
+  Type type;
+  void* address;
+  std::size_t size;  // width of a fixed text, capacity of a NUL text
+};
+inline Bound FixedTextRef(char* text, std::size_t width) { return {Bound::Type::kFixedText, text, width}; }
+inline Bound ZTextRef(char* text, std::size_t capacity) { return {Bound::Type::kZText, text, capacity}; }
+inline Bound LongRef(std::int32_t& number) { return {Bound::Type::kLong, &number, sizeof number}; }
+inline Bound QueueRef(QueueView& queue) { return {Bound::Type::kQueue, &queue, 0}; }
+
+// Builds a hidden window from the definition `windowId` of `moduleId` on
+// these variables, in the definition order of the controls that take one.
+// A mismatch in number or type stops the program with a message naming the
+// window and the control.
+void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
+                std::string_view windowId, std::initializer_list<Bound> variables = {});
+
+// Makes the frame ready to open.
+void PrepareFrame();
+
+// Shows the window with its variables; its events feed the next loop.
+void OpenWindow(WindowHandle handle);
+// Hides the window.
+void CloseWindow(WindowHandle handle);
+// Closes the window if open and destroys it.
+void ReleaseWindow(WindowHandle handle);
+
+// Starts an event loop on the window opened last that is still open, with
+// a first, non-accepted event current.
+void BeginEventLoop();
+int CurrentEvent();
+Equate CurrentControl();
+Equate AcceptedControl();  // the control of an accepted event, else 0
+// Ends the pass with `loopAction`; 0 when the next event is current,
+// nonzero when the loop is over (after kLoopLeave, or when the user closed
+// the window).
+int NextEvent(int loopAction);
+// Ends the loop and closes its window.
+void EndEventLoop(int code);
+
+// Gives the control the focus; a row above 0 selects that row of a list.
+void SelectControl(Equate control, std::uint32_t row = 0);
+void DisableControl(Equate control);
+void EnableControl(Equate control);
+// Shows the variables' current values: one control, or all for 0.
+void Redisplay(Equate control = 0);
+// Sets a property of a control of the current window, such as a gauge's
+// "VALUE" (any case), 0 to 100.
+void SetControlProperty(Equate control, std::string_view name, double value);
+
+// Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.
+inline constexpr std::string_view kIconNone{};
+inline constexpr std::string_view kIconExclamation{"\xFF\x01\x03\x7F", 4};  // 32515
+inline constexpr std::string_view kIconAsterisk{"\xFF\x01\x04\x7F", 4};     // 32516
+
+// Shows a modal message box and returns after the user has closed it.
+void ShowMessage(std::string_view message, std::string_view caption,
+                 std::string_view iconText);
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_RUNTIME_H_

@@ -1,0 +1,35 @@
+// Seams for tests: find the real widgets to click, and watch what the
+// runtime does at the moments a test must act.
+#ifndef FLEETSCAN_RUNTIME_GUI_TESTING_H_
+#define FLEETSCAN_RUNTIME_GUI_TESTING_H_
+
+#include <functional>
+#include <string_view>
+
+#include "runtime/gui/runtime.h"
+
+class QMessageBox;
+class QWidget;
+
+namespace rt::testing {
+
+// The bound window of that id (the newest binding), or nullptr.
+QWidget* FindWindow(std::string_view windowId);
+// A control of that window by equate, or nullptr.
+QWidget* FindControl(std::string_view windowId, Equate control);
+
+// Called each time an event loop is about to wait for its next event.
+// Tests click or close from here. Pass {} to remove.
+void SetIdleHook(std::function<void()> hook);
+
+// Called with each message box once it is shown; the hook reads it and
+// closes it. Pass {} to remove.
+void SetMessageHook(std::function<void(QMessageBox&)> hook);
+
+// Called with every property value set on a control, before it is shown.
+void SetPropertyHook(std::function<void(std::string_view windowId, Equate control,
+                                        std::string_view name, double value)> hook);
+
+}  // namespace rt::testing
+
+#endif  // FLEETSCAN_RUNTIME_GUI_TESTING_H_
