@@ -1,0 +1,14 @@
+// The demo data's made-up records, shared by the creator window and the
+// command line so that both make the same file from the same seed. No Qt.
+#ifndef FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_
+#define FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_
+
+#include "runtime/datafile.h"
+
+// Fills every field of `DEM` afresh with a random record: nine draws of
+// RandomInRange in a fixed order (name from initial, syllable, middle and
+// ending; code = the name's first four characters; four number groups
+// 1000-9999 joined by "-"; one of the eight product names).
+void GenerateRecord(rt::DemRecord& DEM);
+
+#endif  // FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_
