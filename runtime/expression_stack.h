@@ -1,6 +1,7 @@
 // The expression stack on which texts are built: push texts and numbers,
 // clip, join, cut a part, pop into a fixed-length text. One stack for the
-// program, used from its one thread.
+// program, used from its one thread. Taking more entries than were pushed
+// is a fault in the caller and stops the program with a message.
 #ifndef FLEETSCAN_RUNTIME_EXPRESSION_STACK_H_
 #define FLEETSCAN_RUNTIME_EXPRESSION_STACK_H_
 
@@ -23,7 +24,8 @@ void ClipString();
 void ConcatStrings();
 
 // Keeps the top text's part from 1-based `position` for `length` bytes
-// (less where the text ends first).
+// (less where the text ends first, nothing when it starts past the end).
+// Position 0 is a fault in the caller and stops the program.
 void SubString(std::size_t position, std::size_t length);
 
 // Pops the top entry into the fixed-length `target`, blank-padded or cut to

@@ -8,7 +8,7 @@
 namespace rt {
 
 // A whole number from `low` to `high`, both included, uniformly drawn.
-// Requires low <= high.
+// low above high is a fault in the caller and stops the program.
 std::int32_t RandomInRange(std::int32_t low, std::int32_t high);
 
 // Restarts the generator from `seed`: the same seed gives the same draws

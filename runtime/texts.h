@@ -17,7 +17,8 @@ void AssignString(char* target, std::size_t width, const char* source,
                   std::size_t length);
 
 // Copies the NUL-terminated `source` into `target` of `capacity` bytes,
-// cut to capacity - 1 characters, always NUL-terminated.
+// cut to capacity - 1 characters, always NUL-terminated (nothing is
+// written when capacity is 0).
 void AssignZString(char* target, std::size_t capacity, const char* source);
 
 // The number of bytes before the NUL.
@@ -25,7 +26,8 @@ std::size_t ZStringLength(const char* text);
 
 // 0 when the texts are equal with trailing blanks not counting (the shorter
 // is taken as padded with blanks), negative when a sorts first, else
-// positive. A text of blanks equals the empty text.
+// positive. A text of blanks equals the empty text. Bytes compare as
+// unsigned, exactly (no case folding).
 int CompareStrings(const char* a, std::size_t lengthA, const char* b,
                    std::size_t lengthB);
 
