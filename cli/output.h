@@ -1,0 +1,39 @@
+// Standard output for a command's results, with every write checked.
+#ifndef FLEETSCAN_CLI_OUTPUT_H_
+#define FLEETSCAN_CLI_OUTPUT_H_
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// A failed write (a full disk, /dev/full) is an error; a closed pipe (the
+// reader has left, as with `| head -1`) ends the output quietly. Needs
+// SIGPIPE ignored, which main does.
+class ResultOutput {
+ public:
+  explicit ResultOutput(std::string_view command) : command_(command) {}
+
+  // Writes `text` and a line break. False once the output has closed or
+  // failed: the command should stop producing.
+  bool WriteLine(std::string_view text);
+
+  // Flushes and returns the command's exit status: `status` when everything
+  // was written or the reader left, else kExitError with the reason on
+  // standard error.
+  int Finish(int status);
+
+ private:
+  bool Check(bool written);
+
+  std::string command_;
+  bool closed_ = false;
+  int failure_ = 0;  // errno of the failed write
+};
+
+// Prints a command's help on standard output; returns the exit status.
+int PrintHelp(std::string_view command, std::string_view text);
+
+}  // namespace cli
+
+#endif  // FLEETSCAN_CLI_OUTPUT_H_

@@ -1,0 +1,25 @@
+// The line that `fleetscan scan --stats` prints: elapsed time and throughput.
+#ifndef FLEETSCAN_CLI_SCAN_STATS_H_
+#define FLEETSCAN_CLI_SCAN_STATS_H_
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+// What one scan did: the matches it printed, the bytes of the file from the
+// first record window scanned to where the scan stopped, and the time taken.
+struct ScanStats {
+  std::uint32_t matches = 0;
+  std::uint64_t bytes = 0;
+  std::chrono::nanoseconds elapsed{0};
+};
+
+// For example "3 matches, 690000000 bytes in 0.081000 s, 8.52 GB/s". The
+// throughput is left out when no time was measured.
+std::string FormatScanStats(const ScanStats& stats);
+
+}  // namespace cli
+
+#endif  // FLEETSCAN_CLI_SCAN_STATS_H_

@@ -1,0 +1,22 @@
+#include "cli/status.h"
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+int ReportError(std::string_view command, std::string_view message) {
+  std::string line = "fleetscan";
+  if (!command.empty()) line.append(" ").append(command);
+  line.append(": ").append(message).append("\n");
+  std::fputs(line.c_str(), stderr);
+  return kExitError;
+}
+
+int ReportUsageError(std::string_view command, std::string_view message) {
+  std::string help = "fleetscan";
+  if (!command.empty()) help.append(" ").append(command);
+  return ReportError(command, std::string(message) + " (see " + help + " --help)");
+}
+
+}  // namespace cli

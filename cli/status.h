@@ -1,0 +1,21 @@
+// How every fleetscan command ends: its exit status and its error line.
+#ifndef FLEETSCAN_CLI_STATUS_H_
+#define FLEETSCAN_CLI_STATUS_H_
+
+#include <string_view>
+
+namespace cli {
+
+// 0: something was found or shown; 1: nothing matched; 2: an error.
+enum ExitStatus : int { kExitFound = 0, kExitNoMatch = 1, kExitError = 2 };
+
+// Prints "fleetscan COMMAND: MESSAGE" (or "fleetscan: MESSAGE" for an empty
+// command) as one line on standard error. Returns kExitError.
+int ReportError(std::string_view command, std::string_view message);
+
+// ReportError for arguments the command cannot take, pointing to its help.
+int ReportUsageError(std::string_view command, std::string_view message);
+
+}  // namespace cli
+
+#endif  // FLEETSCAN_CLI_STATUS_H_

@@ -1,0 +1,402 @@
+// Drives the built fleetscan binary on small fixture files and checks what it
+// prints and how it exits.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "runtime/datafile.h"
+#include "runtime/texts.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kUtf8 = "C.UTF-8";
+constexpr const char* kC = "C";
+
+// Where the child's standard output goes.
+enum class Stdout { kCaptured, kDevFull, kClosedPipe };
+
+struct Outcome {
+  int exitCode = -1;  // 128 + signal when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A demo data file header of our layout with the given slot length R and
+// data offset D; every other byte is zero.
+std::string RawHeader(std::uint16_t slotLength, std::uint16_t dataOffset) {
+  std::string header(25, '\0');
+  header[19] = static_cast<char>(slotLength & 0xFF);
+  header[20] = static_cast<char>(slotLength >> 8);
+  header[21] = static_cast<char>(dataOffset & 0xFF);
+  header[22] = static_cast<char>(dataOffset >> 8);
+  return header;
+}
+
+class FleetscanTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char folder[] = "/tmp/fleetscan-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    files_["@dir"] = folder_;
+    files_["@missing"] = folder_ + "/missing.dat";
+    files_["@data"] = folder_ + "/DEMOFILE.DAT";
+    MakeDemoFile(files_["@data"]);
+
+    // Written by hand: another writer's layout (R = 74, D = 100, three
+    // records, with driver bytes after each), which scan takes too.
+    std::string raw = RawHeader(74, 100) + std::string(100 - 25 + 5, 'x');
+    for (const char* text : {"first record", "second Needle", "third"}) {
+      std::string slot = text;
+      slot.resize(69, ' ');
+      raw += slot + "\1\2\3\4\5";
+    }
+    AddRaw("@raw", raw);
+    AddRaw("@empty", "");
+    AddRaw("@short", RawHeader(69, 0).substr(0, 24));
+    AddRaw("@slot0", RawHeader(0, 0));
+    AddRaw("@slot68", RawHeader(68, 0));
+    AddRaw("@slot32641", RawHeader(32641, 0));
+    AddRaw("@offset65531", RawHeader(69, 65531));
+  }
+
+  static void TearDownTestSuite() {
+    for (const auto& [name, path] : files_) {
+      if (name != "@dir") unlink(path.c_str());
+    }
+    rmdir(folder_.c_str());
+  }
+
+  static void AddRaw(const std::string& name, const std::string& bytes) {
+    files_[name] = folder_ + "/" + name.substr(1) + ".dat";
+    WriteWholeFile(files_[name], bytes);
+  }
+
+  static void MakeDemoFile(const std::string& path) {
+    struct Record {
+      const char* code;
+      const char* name;
+      const char* number;
+      const char* purch;  // ISO-8859-1
+    };
+    const Record records[] = {
+        {"ALPH", "ALPHA", "1000-2000-3000-4000", "Widget"},
+        {"BETA", "BETA", "1111-2222-3333-4444", "Caf\xE9 cr\xE8me"},
+        {"GAMM", "GAMMA", "5555-6666-7777-8888", "widget -x"},
+        {"DELT", "DELTA", "9999-1000-1000-1000", "  Zebra Quartz 42"},
+        {"EPSI", "EPSILON", "1234-5678-9012-3456", "WIDGET Caf\xE9"},
+    };
+    rt::DemoFile file(path);
+    rt::CreateFile(file);
+    rt::OpenFile(file, rt::kReadWriteDenyWrite);
+    ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+    rt::DemRecord& DEM = file.DEM;
+    for (const Record& record : records) {
+      rt::AssignString(DEM.CODE, sizeof DEM.CODE, record.code,
+                       rt::ZStringLength(record.code));
+      rt::AssignString(DEM.NAME, sizeof DEM.NAME, record.name,
+                       rt::ZStringLength(record.name));
+      rt::AssignString(DEM.NUMBER, sizeof DEM.NUMBER, record.number,
+                       rt::ZStringLength(record.number));
+      rt::AssignString(DEM.PURCH, sizeof DEM.PURCH, record.purch,
+                       rt::ZStringLength(record.purch));
+      rt::AddRecord(file);
+      ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+    }
+    rt::FinishFile(file);
+    ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+    rt::CloseFile(file);
+  }
+
+  // Runs fleetscan with `args` (an argument such as "@data" names a fixture
+  // file) in the given locale, LC_* and LANG of this process left out.
+  static Outcome Run(std::vector<std::string> args, const char* locale = kUtf8,
+                     Stdout where = Stdout::kCaptured) {
+    for (std::string& arg : args) {
+      if (auto file = files_.find(arg); file != files_.end()) arg = file->second;
+    }
+    std::vector<std::string> strings = {FLEETSCAN_BINARY};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment = {std::string("LC_ALL=") + locale};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      std::string_view e = *entry;
+      if (!e.starts_with("LC_") && !e.starts_with("LANG")) environment.emplace_back(e);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : environment) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::string outPath = folder_ + "/stdout.txt";
+    std::string errPath = folder_ + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeEnds[2] = {-1, -1};
+    switch (where) {
+      case Stdout::kCaptured:
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+      case Stdout::kDevFull:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        break;
+      case Stdout::kClosedPipe:
+        // The reader is gone before the child starts: every write to it fails.
+        EXPECT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        break;
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The child starts with SIGPIPE at its default, as from a shell.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    Outcome outcome;
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, argv[0], &actions, &attributes,
+                              argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
+    if (spawned != 0) return outcome;
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status)
+                                         : 128 + WTERMSIG(status);
+    if (where == Stdout::kCaptured) outcome.out = ReadWholeFile(outPath);
+    outcome.err = ReadWholeFile(errPath);
+    return outcome;
+  }
+
+  static void ExpectOneLine(const std::string& err) {
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  }
+
+  static inline std::string folder_;
+  static inline std::map<std::string, std::string> files_;
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string out;  // the whole of standard output
+  std::string err;  // empty: no message; else part of the one-line message
+  const char* locale = kUtf8;
+};
+
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+const Case kCases[] = {
+    // Matches in file order; folded mode by default.
+    {"ScanFolded", {"scan", "@data", "widget"}, 0, "1\n3\n5\n", ""},
+    {"ScanExactMode", {"scan", "@data", "widget", "--mode", "x"}, 0, "3\n", ""},
+    {"ScanModeByFirstLetter", {"scan", "@data", "Widget", "--mode", "Exact"}, 0, "1\n", ""},
+    {"ScanAllStrings", {"scan", "@data", "widget", "caf"}, 0, "5\n", ""},
+    {"ScanEmptyStringsTakeString1", {"scan", "@data", "widget", "", "caf", ""}, 0, "5\n", ""},
+    {"ScanNothingMatched", {"scan", "@data", "widget", "zebra"}, 1, "", ""},
+    {"ScanStart", {"scan", "@data", "widget", "--start", "1"}, 0, "3\n5\n", ""},
+    {"ScanStartAtLastMatch", {"scan", "@data", "widget", "--start", "5"}, 1, "", ""},
+    {"ScanStartLargest", {"scan", "@data", "widget", "--start", "4294967295"}, 1, "", ""},
+    {"ScanLimit", {"scan", "@data", "widget", "--limit", "2"}, 0, "1\n3\n", ""},
+    {"ScanStartAndLimit", {"scan", "@data", "--limit", "1", "widget", "--start", "1"}, 0, "3\n", ""},
+    {"ScanLeadingBlank", {"scan", "@data", " zebra"}, 0, "4\n", ""},
+    {"ScanOtherWritersLayout", {"scan", "@raw", "NEEDLE"}, 0, "2\n", ""},
+    // "--" ends the options.
+    {"ScanDashString", {"scan", "@data", "--", "-x"}, 0, "3\n", ""},
+    {"ScanDashStringWithoutEnd", {"scan", "@data", "-x"}, 2, "", "unknown option -x"},
+    // Texts: UTF-8 arguments become ISO-8859-1 in a UTF-8 locale only.
+    {"ScanUtf8", {"scan", "@data", "caf\xC3\xA9"}, 0, "2\n5\n", ""},
+    {"ScanUtf8CapitalFolds", {"scan", "@data", "CAF\xC3\x89"}, 0, "2\n5\n", ""},
+    {"ScanUtf8BytesInCLocale", {"scan", "@data", "caf\xC3\xA9"}, 1, "", "", kC},
+    {"ScanLatin1InCLocale", {"scan", "@data", "caf\xE9"}, 0, "2\n5\n", "", kC},
+    {"ScanNotUtf8TakenAsBytes", {"scan", "@data", "caf\xE9"}, 0, "2\n5\n", ""},
+    {"ScanUnencodable", {"scan", "@data", "\xE2\x82\xAC"}, 2, "", "U+20AC"},
+    {"ScanUnencodableMode", {"scan", "@data", "a", "--mode", "\xE2\x82\xAC"}, 2, "", "U+20AC"},
+    // Lengths count the file's bytes.
+    {"ScanString30", {"scan", "@data", Repeat("q", 30)}, 1, "", ""},
+    {"ScanString31", {"scan", "@data", "a", Repeat("q", 31)}, 2, "", "longer than 30"},
+    {"ScanString30Latin1", {"scan", "@data", Repeat("\xC3\xA9", 30)}, 1, "", ""},
+    {"ScanString60BytesInCLocale", {"scan", "@data", Repeat("\xC3\xA9", 30)}, 2, "", "longer than 30", kC},
+    {"ScanMode11", {"scan", "@data", "a", "--mode", "All-of-them"}, 2, "", "longer than 10"},
+    {"ScanEmptyString1", {"scan", "@data", ""}, 2, "", "empty"},
+    // Numbers.
+    {"ScanStartLetters", {"scan", "@data", "a", "--start", "abc"}, 2, "", "not a whole number"},
+    {"ScanStartNegative", {"scan", "@data", "a", "--start", "-1"}, 2, "", "not a whole number"},
+    {"ScanStartExponent", {"scan", "@data", "a", "--start", "1e9"}, 2, "", "not a whole number"},
+    {"ScanStartOver32Bits", {"scan", "@data", "a", "--start", "4294967296"}, 2, "", "not a whole number"},
+    {"ScanStartPlus", {"scan", "@data", "a", "--start", "+1"}, 2, "", "not a whole number"},
+    {"ScanStartEmpty", {"scan", "@data", "a", "--start", ""}, 2, "", "not a whole number"},
+    {"ScanLimitZero", {"scan", "@data", "a", "--limit", "0"}, 2, "", "not a whole number"},
+    {"ScanOptionWithoutValue", {"scan", "@data", "a", "--limit"}, 2, "", "needs a value"},
+    {"ScanTooFewArguments", {"scan", "@data"}, 2, "", "expects FILE"},
+    {"ScanTooManyArguments", {"scan", "@data", "a", "b", "c", "d", "e"}, 2, "", "expects FILE"},
+    // Files that cannot be scanned.
+    {"ScanMissingFile", {"scan", "@missing", "a"}, 2, "", "No such file"},
+    {"ScanDirectory", {"scan", "@dir", "a"}, 2, "", "not a regular file"},
+    {"ScanEmptyFile", {"scan", "@empty", "a"}, 2, "", "too short"},
+    {"ScanShortHeader", {"scan", "@short", "a"}, 2, "", "too short"},
+    {"ScanSlotLength0", {"scan", "@slot0", "a"}, 2, "", "slot length of 0"},
+    {"ScanSlotLength68", {"scan", "@slot68", "a"}, 2, "", "slot length of 68"},
+    {"ScanSlotLength32641", {"scan", "@slot32641", "a"}, 2, "", "slot length of 32641"},
+    {"ScanDataOffset65531", {"scan", "@offset65531", "a"}, 2, "", "data offset of 65531"},
+    // show: labelled fields, trailing blanks dropped, leading ones kept.
+    {"ShowRecord", {"show", "@data", "4"}, 0,
+     "CODE: DELT\nNAME: DELTA\nNUMBER: 9999-1000-1000-1000\nPURCH:   Zebra Quartz 42\n", ""},
+    {"ShowUtf8", {"show", "@data", "2"}, 0,
+     "CODE: BETA\nNAME: BETA\nNUMBER: 1111-2222-3333-4444\nPURCH: Caf\xC3\xA9 cr\xC3\xA8me\n", ""},
+    {"ShowCLocaleBytes", {"show", "@data", "2"}, 0,
+     "CODE: BETA\nNAME: BETA\nNUMBER: 1111-2222-3333-4444\nPURCH: Caf\xE9 cr\xE8me\n", "", kC},
+    {"ShowLast", {"show", "@data", "5"}, 0,
+     "CODE: EPSI\nNAME: EPSILON\nNUMBER: 1234-5678-9012-3456\nPURCH: WIDGET Caf\xC3\xA9\n", ""},
+    {"ShowZero", {"show", "@data", "0"}, 2, "", "not a whole number"},
+    {"ShowPastLast", {"show", "@data", "6"}, 2, "", "no record 6"},
+    {"ShowLetters", {"show", "@data", "abc"}, 2, "", "not a whole number"},
+    {"ShowNegative", {"show", "@data", "--", "-1"}, 2, "", "not a whole number"},
+    {"ShowExponent", {"show", "@data", "1e9"}, 2, "", "not a whole number"},
+    {"ShowOver32Bits", {"show", "@data", "4294967296"}, 2, "", "not a whole number"},
+    {"ShowMissingFile", {"show", "@missing", "1"}, 2, "", "missing.dat"},
+    {"ShowNotOurs", {"show", "@raw", "1"}, 2, "", "raw.dat"},
+    {"ShowDirectory", {"show", "@dir", "1"}, 2, "", "fleetscan-cli-"},
+    {"ShowWrongArguments", {"show", "@data"}, 2, "", "expects FILE and N"},
+    // count.
+    {"Count", {"count", "@data"}, 0, "5\n", ""},
+    {"CountMissingFile", {"count", "@missing"}, 2, "", "missing.dat"},
+    {"CountNotOurs", {"count", "@raw"}, 2, "", "raw.dat"},
+    {"CountEmptyFile", {"count", "@empty"}, 2, "", "empty.dat"},
+    {"CountWrongArguments", {"count", "@data", "@data"}, 2, "", "expects FILE"},
+    // Dispatch.
+    {"NoCommand", {}, 2, "", "no command given"},
+    {"UnknownCommand", {"find", "@data"}, 2, "", "unknown command \"find\""},
+};
+
+class FleetscanCaseTest : public FleetscanTest,
+                          public ::testing::WithParamInterface<Case> {};
+
+TEST_P(FleetscanCaseTest, ExitsAndPrintsAsExpected) {
+  const Case& c = GetParam();
+  Outcome outcome = Run(c.args, c.locale);
+  EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+  EXPECT_EQ(outcome.out, c.out);
+  if (c.err.empty()) {
+    EXPECT_EQ(outcome.err, "");
+  } else {
+    ExpectOneLine(outcome.err);
+    EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("fleetscan", 0), 0u) << outcome.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FleetscanCaseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FleetscanTest, HelpForEachCommand) {
+  for (const char* command : {"scan", "show", "count"}) {
+    SCOPED_TRACE(command);
+    for (const char* help : {"--help", "-h"}) {
+      Outcome outcome = Run({command, help});
+      EXPECT_EQ(outcome.exitCode, 0);
+      EXPECT_EQ(outcome.out.rfind(std::string("Usage: fleetscan ") + command, 0), 0u);
+      EXPECT_EQ(outcome.err, "");
+    }
+  }
+  Outcome overview = Run({"--help"});
+  EXPECT_EQ(overview.exitCode, 0);
+  for (const char* command : {"\n  scan ", "\n  show ", "\n  count "}) {
+    EXPECT_NE(overview.out.find(command), std::string::npos) << command;
+  }
+}
+
+TEST_F(FleetscanTest, StatsOnStandardError) {
+  // The raw file's records lie from offset 105 in windows of 74 bytes.
+  struct {
+    std::vector<std::string> args;
+    std::string out;
+    const char* stats;
+  } cases[] = {
+      {{"scan", "@raw", "d", "--stats"}, "1\n2\n3\n", "3 matches, 222 bytes in "},
+      {{"scan", "@raw", "d", "--stats", "--limit", "2"}, "1\n2\n", "2 matches, 148 bytes in "},
+      {{"scan", "@raw", "d", "--stats", "--start", "1"}, "2\n3\n", "2 matches, 148 bytes in "},
+      {{"scan", "@raw", "zzz", "--stats", "--start", "9"}, "", "0 matches, 0 bytes in "},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_TRUE(std::regex_match(
+        outcome.err,
+        std::regex(std::string(c.stats) + R"([0-9]+\.[0-9]{6} s(, [0-9]+\.[0-9]{2} [kMG]?B/s)?\n)")))
+        << outcome.err;
+  }
+}
+
+TEST_F(FleetscanTest, FailedWriteIsAnError) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", "@data", "widget"},
+        {"show", "@data", "1"},
+        {"count", "@data"},
+        {"scan", "--help"},
+        {"--help"}}) {
+    SCOPED_TRACE(args[0]);
+    Outcome outcome = Run(args, kUtf8, Stdout::kDevFull);
+    EXPECT_EQ(outcome.exitCode, 2);
+    ExpectOneLine(outcome.err);
+    EXPECT_NE(outcome.err.find("cannot write to standard output"), std::string::npos)
+        << outcome.err;
+  }
+}
+
+TEST_F(FleetscanTest, ClosedPipeEndsQuietly) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", "@data", "widget"},
+        {"show", "@data", "1"},
+        {"count", "@data"}}) {
+    SCOPED_TRACE(args[0]);
+    Outcome outcome = Run(args, kUtf8, Stdout::kClosedPipe);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+}  // namespace
