@@ -1,0 +1,66 @@
+#include "procedures/demo_build.h"
+
+#include "procedures/record_generator.h"
+#include "runtime/texts.h"
+
+using namespace rt;
+
+namespace {
+
+constexpr std::int32_t kMinimumRecords = 100;
+
+// The failure of the last operation on the file, in words; empty when none.
+std::string Failure(const DemoFile& file) {
+  return LastError(file) == 0 ? std::string() : LastErrorText(file);
+}
+
+// Stops a build after a failure: the unfinished file is discarded and the
+// old one stays. The failure is taken before CloseFile can clear it.
+std::string Abandon(DemoFile& file) {
+  std::string failure = Failure(file);
+  CloseFile(file);
+  return failure;
+}
+
+}  // namespace
+
+bool TooFewRecords(std::int32_t recordsWanted) { return recordsWanted < kMinimumRecords; }
+
+bool LastRecordTextEmpty(const char (&lastRecordText)[kLastRecordTextWidth]) {
+  return CompareStrings(lastRecordText, kLastRecordTextWidth, "", 0) == 0;
+}
+
+std::string BuiltMessage(std::int32_t recordsWanted) {
+  return "You now created a random DemoFile with " + std::to_string(recordsWanted) +
+         " records";
+}
+
+std::string BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
+                          const char (&lastRecordText)[kLastRecordTextWidth],
+                          const RecordWritten& recordWritten) {
+  DemRecord& DEM = file.DEM;
+  CloseFile(file);
+  CreateFile(file, static_cast<std::uint32_t>(recordsWanted));
+  if (LastError(file) != 0) return Abandon(file);
+  OpenFile(file, kReadWriteDenyWrite);
+  if (LastError(file) != 0) return Abandon(file);
+
+  std::int32_t recordsWritten = 0;
+  std::int32_t recordsStillToWrite = recordsWanted;
+  while (recordsWritten < recordsWanted) {
+    ++recordsWritten;
+    --recordsStillToWrite;
+    GenerateRecord(DEM);
+    if (recordsStillToWrite == 0) {
+      AssignString(DEM.PURCH, sizeof DEM.PURCH, lastRecordText, kLastRecordTextWidth);
+    }
+    AddRecord(file);
+    if (LastError(file) != 0) return Abandon(file);
+    recordWritten(recordsWritten);
+  }
+
+  FinishFile(file);
+  if (LastError(file) != 0) return Abandon(file);
+  CloseFile(file);
+  return Failure(file);
+}
