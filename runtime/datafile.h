@@ -46,6 +46,7 @@ class DemoFile {
  private:
   std::unique_ptr<State> state_;
   friend State& StateOf(DemoFile&);
+  friend const State& StateOf(const DemoFile&);
 };
 
 // Closes the file if this object has it open; harmless when it is not. Closing
@@ -62,12 +63,16 @@ void CreateFile(DemoFile& file);
 void CreateFile(DemoFile& file, std::uint32_t records);
 
 // Opens the file (after CreateFile: the build in progress) with the given
-// access mode. An existing file is checked: ours, of the size its header
-// gives, with its key. While open, SCANFILE can still read the file and a
-// later CreateFile can still replace it.
+// access mode; kReadWriteDenyWrite is the one mode the driver offers. An
+// existing file is checked: a regular file, ours, of the size its header
+// gives, with its own key. While open, SCANFILE can still read the file and
+// a later CreateFile can still replace it (this object keeps reading the
+// file it opened).
 void OpenFile(DemoFile& file, unsigned accessMode);
 
-// Appends DEM as record N + 1 of the build in progress.
+// Appends DEM as record N + 1 of the build in progress. Once a call of a
+// build has failed, its later AddRecord and FinishFile calls do nothing and
+// keep that error.
 void AddRecord(DemoFile& file);
 
 // Completes the build: records and key durable on disk, then renamed into

@@ -1,0 +1,618 @@
+#include "runtime/datafile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/datafile_io.h"
+#include "searchkit/layout.h"
+
+namespace rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <std::size_t N>
+void Fill(char (&field)[N], const std::string& text) {
+  std::memset(field, ' ', N);
+  std::memcpy(field, text.data(), std::min(N, text.size()));
+}
+
+// Record i of a test file: few codes, so the key has duplicates.
+DemRecord MakeRecord(int i) {
+  DemRecord r;
+  Fill(r.CODE, std::string(1, static_cast<char>('A' + i % 3)) + "BC");
+  Fill(r.NAME, "Name " + std::to_string(i));
+  Fill(r.NUMBER, std::to_string(1000 + i) + "-" + std::to_string(9999 - i));
+  Fill(r.PURCH, "Product number " + std::to_string(i));
+  return r;
+}
+
+std::string Bytes(const DemRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The creator's steps: CloseFile, CreateFile, OpenFile, AddRecord each, FinishFile, CloseFile.
+void BuildFile(const std::string& name, int records, int firstRecord = 1) {
+  DemoFile file(name);
+  CloseFile(file);
+  CreateFile(file);
+  OpenFile(file, kReadWriteDenyWrite);
+  for (int i = 0; i < records; ++i) {
+    file.DEM = MakeRecord(firstRecord + i);
+    AddRecord(file);
+  }
+  FinishFile(file);
+  ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+  CloseFile(file);
+}
+
+// A failure of the system: its code, the file's name and the system's reason.
+void ExpectSystemFailure(const DemoFile& file, int code, const std::string& name) {
+  EXPECT_EQ(LastError(file), code) << LastErrorText(file);
+  EXPECT_NE(LastErrorText(file).find(name), std::string::npos) << LastErrorText(file);
+  EXPECT_NE(LastErrorText(file).find(std::strerror(code)), std::string::npos) << LastErrorText(file);
+}
+
+// After a failure, the build's further calls do nothing and keep the error.
+void ExpectBuildStaysFailed(DemoFile& file, int code) {
+  const std::string text = LastErrorText(file);
+  EXPECT_EQ(LastError(file), code) << text;
+  file.DEM = MakeRecord(1);
+  AddRecord(file);
+  FinishFile(file);
+  EXPECT_EQ(LastError(file), code);
+  EXPECT_EQ(LastErrorText(file), text);
+}
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/datafile_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    name_ = folder_ + "/DEMOFILE.DAT";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename());
+    return names;
+  }
+  std::string KeyPath() const {
+    for (const auto& entry : Entries()) {
+      if (entry.size() > 4 && entry.ends_with(".key")) return folder_ + "/" + entry;
+    }
+    return {};
+  }
+
+  std::string folder_;
+  std::string name_;
+};
+
+TEST_F(DataFileTest, SearchStepsReadBackEveryRecordInOrder) {
+  BuildFile(name_, 5);
+  DemoFile file(name_);
+  CloseFile(file);
+  OpenFile(file, kReadWriteDenyWrite);
+  ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+  EXPECT_EQ(LastErrorText(file), "");
+  ASSERT_EQ(RecordCount(file), 5u);
+  EXPECT_EQ(CurrentRecordNumber(file), 0u);
+  for (std::uint32_t k : {3u, 1u, 5u, 2u, 4u}) {
+    GetRecordByNumber(file, k);
+    ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+    EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(static_cast<int>(k))));
+    EXPECT_EQ(CurrentRecordNumber(file), k);
+  }
+}
+
+TEST_F(DataFileTest, FinishedBuildIsOpenForReading) {
+  DemoFile file(name_);
+  CreateFile(file);
+  OpenFile(file, kReadWriteDenyWrite);
+  for (int i = 1; i <= 3; ++i) {
+    file.DEM = MakeRecord(i);
+    AddRecord(file);
+    EXPECT_EQ(RecordCount(file), static_cast<std::uint32_t>(i));
+  }
+  FinishFile(file);
+  ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+  EXPECT_EQ(RecordCount(file), 3u);
+  GetRecordByNumber(file, 2);
+  EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+  EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(2)));
+}
+
+// What the scan relies on: R and D in the header, record k at D + 5 + (k-1) * R,
+// and nothing after the last record.
+TEST_F(DataFileTest, LayoutIsTheOneTheScanReads) {
+  for (int records : {0, 1, 7}) {
+    SCOPED_TRACE(records);
+    BuildFile(name_, records);
+    const std::string bytes = ReadWhole(name_);
+    const std::uint32_t slot = LittleEndian(bytes, layout::kSlotLengthOffset, 2);
+    const std::uint32_t data = LittleEndian(bytes, layout::kDataOffsetOffset, 2);
+    EXPECT_EQ(slot, layout::kRecordLength);
+    EXPECT_LE(data, layout::kMaxDataOffset);
+    EXPECT_EQ(bytes.size(), layout::RecordOffset(data, slot, records + 1));
+    for (int k = 1; k <= records; ++k) {
+      EXPECT_EQ(bytes.substr(layout::RecordOffset(data, slot, k), layout::kRecordLength),
+                Bytes(MakeRecord(k)));
+    }
+  }
+}
+
+TEST_F(DataFileTest, CreatingAgainDiscardsTheOldRecords) {
+  BuildFile(name_, 5);
+  BuildFile(name_, 2, 100);
+  DemoFile file(name_);
+  OpenFile(file, kReadWriteDenyWrite);
+  ASSERT_EQ(RecordCount(file), 2u);
+  GetRecordByNumber(file, 1);
+  EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(100)));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"DEMOFILE.DAT", "DEMOFILE.DAT.lock",
+                                                fs::path(KeyPath()).filename()}));
+}
+
+TEST_F(DataFileTest, KeyListsEveryRecordByCodeWithDuplicates) {
+  const int records = 10;
+  BuildFile(name_, records);
+  const std::string key = ReadWhole(KeyPath());
+  const std::size_t header = 22;
+  ASSERT_EQ(key.size(), header + 8 * records + 4);
+  std::vector<std::pair<std::string, std::uint32_t>> entries, expected;
+  for (int i = 0; i < records; ++i) {
+    entries.emplace_back(key.substr(header + 8 * i, 4), LittleEndian(key, header + 8 * i + 4, 4));
+    expected.emplace_back(Bytes(MakeRecord(i + 1)).substr(0, 4), i + 1);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+}
+
+TEST_F(DataFileTest, FetchOutsideTheRecordsSetsTheError) {
+  BuildFile(name_, 3);
+  DemoFile file(name_);
+  OpenFile(file, kReadWriteDenyWrite);
+  GetRecordByNumber(file, 2);
+  for (std::uint32_t k : {0u, 4u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(k);
+    GetRecordByNumber(file, k);
+    EXPECT_NE(LastError(file), 0);
+    EXPECT_NE(LastErrorText(file).find(name_), std::string::npos);
+    EXPECT_EQ(CurrentRecordNumber(file), 2u);
+    EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(2)));
+  }
+  GetRecordByNumber(file, 3);
+  EXPECT_EQ(LastError(file), 0);
+  DemoFile closed(name_);
+  GetRecordByNumber(closed, 1);
+  EXPECT_NE(LastError(closed), 0);
+}
+
+TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    int error;
+    unsigned mode = kReadWriteDenyWrite;
+  };
+  const auto edit = [](std::function<void(std::string&)> change) {
+    return [change](const std::string& path) {
+      std::string bytes = ReadWhole(path);
+      change(bytes);
+      WriteWhole(path, bytes);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const std::string&) {}, ENOENT},
+      {"empty", [](const std::string& p) { WriteWhole(p, ""); }, EINVAL},
+      {"text", [](const std::string& p) { WriteWhole(p, std::string(500, 'x')); }, EINVAL},
+      {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL},
+      {"truncated", edit([](std::string& b) { b.pop_back(); }), EINVAL},
+      {"extended", edit([](std::string& b) { b.push_back(' '); }), EINVAL},
+      {"directory", [](const std::string& p) { fs::remove(p); fs::create_directory(p); }, EISDIR},
+      {"fifo", [](const std::string& p) { fs::remove(p); ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, EINVAL},
+      {"other access mode", [](const std::string&) {}, EINVAL, 0x40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(name_);
+    if (c.error != ENOENT || c.mode != kReadWriteDenyWrite) BuildFile(name_, 3);
+    c.make(name_);
+    DemoFile file(name_);
+    OpenFile(file, c.mode);
+    EXPECT_EQ(LastError(file), c.error) << LastErrorText(file);
+    EXPECT_NE(LastErrorText(file).find(name_), std::string::npos) << LastErrorText(file);
+    EXPECT_EQ(RecordCount(file), 0u);
+    GetRecordByNumber(file, 1);
+    EXPECT_NE(LastError(file), 0);
+  }
+  DemoFile device("/dev/null");
+  OpenFile(device, kReadWriteDenyWrite);
+  EXPECT_EQ(LastError(device), EINVAL) << LastErrorText(device);
+}
+
+TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
+  BuildFile(name_, 4);
+  const std::string otherFolder = folder_ + "/other";
+  fs::create_directory(otherFolder);
+  BuildFile(otherFolder + "/DEMOFILE.DAT", 4);
+  const std::string otherKey = [&] {
+    for (const auto& e : fs::directory_iterator(otherFolder)) {
+      if (e.path().extension() == ".key") return ReadWhole(e.path());
+    }
+    return std::string();
+  }();
+  const std::string key = KeyPath();
+  const std::string original = ReadWhole(key);
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [&] { fs::remove(key); }},
+      {"entry changed", [&] { std::string b = original; b[30] ^= 0x20; WriteWhole(key, b); }},
+      {"cut short", [&] { WriteWhole(key, original.substr(0, original.size() - 8)); }},
+      {"another build's", [&] { WriteWhole(key, otherKey); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWhole(key, original);
+    c.spoil();
+    DemoFile file(name_);
+    OpenFile(file, kReadWriteDenyWrite);
+    EXPECT_NE(LastError(file), 0);
+    EXPECT_NE(LastErrorText(file).find(key), std::string::npos) << LastErrorText(file);
+    EXPECT_EQ(RecordCount(file), 0u);
+  }
+  WriteWhole(key, original);
+  DemoFile file(name_);
+  OpenFile(file, kReadWriteDenyWrite);
+  EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+}
+
+// Read, never mapped: a file cut short under an open object gives an error,
+// not a crash.
+TEST_F(DataFileTest, FileTruncatedWhileOpenGivesAnErrorNotACrash) {
+  BuildFile(name_, 5);
+  DemoFile file(name_);
+  OpenFile(file, kReadWriteDenyWrite);
+  ASSERT_EQ(::truncate(name_.c_str(), static_cast<off_t>(layout::RecordOffset(35, 69, 3))), 0);
+  GetRecordByNumber(file, 4);
+  EXPECT_EQ(LastError(file), EIO) << LastErrorText(file);
+  GetRecordByNumber(file, 2);
+  EXPECT_EQ(LastError(file), 0);
+  EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(2)));
+}
+
+std::set<int> OpenDescriptors() {
+  std::set<int> listed, open;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) listed.insert(std::stoi(e.path().filename()));
+  // Leaves out the listing's own descriptor, closed by now.
+  for (int fd : listed) {
+    if (::fcntl(fd, F_GETFD) >= 0) open.insert(fd);
+  }
+  return open;
+}
+
+TEST_F(DataFileTest, EveryDescriptorIsCloseOnExec) {
+  BuildFile(name_, 2);
+  const std::set<int> before = OpenDescriptors();
+  DemoFile reader(name_);
+  OpenFile(reader, kReadWriteDenyWrite);
+  DemoFile builder(name_);
+  CreateFile(builder);
+  for (DemoFile* f : {&reader, &builder}) ASSERT_EQ(LastError(*f), 0) << LastErrorText(*f);
+  std::set<int> added;
+  for (int fd : OpenDescriptors()) {
+    if (!before.count(fd)) added.insert(fd);
+  }
+  EXPECT_GE(added.size(), 4u);  // the open file; the build's lock, file and key
+  for (int fd : added) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+}
+
+TEST_F(DataFileTest, OpenFileLetsTheScanReadAndABuildReplace) {
+  BuildFile(name_, 3);
+  DemoFile search(name_);
+  OpenFile(search, kReadWriteDenyWrite);
+  ASSERT_EQ(LastError(search), 0) << LastErrorText(search);
+
+  // Writing in place is held off: another descriptor cannot lock for writing.
+  datafile::UniqueFd other(::open(name_.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(other);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other.Get(), F_OFD_GETLK, &probe), 0);
+  EXPECT_EQ(probe.l_type, F_RDLCK);
+
+  // SCANFILE's own plain open and read.
+  datafile::UniqueFd scan(::open(name_.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(scan);
+  char header[layout::kHeaderSize];
+  EXPECT_EQ(::read(scan.Get(), header, sizeof header), static_cast<ssize_t>(sizeof header));
+
+  BuildFile(name_, 6, 50);
+  EXPECT_EQ(RecordCount(search), 3u);
+  GetRecordByNumber(search, 3);
+  EXPECT_EQ(LastError(search), 0);
+  EXPECT_EQ(Bytes(search.DEM), Bytes(MakeRecord(3)));
+
+  CloseFile(search);
+  OpenFile(search, kReadWriteDenyWrite);
+  EXPECT_EQ(RecordCount(search), 6u);
+}
+
+TEST_F(DataFileTest, SecondBuildOfTheSameFileIsRefused) {
+  DemoFile first(name_);
+  CreateFile(first);
+  DemoFile second(name_);
+  CreateFile(second);
+  ExpectBuildStaysFailed(second, EBUSY);
+  EXPECT_NE(LastErrorText(second).find(name_), std::string::npos);
+
+  first.DEM = MakeRecord(1);
+  AddRecord(first);
+  FinishFile(first);
+  EXPECT_EQ(LastError(first), 0) << LastErrorText(first);
+  CreateFile(second);
+  EXPECT_EQ(LastError(second), 0) << LastErrorText(second);
+}
+
+TEST_F(DataFileTest, UnfinishedBuildKeepsTheOldFileAndLeavesNothing) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWhole(name_);
+  const auto entries = Entries();
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy);
+    auto file = std::make_unique<DemoFile>(name_);
+    CreateFile(*file);
+    for (int i = 0; i < 5; ++i) AddRecord(*file);
+    if (destroy) file.reset();
+    else CloseFile(*file);
+    EXPECT_EQ(ReadWhole(name_), old);
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
+TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWhole(name_);
+  const auto entries = Entries();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DemoFile file(name_);
+    CreateFile(file);
+    for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
+    ::_exit(LastError(file));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_GT(Entries().size(), entries.size());
+  DemoFile file(name_);
+  OpenFile(file, kReadWriteDenyWrite);
+  EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+
+  BuildFile(name_, 1);
+  EXPECT_EQ(Entries().size(), entries.size());
+}
+
+// Failures the system cannot be made to produce at will, through the seam.
+struct FailingCalls {
+  static inline int pwriteError = 0, fdatasyncError = 0, fsyncError = 0, fdatasyncCalls = 0;
+  static ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) {
+    if (pwriteError == 0) return ::pwrite(fd, data, size, offset);
+    errno = pwriteError;
+    return -1;
+  }
+  static int Fdatasync(int fd) {
+    ++fdatasyncCalls;
+    if (fdatasyncError == 0) return ::fdatasync(fd);
+    errno = fdatasyncError;
+    return -1;
+  }
+  static int Fsync(int fd) {
+    if (fsyncError == 0) return ::fsync(fd);
+    errno = fsyncError;
+    return -1;
+  }
+};
+
+class SystemFailureTest : public DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    saved_ = datafile::System();
+    FailingCalls::pwriteError = FailingCalls::fdatasyncError = FailingCalls::fsyncError = 0;
+    FailingCalls::fdatasyncCalls = 0;
+  }
+  void TearDown() override {
+    datafile::System() = saved_;
+    DataFileTest::TearDown();
+  }
+  datafile::SystemCalls saved_{};
+};
+
+TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
+  struct Case {
+    const char* what;
+    int* error;
+    int code;
+  };
+  const Case cases[] = {
+      {"disk full", &FailingCalls::pwriteError, ENOSPC},
+      {"write error", &FailingCalls::pwriteError, EIO},
+      {"sync error", &FailingCalls::fdatasyncError, EIO},
+  };
+  BuildFile(name_, 3);
+  const std::string old = ReadWhole(name_);
+  const auto entries = Entries();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingCalls::fdatasyncCalls = 0;
+    datafile::System() = {FailingCalls::Pwrite, FailingCalls::Fdatasync, FailingCalls::Fsync};
+    *c.error = c.code;
+    DemoFile file(name_);
+    CreateFile(file);
+    OpenFile(file, kReadWriteDenyWrite);
+    for (int i = 1; i <= 10; ++i) {
+      file.DEM = MakeRecord(i);
+      AddRecord(file);
+    }
+    FinishFile(file);
+    ExpectSystemFailure(file, c.code, name_);
+    ExpectBuildStaysFailed(file, c.code);
+    EXPECT_LE(FailingCalls::fdatasyncCalls, 1);  // never retried
+    *c.error = 0;
+    datafile::System() = saved_;
+    EXPECT_EQ(ReadWhole(name_), old);
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
+TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
+  datafile::System().fsync = FailingCalls::Fsync;
+  FailingCalls::fsyncError = EIO;
+  DemoFile file(name_);
+  CreateFile(file);
+  AddRecord(file);
+  FinishFile(file);
+  ExpectSystemFailure(file, EIO, name_);
+  ExpectBuildStaysFailed(file, EIO);
+  EXPECT_EQ(RecordCount(file), 0u);
+}
+
+// Writes that come back short or interrupted are continued where they stopped.
+TEST_F(SystemFailureTest, ShortAndInterruptedWritesStillWriteEverything) {
+  static int calls = 0;
+  datafile::System().pwrite = [](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+    if (++calls % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::pwrite(fd, data, std::min<std::size_t>(size, 7), offset);
+  };
+  BuildFile(name_, 300);
+  datafile::System() = saved_;
+  DemoFile file(name_);
+  OpenFile(file, kReadWriteDenyWrite);  // checks the header's and the key's checksums
+  ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+  ASSERT_EQ(RecordCount(file), 300u);
+  for (std::uint32_t k : {1u, 150u, 300u}) {
+    GetRecordByNumber(file, k);
+    EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(static_cast<int>(k))));
+  }
+}
+
+// A real EFBIG: the file size limit, with SIGXFSZ ignored so that the write
+// fails instead of the process being killed.
+TEST_F(DataFileTest, FileSizeLimitFailsTheBuildAndKeepsTheOldFile) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWhole(name_);
+  const auto entries = Entries();
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  DemoFile file(name_);
+  CreateFile(file);
+  for (int i = 0; i < 20000 && LastError(file) == 0; ++i) AddRecord(file);
+  FinishFile(file);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  ExpectSystemFailure(file, EFBIG, name_);
+  ExpectBuildStaysFailed(file, EFBIG);
+  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_EQ(Entries(), entries);
+}
+
+TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
+  WriteWhole(folder_ + "/plain", "x");
+  fs::create_directory(name_);
+  struct Case {
+    std::string name;
+    int error;
+  };
+  std::vector<Case> cases = {
+      {folder_ + "/missing/DEMOFILE.DAT", ENOENT},
+      {folder_ + "/plain/DEMOFILE.DAT", ENOTDIR},
+      {name_, EISDIR},
+      {folder_ + "/", EISDIR},
+  };
+  // sysfs refuses to create files even for root.
+  if (fs::exists("/sys/kernel")) cases.push_back({"/sys/DEMOFILE.DAT", EACCES});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto entries = Entries();
+    DemoFile file(c.name);
+    CreateFile(file);
+    ExpectSystemFailure(file, c.error, c.name);
+    ExpectBuildStaysFailed(file, c.error);
+    EXPECT_TRUE(fs::is_directory(name_));
+    EXPECT_EQ(Entries().size(), entries.size() + (c.name == name_));  // only the lock file
+  }
+}
+
+// Sizes in 64 bits: 69 * (2^31 - 1) does not fit 32.
+TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
+  struct Case {
+    std::uint32_t records;
+    std::uint64_t needed;
+  };
+  const Case cases[] = {{0x7FFFFFFFu, 165356240885u}, {0xFFFFFFFFu, 330712481781u}};
+  const auto free = fs::space(folder_).available;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    if (free >= c.needed) GTEST_SKIP() << "the folder has room for " << c.needed << " bytes";
+    DemoFile file(name_);
+    CreateFile(file, c.records);
+    EXPECT_NE(LastErrorText(file).find(std::to_string(c.needed) + " bytes needed"), std::string::npos)
+        << LastErrorText(file);
+    EXPECT_NE(LastErrorText(file).find("bytes free"), std::string::npos);
+    ExpectBuildStaysFailed(file, ENOSPC);
+    EXPECT_FALSE(fs::exists(name_));
+  }
+  DemoFile file(name_);
+  CreateFile(file, 100);
+  EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+}
+
+}  // namespace
+}  // namespace rt

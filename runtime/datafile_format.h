@@ -1,0 +1,105 @@
+// The demo data file's format as this driver writes it, and its key file.
+//
+// Data file (all integers unsigned, little-endian):
+//   0..7    signature "FSDEMDAT"
+//   8..9    format version, 1
+//   10..13  record count N
+//   14..18  zero
+//   19..20  slot length R = 69: records follow one another without driver
+//           bytes, so no bookkeeping byte lies in any record window
+//   21..22  data offset D = 35
+//   23..30  build id: a random 64-bit number drawn for each build, repeated
+//           in the key so that a key from another build is recognised
+//   31..34  CRC-32 of bytes 0..30
+//   35..39  zero: the 5-byte gap before record 1
+//   40..    records 1 ... N, 69 bytes each, laid out as DEM
+// The file's size is exactly 40 + 69 * N.
+//
+// Key DEM:BY_CODE, in the side file "<data file>.<build id, 16 hex digits>.key":
+//   0..7    signature "FSDEMKEY"
+//   8..9    format version, 1
+//   10..17  build id of its data file
+//   18..21  N of its data file
+//   22..    N entries of 8 bytes: the 4 bytes of DEM:CODE, then the record
+//           number; sorted by code (bytewise), then by number; duplicates kept
+//   last 4  CRC-32 of every byte before it
+// Its size is exactly 26 + 8 * N. Naming the key by build id makes the data
+// file's rename the one step that switches a build in: until then the old
+// data file and its old key stay a matching pair.
+#ifndef FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_
+#define FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "searchkit/layout.h"
+
+namespace rt::datafile {
+
+inline constexpr std::uint16_t kVersion = 1;
+inline constexpr std::uint16_t kSlotLength = layout::kRecordLength;
+inline constexpr std::uint16_t kDataOffset = 35;
+inline constexpr std::size_t kHeaderSize = kDataOffset + layout::kDataGap;
+inline constexpr std::size_t kKeyHeaderSize = 22;
+inline constexpr std::size_t kKeyEntrySize = 8;
+inline constexpr std::size_t kKeyTrailerSize = 4;
+
+using HeaderBytes = std::array<unsigned char, kHeaderSize>;
+using KeyHeaderBytes = std::array<unsigned char, kKeyHeaderSize>;
+
+struct Header {
+  std::uint32_t records = 0;
+  std::uint64_t buildId = 0;
+};
+
+HeaderBytes EncodeHeader(const Header& header);
+
+// Reads a data file header; on a fault returns false and says why in `why`
+// ("not a demo data file", ...).
+bool DecodeHeader(const HeaderBytes& bytes, Header& header, std::string& why);
+
+KeyHeaderBytes EncodeKeyHeader(const Header& header);
+
+// True when the key header is ours and names the data file `header`.
+bool KeyHeaderMatches(const KeyHeaderBytes& bytes, const Header& header);
+
+// One key entry, ordered as the key sorts: the code in the high 32 bits in
+// byte order, the record number in the low 32.
+constexpr std::uint64_t KeyEntry(const char (&code)[layout::kCodeWidth],
+                                 std::uint32_t number) {
+  std::uint64_t packed = 0;
+  for (char c : code) packed = packed << 8 | static_cast<unsigned char>(c);
+  return packed << 32 | number;
+}
+std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry);
+
+// Sizes in 64 bits: N * 69 for N near 2^32 does not fit 32.
+constexpr std::uint64_t DataFileSize(std::uint32_t records) {
+  return kHeaderSize + std::uint64_t{records} * kSlotLength;
+}
+constexpr std::uint64_t KeyFileSize(std::uint32_t records) {
+  return kKeyHeaderSize + std::uint64_t{records} * kKeyEntrySize + kKeyTrailerSize;
+}
+
+// "<dataFileName>.<build id in 16 hex digits>.key".
+std::string KeyFileName(std::string_view dataFileName, std::uint64_t buildId);
+
+// What a directory entry beside the data file `base` is to a build.
+enum class Leftover {
+  kNone,       // not one of the build's files (the data file, its lock, ...)
+  kTemporary,  // a file a build was writing: "<base>.~XXXXXX", "<key>.~XXXXXX"
+  kKey,        // a key file of some build: "<base>.<16 hex>.key"
+};
+Leftover ClassifyEntry(std::string_view base, std::string_view entry,
+                       std::uint64_t* keyBuildId);
+
+// The suffix of a temporary beside `target`: ".~" and this many characters.
+inline constexpr std::string_view kTemporaryMark = ".~";
+inline constexpr std::size_t kTemporaryTagLength = 6;
+
+}  // namespace rt::datafile
+
+#endif  // FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_

@@ -1,0 +1,78 @@
+// Checked file I/O for the data file driver: descriptors that close
+// themselves, reads and writes that finish or say why not, and a write
+// buffer that makes appending a record a copy.
+#ifndef FLEETSCAN_RUNTIME_DATAFILE_IO_H_
+#define FLEETSCAN_RUNTIME_DATAFILE_IO_H_
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace rt::datafile {
+
+// The system calls through which the driver writes and syncs. Tests swap
+// them to make the system fail in ways it cannot be made to fail at will
+// (EIO, a failing fdatasync, short writes, EINTR).
+struct SystemCalls {
+  ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
+  int (*fdatasync)(int fd);
+  int (*fsync)(int fd);
+};
+SystemCalls& System();  // the real calls unless a test swapped them
+
+// Owns a descriptor; closes it when replaced or destroyed.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd();
+
+  int Get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes all `size` bytes at `offset`, through short writes and EINTR.
+// Returns 0, or the errno of the failure.
+int WriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset);
+
+// Reads up to `size` bytes at `offset`, through short reads and EINTR, until
+// the end of the file; `got` says how many arrived. Returns 0 or an errno.
+int ReadAll(int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& got);
+
+// Appends to a file from its start through a buffer, in large writes.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(int fd);
+
+  // Returns 0, or the errno of a failed write; after a failure the file is
+  // incomplete and the writer is done with.
+  int Append(const void* data, std::size_t size) {
+    if (size > kCapacity - used_) return AppendSlow(data, size);
+    std::memcpy(buffer_.get() + used_, data, size);
+    used_ += size;
+    return 0;
+  }
+  int Flush();
+
+ private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  int AppendSlow(const void* data, std::size_t size);
+
+  int fd_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;  // bytes already in the file
+};
+
+}  // namespace rt::datafile
+
+#endif  // FLEETSCAN_RUNTIME_DATAFILE_IO_H_
