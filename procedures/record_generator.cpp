@@ -1,10 +1,10 @@
 #include "procedures/record_generator.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/expression_stack.h"
 #include "runtime/random.h"
 #include "runtime/texts.h"
 
@@ -32,24 +32,20 @@ std::string_view Draw(const std::string_view (&table)[N]) {
   return table[RandomInRange(1, static_cast<std::int32_t>(N)) - 1];
 }
 
-// field = field without its trailing blanks, followed by the piece.
+// field = field without its trailing blanks, followed by the piece, cut to
+// the field's width. Worked in place: this runs nine times per record of
+// builds of millions.
 template <std::size_t Width>
-void AppendText(char (&field)[Width], std::string_view piece) {
-  PushString(field, Width);
-  ClipString();
-  PushString(piece.data(), piece.size());
-  ConcatStrings();
-  PopString(field, Width);
+void AppendClipped(char (&field)[Width], std::string_view piece) {
+  std::size_t used = Width;
+  while (used > 0 && field[used - 1] == ' ') --used;
+  AssignString(field + used, Width - used, piece.data(), piece.size());
 }
 
-// field = field without its trailing blanks, followed by the number's digits.
-template <std::size_t Width>
-void AppendLong(char (&field)[Width], std::int32_t number) {
-  PushString(field, Width);
-  ClipString();
-  PushLong(number);
-  ConcatStrings();
-  PopString(field, Width);
+// A number's plain decimal digits.
+std::string_view Digits(std::int32_t number, char (&digits)[12]) {
+  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return {digits, static_cast<std::size_t>(end - digits)};
 }
 
 std::int32_t DrawGroup() { return RandomInRange(1000, 9999); }
@@ -59,19 +55,18 @@ std::int32_t DrawGroup() { return RandomInRange(1000, 9999); }
 void GenerateRecord(DemRecord& DEM) {
   const std::string_view initial = Draw(kInitials);
   AssignString(DEM.NAME, sizeof DEM.NAME, initial.data(), initial.size());
-  AppendText(DEM.NAME, Draw(kSyllables));
-  AppendText(DEM.NAME, Draw(kMiddles));
-  AppendText(DEM.NAME, Draw(kEndings));
+  AppendClipped(DEM.NAME, Draw(kSyllables));
+  AppendClipped(DEM.NAME, Draw(kMiddles));
+  AppendClipped(DEM.NAME, Draw(kEndings));
 
-  PushString(DEM.NAME, sizeof DEM.NAME);
-  SubString(1, 4);
-  PopString(DEM.CODE, sizeof DEM.CODE);
+  AssignString(DEM.CODE, sizeof DEM.CODE, DEM.NAME, sizeof DEM.CODE);
 
-  PushLong(DrawGroup());
-  PopString(DEM.NUMBER, sizeof DEM.NUMBER);
+  char digits[12];
+  const std::string_view firstGroup = Digits(DrawGroup(), digits);
+  AssignString(DEM.NUMBER, sizeof DEM.NUMBER, firstGroup.data(), firstGroup.size());
   for (int group = 2; group <= 4; ++group) {
-    AppendText(DEM.NUMBER, "-");
-    AppendLong(DEM.NUMBER, DrawGroup());
+    AppendClipped(DEM.NUMBER, "-");
+    AppendClipped(DEM.NUMBER, Digits(DrawGroup(), digits));
   }
 
   const std::string_view product = Draw(kProducts);
