@@ -1,0 +1,12 @@
+// The desktop program's name: its executable, its desktop file and icon,
+// and the names of its lock file and socket.
+#ifndef FLEETSCAN_SHELL_PROGRAM_H_
+#define FLEETSCAN_SHELL_PROGRAM_H_
+
+namespace shell {
+
+inline constexpr char kProgramName[] = "fleetscan-demo";
+
+}  // namespace shell
+
+#endif  // FLEETSCAN_SHELL_PROGRAM_H_

@@ -1,0 +1,124 @@
+// The two ends of the single-instance rule in one process: the server the
+// running copy listens with, real local sockets as its clients, and the
+// second copy's request.
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <future>
+#include <gtest/gtest.h>
+
+#include "shell/activation_client.h"
+#include "shell/activation_server.h"
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ActivationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+  void Listen() { ASSERT_TRUE(server_.listen(socket_)) << server_.errorString().toStdString(); }
+
+  // What a client that sends `bytes` gets back before the server hangs up.
+  QByteArray Exchange(const QByteArray& bytes) {
+    QLocalSocket client;
+    client.connectToServer(socket_);
+    EXPECT_TRUE(client.waitForConnected(1000));
+    client.write(bytes);
+    QByteArray answer;
+    QObject::connect(&client, &QLocalSocket::readyRead, [&] { answer += client.readAll(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; },
+                                static_cast<int>(ActivationServer::kReadTimeout.count()) + 2000));
+    return answer + client.readAll();
+  }
+
+  // Runs the blocking request on its own thread while this one serves;
+  // "answered", or what the second copy would report.
+  std::string Request(const QByteArray& token, std::chrono::milliseconds timeout) {
+    auto answer = std::async(std::launch::async, [&] { return RequestActivation(socket_, token, timeout); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, 10000));
+    const std::optional<QString> fault = answer.get();
+    return fault ? fault->toStdString() : "answered";
+  }
+
+  QTemporaryDir folder_;
+  const QString socket_ = folder_.filePath("fleetscan-demo.socket");
+  ActivationServer server_;
+  QSignalSpy requests_{&server_, &ActivationServer::activationRequested};
+};
+
+TEST_F(ActivationTest, AnswersTheRequestAndReportsItsToken) {
+  Listen();
+  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::WriteOther | QFile::ExeOther;
+  EXPECT_EQ(QFileInfo(socket_).permissions() & others, QFile::Permissions());
+  EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE token-1\n"), "OK\n");
+  ASSERT_EQ(requests_.count(), 1);
+  EXPECT_EQ(requests_.at(0).at(0).toByteArray(), "token-1");
+}
+
+TEST_F(ActivationTest, DropsAnyOtherClientAndGoesOnServing) {
+  Listen();
+  const QByteArray clients[] = {
+      "HELLO\n",
+      "FLEETSCAN-DEMO ACTIVATE\nFLEETSCAN-DEMO ACTIVATE\n",
+      QByteArray(4096, 'x'),                       // endless line
+      "FLEETSCAN-DEMO ACTIVATE",                   // never finishes its line
+      "",                                          // sends nothing
+  };
+  for (const QByteArray& bytes : clients) {
+    SCOPED_TRACE(bytes.left(60).toStdString());
+    EXPECT_EQ(Exchange(bytes), "");
+  }
+  EXPECT_EQ(requests_.count(), 0);
+  EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE\n"), "OK\n");
+  EXPECT_EQ(requests_.count(), 1);
+}
+
+TEST_F(ActivationTest, ReplacesASocketFileLeftBehind) {
+  QFile leftOver(socket_);
+  ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+  leftOver.close();
+  Listen();
+  EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE\n"), "OK\n");
+}
+
+TEST_F(ActivationTest, SecondCopyHandsOverItsToken) {
+  Listen();
+  EXPECT_EQ(Request("startup-7", 5s), "answered");
+  ASSERT_EQ(requests_.count(), 1);
+  EXPECT_EQ(requests_.at(0).at(0).toByteArray(), "startup-7");
+}
+
+TEST_F(ActivationTest, SecondCopyWaitsForACopyThatIsStillStarting) {
+  QTimer::singleShot(300ms, [this] { Listen(); });
+  EXPECT_EQ(Request("", 5s), "answered");
+  EXPECT_EQ(requests_.count(), 1);
+}
+
+TEST_F(ActivationTest, SecondCopySaysWhenNoCopyAnswers) {
+  EXPECT_EQ(Request("", 300ms), "the running copy did not answer within 0.3 seconds");
+
+  QLocalServer silent;  // takes the connection, never answers
+  ASSERT_TRUE(silent.listen(socket_));
+  EXPECT_EQ(Request("", 300ms), "the running copy did not answer within 0.3 seconds");
+}
+
+TEST_F(ActivationTest, SecondCopyRefusesAWrongAnswer) {
+  QLocalServer other;
+  ASSERT_TRUE(other.listen(socket_));
+  QObject::connect(&other, &QLocalServer::newConnection, [&] {
+    QLocalSocket* client = other.nextPendingConnection();
+    client->write("NO\n");
+    client->disconnectFromServer();
+  });
+  EXPECT_EQ(Request("", 5s), "the running copy refused the request");
+}
+
+}  // namespace
+}  // namespace shell
