@@ -16,6 +16,7 @@ namespace cli {
 int RunScanCommand(int argc, char** argv);
 int RunShowCommand(int argc, char** argv);
 int RunCountCommand(int argc, char** argv);
+int RunCreateCommand(int argc, char** argv);
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr Command kCommands[] = {
     {"scan", "print the records that hold up to four strings", RunScanCommand},
     {"show", "print one record's four fields", RunShowCommand},
     {"count", "print the number of records", RunCountCommand},
+    {"create", "make a demo data file of random records", RunCreateCommand},
 };
 
 int PrintOverview() {
