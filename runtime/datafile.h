@@ -71,8 +71,9 @@ void CreateFile(DemoFile& file, std::uint32_t records);
 void OpenFile(DemoFile& file, unsigned accessMode);
 
 // Appends DEM as record N + 1 of the build in progress. Once a call of a
-// build has failed, its later AddRecord and FinishFile calls do nothing and
-// keep that error.
+// build has failed, the build is discarded and its later OpenFile, AddRecord
+// and FinishFile calls do nothing and keep that error, until CloseFile or
+// CreateFile.
 void AddRecord(DemoFile& file);
 
 // Completes the build: records and key durable on disk, then renamed into

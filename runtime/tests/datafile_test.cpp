@@ -98,8 +98,8 @@ void ExpectBuildStaysFailed(DemoFile& file, int code) {
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/datafile_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "datafile_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     name_ = folder_ + "/DEMOFILE.DAT";
   }
@@ -428,8 +428,12 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   OpenFile(file, kReadWriteDenyWrite);
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
 
-  BuildFile(name_, 1);
-  EXPECT_EQ(Entries().size(), entries.size());
+  // The next build sweeps them when it starts, not only when it finishes.
+  DemoFile next(name_);
+  CreateFile(next);
+  ASSERT_EQ(LastError(next), 0) << LastErrorText(next);
+  CloseFile(next);
+  EXPECT_EQ(Entries(), entries);
 }
 
 // Failures the system cannot be made to produce at will, through the seam.
