@@ -1,0 +1,156 @@
+#include "runtime/gui/bindings.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/gui/entry_validators.h"
+#include "runtime/gui/latin1.h"
+#include "runtime/gui/programming_error.h"
+#include "runtime/gui/queue_model.h"
+
+namespace rt {
+namespace {
+
+// What a text variable holds, as shown: a NUL-terminated text up to its
+// NUL, a fixed-length text without its padding.
+std::string_view TextOf(const Bound& variable) {
+  const char* bytes = static_cast<const char*>(variable.address);
+  if (variable.type == Bound::Type::kZText) {
+    return {bytes, strnlen(bytes, variable.size)};
+  }
+  return TrimTrailingBlanks({bytes, variable.size});
+}
+
+// The most characters the variable holds.
+int CapacityOf(const Bound& variable) {
+  const std::size_t room = variable.type == Bound::Type::kZText ? variable.size - 1 : variable.size;
+  return static_cast<int>(room);
+}
+
+void StoreText(const Bound& variable, const QString& text) {
+  const QByteArray bytes = text.toLatin1();  // the validator lets in Latin-1 only
+  char* target = static_cast<char*>(variable.address);
+  const auto length = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()),
+                                            static_cast<std::size_t>(CapacityOf(variable)));
+  std::memcpy(target, bytes.constData(), length);
+  if (variable.type == Bound::Type::kZText) {
+    target[length] = '\0';
+  } else {
+    std::memset(target + length, ' ', variable.size - length);
+  }
+}
+
+class TextEntry final : public Binding {
+ public:
+  TextEntry(QLineEdit& entry, const Bound& variable) : entry_(entry), variable_(variable) {
+    entry.setMaxLength(CapacityOf(variable));
+    entry.setValidator(new Latin1Validator(&entry));
+    QObject::connect(&entry, &QLineEdit::textEdited, &entry,
+                     [this](const QString& text) { StoreText(variable_, text); });
+  }
+  void Show() override { entry_.setText(FromLatin1(TextOf(variable_))); }
+
+ private:
+  QLineEdit& entry_;
+  Bound variable_;
+};
+
+class NumberEntry final : public Binding {
+ public:
+  NumberEntry(QLineEdit& entry, const windows::Control& control, const Bound& variable)
+      : entry_(entry), number_(*static_cast<std::int32_t*>(variable.address)) {
+    if (control.readOnly) {
+      entry.setReadOnly(true);
+      return;
+    }
+    const int digits = windows::PictureWidth(control.picture);
+    entry.setMaxLength(digits + 1);
+    entry.setValidator(new NumberValidator(digits, &entry));
+    QObject::connect(&entry, &QLineEdit::textEdited, &entry,
+                     [this](const QString& text) { number_ = text.toInt(); });
+  }
+  void Show() override { entry_.setText(QString::number(number_)); }
+
+ private:
+  QLineEdit& entry_;
+  std::int32_t& number_;
+};
+
+class MultiLineText final : public Binding {
+ public:
+  MultiLineText(QPlainTextEdit& field, const Bound& variable) : field_(field), variable_(variable) {}
+  void Show() override { field_.setPlainText(FromLatin1(TextOf(variable_))); }
+
+ private:
+  QPlainTextEdit& field_;
+  Bound variable_;
+};
+
+class List final : public Binding {
+ public:
+  List(QTreeView& list, std::vector<windows::ListColumn> columns, const QueueView& queue,
+       const DialogUnits& units)
+      : list_(list) {
+    for (const windows::ListColumn& column : columns) {
+      const int header = list.fontMetrics().horizontalAdvance(FromLatin1(column.header));
+      widths_.push_back(std::max(units.X(column.width), header + kPadding));
+    }
+    model_ = new QueueModel(queue, std::move(columns), &list);
+    list.setModel(model_);
+    list.header()->setStretchLastSection(true);
+    FitColumns();
+  }
+
+  void Show() override {
+    const int before = model_->rowCount();
+    model_->Refresh();
+    const QFontMetrics metrics = list_.fontMetrics();
+    for (int row = before; row < model_->rowCount(); ++row) {
+      for (std::size_t c = 0; c < widths_.size(); ++c) {
+        const QString text = model_->index(row, static_cast<int>(c)).data().toString();
+        widths_[c] = std::max(widths_[c], metrics.horizontalAdvance(text) + kPadding);
+      }
+    }
+    FitColumns();
+  }
+
+ private:
+  static constexpr int kPadding = 12;  // room the item's margins take
+
+  // The last column also takes what room is left, so the rows reach the edge.
+  void FitColumns() {
+    for (std::size_t c = 0; c < widths_.size(); ++c) {
+      list_.header()->resizeSection(static_cast<int>(c), widths_[c]);
+    }
+  }
+
+  QTreeView& list_;
+  QueueModel* model_;
+  std::vector<int> widths_;
+};
+
+}  // namespace
+
+std::unique_ptr<Binding> BindEntry(QLineEdit& entry, const windows::Control& control,
+                                   const Bound& variable) {
+  if (variable.type == Bound::Type::kLong) return std::make_unique<NumberEntry>(entry, control, variable);
+  return std::make_unique<TextEntry>(entry, variable);
+}
+
+std::unique_ptr<Binding> BindMultiLineText(QPlainTextEdit& field, const Bound& variable) {
+  return std::make_unique<MultiLineText>(field, variable);
+}
+
+std::unique_ptr<Binding> BindList(QTreeView& list, const windows::Control& control,
+                                  const Bound& variable, const DialogUnits& units) {
+  auto columns = windows::ParseListFormat(control.format);
+  if (!columns) ProgrammingError("list format \"" + std::string(control.format) + "\" is malformed");
+  return std::make_unique<List>(list, std::move(*columns),
+                                *static_cast<const QueueView*>(variable.address), units);
+}
+
+}  // namespace rt

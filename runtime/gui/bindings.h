@@ -1,0 +1,41 @@
+// A control over a procedure's variable: it shows the variable's value when
+// told to, and writes what the user types back into the variable at once, so
+// that the variable holds it by the time any button is accepted.
+#ifndef FLEETSCAN_RUNTIME_GUI_BINDINGS_H_
+#define FLEETSCAN_RUNTIME_GUI_BINDINGS_H_
+
+#include <memory>
+
+#include "runtime/gui/dialog_units.h"
+#include "runtime/gui/runtime.h"
+#include "windows/definition.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeView;
+
+namespace rt {
+
+class Binding {
+ public:
+  virtual ~Binding() = default;
+  // Shows the variable's current value.
+  virtual void Show() = 0;
+};
+
+// An entry field over a text or a whole number. Texts take up to their
+// variable's capacity; a number entry up to its picture's digits.
+std::unique_ptr<Binding> BindEntry(QLineEdit& entry, const windows::Control& control,
+                                   const Bound& variable);
+
+// A read-only wrapped field over a fixed-length text.
+std::unique_ptr<Binding> BindMultiLineText(QPlainTextEdit& field, const Bound& variable);
+
+// A list box over a queue, its columns from the control's format and at
+// least as wide as the format says, wider where a header or field needs it.
+std::unique_ptr<Binding> BindList(QTreeView& list, const windows::Control& control,
+                                  const Bound& variable, const DialogUnits& units);
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_BINDINGS_H_

@@ -1,0 +1,59 @@
+// A window built from its definition and bound to a procedure's variables.
+// Its buttons report presses, the window manager's close button a close
+// request; what becomes of them is up to the event loops.
+#ifndef FLEETSCAN_RUNTIME_GUI_BOUND_WINDOW_H_
+#define FLEETSCAN_RUNTIME_GUI_BOUND_WINDOW_H_
+
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "runtime/gui/bindings.h"
+#include "runtime/gui/dialog_units.h"
+#include "runtime/gui/runtime.h"
+#include "windows/definition.h"
+
+class QStatusBar;
+
+namespace rt {
+
+class BoundWindow : public QWidget {
+  Q_OBJECT
+ public:
+  BoundWindow(const windows::Definition& definition, const DialogUnits& units);
+  ~BoundWindow() override;
+
+  const windows::Definition& Definition() const { return definition_; }
+  const DialogUnits& Units() const { return units_; }
+
+  // The control of that equate, or nullptr.
+  QWidget* Control(Equate control) const;
+  // Shows the bound variables: of one control, or of all for 0.
+  void Redisplay(Equate control);
+
+  // Used while the window is built.
+  void AddControl(Equate equate, QWidget* widget);
+  void AddBinding(Equate equate, std::unique_ptr<Binding> binding);
+  void SetStatusBar(QStatusBar* bar) { statusBar_ = bar; }
+
+ signals:
+  void Pressed(Equate control);
+  void CloseRequested();
+
+ protected:
+  // The close button asks; the procedure's loop decides and closes.
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  const windows::Definition& definition_;
+  DialogUnits units_;
+  std::map<Equate, QWidget*> controls_;
+  std::map<Equate, std::unique_ptr<Binding>> bindings_;
+  QStatusBar* statusBar_ = nullptr;
+};
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_BOUND_WINDOW_H_

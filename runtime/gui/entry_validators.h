@@ -1,0 +1,35 @@
+// Entry validation. Texts are stored one byte per character, ISO-8859-1, so
+// an entry takes only characters that have such a byte; whatever the user
+// types or pastes is then exactly what is stored and searched.
+#ifndef FLEETSCAN_RUNTIME_GUI_ENTRY_VALIDATORS_H_
+#define FLEETSCAN_RUNTIME_GUI_ENTRY_VALIDATORS_H_
+
+#include <QValidator>
+
+namespace rt {
+
+// Accepts printable ISO-8859-1 characters; refuses anything else, and the
+// control characters, which a text field cannot show (a NUL would cut a
+// NUL-terminated text short).
+class Latin1Validator : public QValidator {
+  Q_OBJECT
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& position) const override;
+};
+
+// Whole numbers of up to `digits` digits with an optional minus sign, the
+// "n_9" picture; an empty field or a lone minus sign is still being typed.
+class NumberValidator : public QValidator {
+  Q_OBJECT
+ public:
+  NumberValidator(int digits, QObject* parent);
+  State validate(QString& input, int& position) const override;
+
+ private:
+  int digits_;
+};
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_ENTRY_VALIDATORS_H_

@@ -1,0 +1,48 @@
+#include "runtime/gui/gauge.h"
+
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
+#include <algorithm>
+#include <cmath>
+
+namespace rt {
+namespace {
+
+constexpr int kSteps = 10000;         // hundredths of a percent
+constexpr qint64 kFrameMs = 16;       // about 60 frames a second
+
+}  // namespace
+
+Gauge::Gauge(QWidget* parent) : QProgressBar(parent) {
+  setRange(0, kSteps);
+  setValue(0);
+  setTextVisible(false);
+  setAccessibleName(tr("Progress"));
+  showTimer_.setSingleShot(true);
+  connect(&showTimer_, &QTimer::timeout, this, &Gauge::Show);
+  sinceShown_.start();
+}
+
+void Gauge::SetPercent(double percent) {
+  percent_ = std::clamp(percent, 0.0, 100.0);
+  if (showTimer_.isActive()) return;
+  showTimer_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceShown_.elapsed())));
+}
+
+double Gauge::ShownPercent() const { return value() * 100.0 / kSteps; }
+
+void Gauge::Show() {
+  setValue(static_cast<int>(std::lround(percent_ * kSteps / 100.0)));
+  sinceShown_.restart();
+}
+
+void Gauge::paintEvent(QPaintEvent*) {
+  QStyleOptionProgressBar option;
+  initStyleOption(&option);
+  option.state |= QStyle::State_Enabled;
+  option.palette.setCurrentColorGroup(QPalette::Active);
+  QStylePainter painter(this);
+  painter.drawControl(QStyle::CE_ProgressBar, option);
+}
+
+}  // namespace rt

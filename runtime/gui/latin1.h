@@ -1,0 +1,21 @@
+// The bytes of the procedures' texts, ISO-8859-1, as Qt strings.
+#ifndef FLEETSCAN_RUNTIME_GUI_LATIN1_H_
+#define FLEETSCAN_RUNTIME_GUI_LATIN1_H_
+
+#include <QString>
+#include <string_view>
+
+namespace rt {
+
+inline QString FromLatin1(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+inline std::string_view TrimTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_LATIN1_H_

@@ -1,0 +1,35 @@
+// ShowMessage: a modal message box with one button.
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QStyle>
+
+#include "runtime/gui/latin1.h"
+#include "runtime/gui/runtime.h"
+#include "runtime/gui/runtime_state.h"
+#include "runtime/gui/stock_icons.h"
+
+namespace rt {
+
+void ShowMessage(std::string_view message, std::string_view caption, std::string_view iconText) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  QWidget* parent = state.openOrder.empty() ? nullptr : &state.Current();
+  QMessageBox box(QMessageBox::NoIcon, FromLatin1(caption), FromLatin1(message), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (const auto stock = StockIconOf(iconText)) {
+    if (const QMessageBox::Icon icon = MessageBoxIconFor(*stock); icon != QMessageBox::NoIcon) {
+      box.setIcon(icon);
+    } else if (const QIcon pixmap = StockIcon(*stock); !pixmap.isNull()) {
+      const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+      box.setIconPixmap(pixmap.pixmap(side, side));
+    }
+  }
+  QEventLoop untilClosed;
+  QObject::connect(&box, &QMessageBox::finished, &untilClosed, &QEventLoop::quit);
+  box.show();
+  if (state.messageHook) state.messageHook(box);
+  if (box.isVisible()) untilClosed.exec();
+}
+
+}  // namespace rt

@@ -1,0 +1,36 @@
+// The rows of a queue as a table for a list box: one row per entry, one
+// column per field of the list's format. The model reads the queue only when
+// told to refresh, as a list box shows its queue when redisplayed.
+#ifndef FLEETSCAN_RUNTIME_GUI_QUEUE_MODEL_H_
+#define FLEETSCAN_RUNTIME_GUI_QUEUE_MODEL_H_
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "runtime/queue.h"
+#include "windows/list_format.h"
+
+namespace rt {
+
+class QueueModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  QueueModel(const QueueView& queue, std::vector<windows::ListColumn> columns, QObject* parent);
+
+  // Takes in the queue's current entries; a selected row stays selected.
+  void Refresh();
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  const QueueView& queue_;
+  std::vector<windows::ListColumn> columns_;
+  int rows_ = 0;  // the entries taken in at the last refresh
+};
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_QUEUE_MODEL_H_

@@ -1,0 +1,196 @@
+// The window services, on the bound windows and the event loops.
+#include "runtime/gui/runtime.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+#include "runtime/gui/bind_check.h"
+#include "runtime/gui/gauge.h"
+#include "runtime/gui/programming_error.h"
+#include "runtime/gui/runtime_state.h"
+#include "runtime/gui/window_builder.h"
+#include "windows/catalog.h"
+
+namespace rt {
+
+BoundWindow& RuntimeState::Window(WindowHandle handle) {
+  const auto found = windows.find(handle);
+  if (found == windows.end()) ProgrammingError("no window is bound to handle " + std::to_string(handle));
+  return *found->second;
+}
+
+WindowHandle RuntimeState::CurrentHandle() {
+  if (openOrder.empty()) ProgrammingError("a control operation with no window open");
+  return openOrder.back();
+}
+
+BoundWindow& RuntimeState::Current() { return Window(CurrentHandle()); }
+
+RuntimeState& State() {
+  static RuntimeState* state = new RuntimeState;
+  return *state;
+}
+
+namespace {
+
+QWidget& ControlOf(BoundWindow& window, Equate control) {
+  QWidget* widget = window.Control(control);
+  if (widget == nullptr) {
+    ProgrammingError("window \"" + std::string(window.Definition().id) + "\" has no control " +
+                     std::to_string(control));
+  }
+  return *widget;
+}
+
+bool IsValueProperty(std::string_view name) {
+  constexpr std::string_view kValue = "value";
+  return name.size() == kValue.size() &&
+         std::equal(name.begin(), name.end(), kValue.begin(),
+                    [](char a, char b) { return (a | 0x20) == b; });
+}
+
+// Windows are placed from the top left of the screen's free area, the
+// procedures' windows from the frame's when it is open.
+QPoint OriginFor(const BoundWindow& window) {
+  if (window.Definition().bindKind == windows::BindKind::kWindow) {
+    for (WindowHandle handle : State().openOrder) {
+      const BoundWindow& open = State().Window(handle);
+      if (open.Definition().bindKind == windows::BindKind::kFrame) return open.geometry().topLeft();
+    }
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
+}
+
+}  // namespace
+
+void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
+                std::string_view windowId, std::initializer_list<Bound> variables) {
+  State().pacer.Settle();
+  const windows::Definition* definition = windows::FindDefinition(moduleId, windowId);
+  if (definition == nullptr) {
+    ProgrammingError("no window \"" + std::string(windowId) + "\" in module \"" +
+                     std::string(moduleId) + "\"");
+  }
+  if (static_cast<int>(definition->bindKind) != kind) {
+    ProgrammingError("window \"" + std::string(windowId) + "\" is bound with kind " +
+                     std::to_string(kind) + ", its definition has kind " +
+                     std::to_string(static_cast<int>(definition->bindKind)));
+  }
+  if (const auto mismatch = MismatchOf(*definition, variables)) ProgrammingError(*mismatch);
+
+  std::unique_ptr<BoundWindow> window = BuildWindow(*definition, variables);
+  const WindowHandle bound = ++State().lastHandle;
+  QObject::connect(window.get(), &BoundWindow::Pressed, window.get(),
+                   [bound](Equate control) { State().loops.Press(bound, control); });
+  QObject::connect(window.get(), &BoundWindow::CloseRequested, window.get(),
+                   [bound] { State().loops.RequestClose(bound); });
+  State().windows[bound] = std::move(window);
+  handle = bound;
+}
+
+void PrepareFrame() {
+  // The frame is complete from its binding on; only long work may be left
+  // to settle.
+  State().pacer.Settle();
+}
+
+void OpenWindow(WindowHandle handle) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  BoundWindow& window = state.Window(handle);
+  window.Redisplay(0);
+  const windows::Box& place = window.Definition().box;
+  window.move(OriginFor(window) + QPoint(window.Units().X(place.x), window.Units().Y(place.y)));
+  std::erase(state.openOrder, handle);
+  state.openOrder.push_back(handle);
+  window.show();
+  window.activateWindow();
+}
+
+void CloseWindow(WindowHandle handle) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  state.Window(handle).hide();
+  std::erase(state.openOrder, handle);
+  state.loops.Closed(handle);
+}
+
+void ReleaseWindow(WindowHandle handle) {
+  RuntimeState& state = State();
+  CloseWindow(handle);
+  state.loops.Released(handle);
+  state.windows.erase(handle);
+}
+
+void BeginEventLoop() {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  state.loops.Begin(state.CurrentHandle());
+}
+
+int CurrentEvent() { return State().loops.Current().code; }
+
+Equate CurrentControl() { return State().loops.Current().control; }
+
+Equate AcceptedControl() {
+  const Event event = State().loops.Current();
+  return event.code == kEventAccepted ? event.control : 0;
+}
+
+int NextEvent(int loopAction) {
+  State().pacer.Settle();
+  return State().loops.Next(loopAction) ? 0 : 1;
+}
+
+void EndEventLoop(int) {
+  State().pacer.Settle();
+  CloseWindow(State().loops.End());
+}
+
+void SelectControl(Equate control, std::uint32_t row) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  QWidget& widget = ControlOf(state.Current(), control);
+  widget.setFocus(Qt::OtherFocusReason);
+  auto* list = qobject_cast<QAbstractItemView*>(&widget);
+  if (list == nullptr || row == 0) return;
+  const QModelIndex index = list->model()->index(static_cast<int>(row - 1), 0);
+  if (!index.isValid()) return;
+  list->setCurrentIndex(index);
+  list->scrollTo(index);
+}
+
+void DisableControl(Equate control) {
+  State().pacer.Settle();
+  ControlOf(State().Current(), control).setEnabled(false);
+}
+
+void EnableControl(Equate control) {
+  State().pacer.Settle();
+  ControlOf(State().Current(), control).setEnabled(true);
+}
+
+void Redisplay(Equate control) {
+  State().pacer.Settle();
+  State().Current().Redisplay(control);
+}
+
+void SetControlProperty(Equate control, std::string_view name, double value) {
+  RuntimeState& state = State();
+  BoundWindow& window = state.Current();
+  auto* gauge = qobject_cast<Gauge*>(&ControlOf(window, control));
+  if (gauge == nullptr || !IsValueProperty(name)) {
+    ProgrammingError("control " + std::to_string(control) + " of window \"" +
+                     std::string(window.Definition().id) + "\" has no property \"" +
+                     std::string(name) + "\"");
+  }
+  if (state.propertyHook) state.propertyHook(window.Definition().id, control, name, value);
+  gauge->SetPercent(value);
+  state.pacer.Step(window);
+}
+
+}  // namespace rt

@@ -1,0 +1,45 @@
+// What the runtime keeps between calls: the bound windows by handle, the
+// order in which they were opened, the event loops, the pacing of long work
+// and the test hooks. One per program.
+#ifndef FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_
+#define FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "runtime/gui/bound_window.h"
+#include "runtime/gui/event_loops.h"
+#include "runtime/gui/runtime.h"
+#include "runtime/gui/work_pacer.h"
+
+class QMessageBox;
+
+namespace rt {
+
+struct RuntimeState {
+  std::map<WindowHandle, std::unique_ptr<BoundWindow>> windows;
+  WindowHandle lastHandle = 0;
+  std::vector<WindowHandle> openOrder;  // oldest first
+  EventLoops loops;
+  WorkPacer pacer;
+  std::function<void(QMessageBox&)> messageHook;
+  std::function<void(std::string_view, Equate, std::string_view, double)> propertyHook;
+
+  // The window of that handle; a programming error if there is none.
+  BoundWindow& Window(WindowHandle handle);
+  // The window opened last that is still open, which the control operations
+  // act on; a programming error if none is open.
+  BoundWindow& Current();
+  WindowHandle CurrentHandle();
+};
+
+// The program's one state. It is never destroyed: windows still bound when
+// the program ends go with the process, after Qt itself is gone.
+RuntimeState& State();
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_

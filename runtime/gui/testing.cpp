@@ -1,0 +1,29 @@
+#include "runtime/gui/testing.h"
+
+#include "runtime/gui/runtime_state.h"
+
+namespace rt::testing {
+
+QWidget* FindWindow(std::string_view windowId) {
+  const auto& windows = State().windows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (it->second->Definition().id == windowId) return it->second.get();
+  }
+  return nullptr;
+}
+
+QWidget* FindControl(std::string_view windowId, Equate control) {
+  QWidget* window = FindWindow(windowId);
+  return window == nullptr ? nullptr : static_cast<BoundWindow*>(window)->Control(control);
+}
+
+void SetIdleHook(std::function<void()> hook) { State().loops.SetIdleHook(std::move(hook)); }
+
+void SetMessageHook(std::function<void(QMessageBox&)> hook) { State().messageHook = std::move(hook); }
+
+void SetPropertyHook(std::function<void(std::string_view windowId, Equate control,
+                                        std::string_view name, double value)> hook) {
+  State().propertyHook = std::move(hook);
+}
+
+}  // namespace rt::testing

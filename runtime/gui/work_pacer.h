@@ -1,0 +1,31 @@
+// Long work inside one pass of a loop, such as building the data file, sets
+// its gauge again and again without returning to the loop. At those moments
+// the pacer lets Qt paint and handle other non-input events, at most about
+// 60 times a second; input meanwhile is deferred by Qt. The window is held
+// disabled from the first such step until the work is over and the deferred
+// input has drained, so that a click made during the work never fires later.
+#ifndef FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
+#define FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+namespace rt {
+
+class WorkPacer {
+ public:
+  // A step of the work in `window`; cheap when no time is due.
+  void Step(QWidget& window);
+  // The work is over: any other runtime operation says so.
+  void Settle();
+
+ private:
+  QElapsedTimer sinceEvents_;
+  QPointer<QWidget> held_;
+  QPointer<QWidget> focus_;
+};
+
+}  // namespace rt
+
+#endif  // FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_

@@ -1,0 +1,100 @@
+// The form of a declared window: its title, place and size, and its controls
+// in definition order. Places and sizes are in dialog units. Plain data, no
+// window toolkit: the runtime turns a definition into a real window.
+#ifndef FLEETSCAN_WINDOWS_DEFINITION_H_
+#define FLEETSCAN_WINDOWS_DEFINITION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace windows {
+
+using Equate = std::int16_t;
+
+// x and y of the top left corner, then width and height. A width and height
+// of 0 mean the default size: the one that fits the text or picture.
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  constexpr bool HasDefaultSize() const { return width == 0 && height == 0; }
+};
+
+struct Font {
+  std::string_view family;
+  int points;
+  int weight;  // 400 normal, 700 bold
+};
+inline constexpr Font kTimes8{"Times New Roman", 8, 400};
+inline constexpr Font kTimes10Bold{"Times New Roman", 10, 700};
+
+enum class Kind {
+  kStaticText,     // text on the window; takes no focus
+  kEntryLabel,     // static text that names the entry field beside it
+  kEntry,          // one-line field over a bound variable
+  kButton,         // push button: pressing it raises the accepted event
+  kList,           // multi-column list over a bound queue
+  kMultiLineText,  // long bound text, wrapped, read-only
+  kRectangle,      // lines drawn around another control
+  kCustom,         // a control of a custom-control library
+};
+
+// The variable a data control expects. Size: capacity of a NUL-terminated
+// text in bytes, width of a fixed-length text in characters, 0 otherwise.
+struct Variable {
+  enum class Type { kNone, kLong, kZText, kFixedText, kQueue };
+  Type type = Type::kNone;
+  std::size_t size = 0;
+};
+
+struct Control {
+  Equate equate = 0;
+  Kind kind = Kind::kStaticText;
+  std::string_view text;      // "&" marks the access letter
+  Box box;
+  const Font* font = nullptr;  // nullptr: the window's font
+  std::string_view picture;   // entry fields: "s20", "s30", "n_9"
+  Variable variable;          // controls that take a bound variable
+  bool readOnly = false;      // entry fields that only show their variable
+  Equate names = 0;           // labels: the field they name
+  std::string_view format;    // list boxes: "[20L~Code~]..."
+  std::string_view library;   // custom controls
+  std::string_view className;
+  std::uint16_t icon = 0;     // buttons: stock icon number, 0 none
+  std::string_view message;   // toolbar buttons: shown in the status bar
+  std::uint32_t lineRgb = 0;  // rectangles: line colour 0xRRGGBB
+};
+
+enum class BindKind { kWindow = 1, kFrame = 3 };
+
+struct Definition {
+  std::string_view id;  // procedure, "$", label
+  std::string_view title;
+  BindKind bindKind = BindKind::kWindow;
+  Box box;
+  bool minimizeBox = false;
+  std::string_view icon;  // the window's icon resource, empty for none
+  std::span<const Control> controls;
+  // The frame's toolbar strip and the buttons on it (places relative to the
+  // strip), and whether it has a status bar for the buttons' messages.
+  Box toolbar;
+  std::span<const Control> toolbarButtons;
+  bool statusBar = false;
+};
+
+// The number of positions an entry picture names: 20 for "s20", 9 for
+// "n_9"; 0 for an unknown picture.
+int PictureWidth(std::string_view picture);
+
+// The number of bound variables the definition takes.
+std::size_t VariableCount(const Definition& definition);
+
+// The control of that equate, toolbar buttons included, or nullptr.
+const Control* FindControl(const Definition& definition, Equate equate);
+
+}  // namespace windows
+
+#endif  // FLEETSCAN_WINDOWS_DEFINITION_H_
