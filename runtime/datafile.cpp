@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,7 +37,9 @@ Error SystemError(const std::string& file, const char* what, int code) {
 }
 
 // A refusal the system's own words describe best ("Is a directory").
-Error Refusal(const std::string& file, int code) { return {code, file + ": " + std::strerror(code)}; }
+Error Refusal(const std::string& file, int code) {
+  return {code, file + ": " + std::strerror(code)};
+}
 
 Error FormatError(const std::string& file, const std::string& why) {
   return {EINVAL, file + ": " + why};
@@ -146,8 +147,9 @@ std::optional<Error> ReadHeader(const std::string& path, int fd, const struct st
   if (!datafile::DecodeHeader(bytes, header, why)) return FormatError(path, why);
   const std::uint64_t expected = datafile::DataFileSize(header.records);
   if (static_cast<std::uint64_t>(st.st_size) != expected) {
-    return FormatError(path, "size is " + std::to_string(st.st_size) + " bytes, but its header says " +
-                                 std::to_string(expected) + " (truncated or extended)");
+    return FormatError(path, "size is " + std::to_string(st.st_size) +
+                                 " bytes, but its header says " + std::to_string(expected) +
+                                 " (truncated or extended)");
   }
   return std::nullopt;
 }
@@ -157,7 +159,8 @@ std::optional<Error> ReadHeader(const std::string& path, int fd, const struct st
 std::optional<Error> ReadExactly(const std::string& path, int fd, void* data, std::size_t size,
                                  std::uint64_t offset, const Error& whenShort) {
   std::size_t got = 0;
-  if (const int e = datafile::ReadAll(fd, data, size, offset, got)) return SystemError(path, "cannot read", e);
+  if (const int e = datafile::ReadAll(fd, data, size, offset, got))
+    return SystemError(path, "cannot read", e);
   if (got < size) return whenShort;
   return std::nullopt;
 }
@@ -174,13 +177,15 @@ std::optional<Error> CheckKey(const std::string& dataPath, const Header& header)
   if (static_cast<std::uint64_t>(st.st_size) != checked + datafile::kKeyTrailerSize) return foreign;
 
   datafile::KeyHeaderBytes keyHeader;
-  if (auto e = ReadExactly(path, fd.Get(), keyHeader.data(), keyHeader.size(), 0, foreign)) return e;
+  if (auto e = ReadExactly(path, fd.Get(), keyHeader.data(), keyHeader.size(), 0, foreign))
+    return e;
   if (!datafile::KeyHeaderMatches(keyHeader, header)) return foreign;
 
   std::vector<unsigned char> chunk(std::size_t{1} << 20);
   std::uint32_t crc = 0;
   for (std::uint64_t offset = 0; offset < checked;) {
-    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), checked - offset));
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), checked - offset));
     if (auto e = ReadExactly(path, fd.Get(), chunk.data(), size, offset, foreign)) return e;
     crc = datafile::Crc32(crc, chunk.data(), size);
     offset += size;
@@ -363,7 +368,8 @@ void StartBuild(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords)
   Sweep(build->place, CurrentBuildId(s.name));
   if (auto e = CheckTarget(s.name)) return s.FailBuild(std::move(*e));
   if (plannedRecords) {
-    if (auto e = CheckFreeSpace(s.name, build->place, *plannedRecords)) return s.FailBuild(std::move(*e));
+    if (auto e = CheckFreeSpace(s.name, build->place, *plannedRecords))
+      return s.FailBuild(std::move(*e));
   }
   build->header.buildId = RandomBits();
   if (const int e = build->data.Create(s.name)) {
@@ -416,7 +422,8 @@ void AddRecord(DemoFile& file) {
   if (s.buildFailed) return;
   if (!s.build) return s.Fail({EBADF, s.name + ": no build in progress"});
   Build& b = *s.build;
-  if (b.header.records == UINT32_MAX) return s.FailBuild({EOVERFLOW, s.name + ": holds the most records a file can"});
+  if (b.header.records == UINT32_MAX)
+    return s.FailBuild({EOVERFLOW, s.name + ": holds the most records a file can"});
   if (const int e = b.writer->Append(&file.DEM, sizeof file.DEM)) {
     return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   }
@@ -435,15 +442,14 @@ void FinishFile(DemoFile& file) {
   if (!s.build) return s.Fail({EBADF, s.name + ": no build in progress"});
   Build& b = *s.build;
   const auto header = datafile::EncodeHeader(b.header);
-  if (int e = b.writer->Flush(); e != 0 || (e = datafile::WriteAll(b.data.Fd(), header.data(), header.size(), 0)) != 0) {
-    return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
-  }
+  int e = b.writer->Flush();
+  if (e == 0) e = datafile::WriteAll(b.data.Fd(), header.data(), header.size(), 0);
+  if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   // A failed fdatasync is never retried: the kernel may have dropped the
   // pages it could not write, so a second call could succeed over lost data.
   if (datafile::System().fdatasync(b.data.Fd()) != 0) {
     return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", errno));
   }
-  int e = 0;
   try {
     e = WriteKey(b);
   } catch (const std::bad_alloc&) {
@@ -488,12 +494,14 @@ void GetRecordByNumber(DemoFile& file, std::uint32_t number) {
   }
   DemRecord record;
   std::size_t got = 0;
-  const std::uint64_t offset = layout::RecordOffset(datafile::kDataOffset, datafile::kSlotLength, number);
+  const std::uint64_t offset =
+      layout::RecordOffset(datafile::kDataOffset, datafile::kSlotLength, number);
   if (const int e = datafile::ReadAll(s.data.Get(), &record, sizeof record, offset, got)) {
     return s.Fail(SystemError(s.name, "cannot read", e));
   }
   if (got < sizeof record) {
-    return s.Fail({EIO, s.name + ": record " + std::to_string(number) + " is cut short (the file was truncated)"});
+    return s.Fail({EIO, s.name + ": record " + std::to_string(number) +
+                            " is cut short (the file was truncated)"});
   }
   file.DEM = record;
   s.current = number;

@@ -33,15 +33,25 @@ bool IsTag(std::string_view text) {
   return true;
 }
 
+// Removes a temporary's ".~XXXXXX" from the end of `name`, if it is there.
+bool StripTemporaryTag(std::string_view& name) {
+  const std::size_t tail = kTemporaryMark.size() + kTemporaryTagLength;
+  if (name.size() < tail ||
+      name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark ||
+      !IsTag(name.substr(name.size() - kTemporaryTagLength))) {
+    return false;
+  }
+  name.remove_suffix(tail);
+  return true;
+}
+
 bool ParseBuildId(std::string_view text, std::uint64_t& id) {
   if (text.size() != kBuildIdDigits) return false;
   id = 0;
   for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return false;
-    id = id << 4 | static_cast<std::uint64_t>(digit);
+    const bool decimal = c >= '0' && c <= '9';
+    if (!decimal && !(c >= 'a' && c <= 'f')) return false;
+    id = id << 4 | static_cast<std::uint64_t>(decimal ? c - '0' : c - 'a' + 10);
   }
   return true;
 }
@@ -109,30 +119,16 @@ std::string KeyFileName(std::string_view dataFileName, std::uint64_t buildId) {
   return name;
 }
 
-Leftover ClassifyEntry(std::string_view base, std::string_view entry,
-                       std::uint64_t* keyBuildId) {
-  if (entry.size() <= base.size() || entry.substr(0, base.size()) != base ||
-      entry[base.size()] != '.') {
-    return Leftover::kNone;
-  }
-  std::string_view rest = entry.substr(base.size());  // begins with '.'
-  auto endsAsTemporary = [](std::string_view text, std::string_view& before) {
-    const std::size_t tail = kTemporaryMark.size() + kTemporaryTagLength;
-    if (text.size() < tail || text.substr(text.size() - tail, kTemporaryMark.size()) != kTemporaryMark ||
-        !IsTag(text.substr(text.size() - kTemporaryTagLength))) {
-      return false;
-    }
-    before = text.substr(0, text.size() - tail);
-    return true;
-  };
-  std::string_view keyPart = rest;
-  const bool temporary = endsAsTemporary(rest, keyPart);
-  if (temporary && keyPart.empty()) return Leftover::kTemporary;  // a data temporary
+Leftover ClassifyEntry(std::string_view base, std::string_view entry, std::uint64_t* keyBuildId) {
+  if (!entry.starts_with(base)) return Leftover::kNone;
+  std::string_view rest = entry.substr(base.size());
+  const bool temporary = StripTemporaryTag(rest);
+  if (temporary && rest.empty()) return Leftover::kTemporary;  // of the data file
+  // What remains of a key's name: ".<16 hex>.key".
   constexpr std::string_view kKeySuffix = ".key";
   std::uint64_t id = 0;
-  if (keyPart.size() != 1 + kBuildIdDigits + kKeySuffix.size() ||
-      keyPart.substr(1 + kBuildIdDigits) != kKeySuffix ||
-      !ParseBuildId(keyPart.substr(1, kBuildIdDigits), id)) {
+  if (rest.size() != 1 + kBuildIdDigits + kKeySuffix.size() || rest[0] != '.' ||
+      !rest.ends_with(kKeySuffix) || !ParseBuildId(rest.substr(1, kBuildIdDigits), id)) {
     return Leftover::kNone;
   }
   if (temporary) return Leftover::kTemporary;

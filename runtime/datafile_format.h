@@ -68,8 +68,7 @@ bool KeyHeaderMatches(const KeyHeaderBytes& bytes, const Header& header);
 
 // One key entry, ordered as the key sorts: the code in the high 32 bits in
 // byte order, the record number in the low 32.
-constexpr std::uint64_t KeyEntry(const char (&code)[layout::kCodeWidth],
-                                 std::uint32_t number) {
+constexpr std::uint64_t KeyEntry(const char (&code)[layout::kCodeWidth], std::uint32_t number) {
   std::uint64_t packed = 0;
   for (char c : code) packed = packed << 8 | static_cast<unsigned char>(c);
   return packed << 32 | number;
@@ -93,8 +92,7 @@ enum class Leftover {
   kTemporary,  // a file a build was writing: "<base>.~XXXXXX", "<key>.~XXXXXX"
   kKey,        // a key file of some build: "<base>.<16 hex>.key"
 };
-Leftover ClassifyEntry(std::string_view base, std::string_view entry,
-                       std::uint64_t* keyBuildId);
+Leftover ClassifyEntry(std::string_view base, std::string_view entry, std::uint64_t* keyBuildId);
 
 // The suffix of a temporary beside `target`: ".~" and this many characters.
 inline constexpr std::string_view kTemporaryMark = ".~";

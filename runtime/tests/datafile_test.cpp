@@ -1,13 +1,12 @@
 #include "runtime/datafile.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,7 +44,9 @@ DemRecord MakeRecord(int i) {
   return r;
 }
 
-std::string Bytes(const DemRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
+std::string Bytes(const DemRecord& r) {
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,7 +59,8 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
 
 std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) {
   std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (int i = width - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -81,7 +83,8 @@ void BuildFile(const std::string& name, int records, int firstRecord = 1) {
 void ExpectSystemFailure(const DemoFile& file, int code, const std::string& name) {
   EXPECT_EQ(LastError(file), code) << LastErrorText(file);
   EXPECT_NE(LastErrorText(file).find(name), std::string::npos) << LastErrorText(file);
-  EXPECT_NE(LastErrorText(file).find(std::strerror(code)), std::string::npos) << LastErrorText(file);
+  EXPECT_NE(LastErrorText(file).find(std::strerror(code)), std::string::npos)
+      << LastErrorText(file);
 }
 
 // After a failure, the build's further calls do nothing and keep the error.
@@ -183,7 +186,7 @@ TEST_F(DataFileTest, CreatingAgainDiscardsTheOldRecords) {
   GetRecordByNumber(file, 1);
   EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(100)));
   EXPECT_EQ(Entries(), (std::set<std::string>{"DEMOFILE.DAT", "DEMOFILE.DAT.lock",
-                                                fs::path(KeyPath()).filename()}));
+                                              fs::path(KeyPath()).filename()}));
 }
 
 TEST_F(DataFileTest, KeyListsEveryRecordByCodeWithDuplicates) {
@@ -242,8 +245,18 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
       {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL},
       {"truncated", edit([](std::string& b) { b.pop_back(); }), EINVAL},
       {"extended", edit([](std::string& b) { b.push_back(' '); }), EINVAL},
-      {"directory", [](const std::string& p) { fs::remove(p); fs::create_directory(p); }, EISDIR},
-      {"fifo", [](const std::string& p) { fs::remove(p); ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, EINVAL},
+      {"directory",
+       [](const std::string& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       EISDIR},
+      {"fifo",
+       [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+       },
+       EINVAL},
       {"other access mode", [](const std::string&) {}, EINVAL, 0x40},
   };
   for (const Case& c : cases) {
@@ -283,7 +296,12 @@ TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
   };
   const std::vector<Case> cases = {
       {"missing", [&] { fs::remove(key); }},
-      {"entry changed", [&] { std::string b = original; b[30] ^= 0x20; WriteWhole(key, b); }},
+      {"entry changed",
+       [&] {
+         std::string b = original;
+         b[30] ^= 0x20;
+         WriteWhole(key, b);
+       }},
       {"cut short", [&] { WriteWhole(key, original.substr(0, original.size() - 8)); }},
       {"another build's", [&] { WriteWhole(key, otherKey); }},
   };
@@ -319,7 +337,8 @@ TEST_F(DataFileTest, FileTruncatedWhileOpenGivesAnErrorNotACrash) {
 
 std::set<int> OpenDescriptors() {
   std::set<int> listed, open;
-  for (const auto& e : fs::directory_iterator("/proc/self/fd")) listed.insert(std::stoi(e.path().filename()));
+  for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+    listed.insert(std::stoi(e.path().filename()));
   // Leaves out the listing's own descriptor, closed by now.
   for (int fd : listed) {
     if (::fcntl(fd, F_GETFD) >= 0) open.insert(fd);
@@ -400,8 +419,10 @@ TEST_F(DataFileTest, UnfinishedBuildKeepsTheOldFileAndLeavesNothing) {
     auto file = std::make_unique<DemoFile>(name_);
     CreateFile(*file);
     for (int i = 0; i < 5; ++i) AddRecord(*file);
-    if (destroy) file.reset();
-    else CloseFile(*file);
+    if (destroy)
+      file.reset();
+    else
+      CloseFile(*file);
     EXPECT_EQ(ReadWhole(name_), old);
     EXPECT_EQ(Entries(), entries);
   }
@@ -409,6 +430,11 @@ TEST_F(DataFileTest, UnfinishedBuildKeepsTheOldFileAndLeavesNothing) {
 
 TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   BuildFile(name_, 3);
+  // Files that only look like a build's leftovers stay.
+  for (const char* bystander : {"DEMOFILE.DAT.~backup1", "DEMOFILE.DATA.~abc123",
+                                "OTHER.DAT.~abc123", "DEMOFILE.DAT.0123456789abcdeg.key"}) {
+    WriteWhole(folder_ + "/" + bystander, "x");
+  }
   const std::string old = ReadWhole(name_);
   const auto entries = Entries();
   const pid_t child = ::fork();
@@ -524,7 +550,8 @@ TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
 // Writes that come back short or interrupted are continued where they stopped.
 TEST_F(SystemFailureTest, ShortAndInterruptedWritesStillWriteEverything) {
   static int calls = 0;
-  datafile::System().pwrite = [](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+  datafile::System().pwrite = [](int fd, const void* data, std::size_t size,
+                                 off_t offset) -> ssize_t {
     if (++calls % 2 == 0) {
       errno = EINTR;
       return -1;
@@ -607,7 +634,8 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
     if (free >= c.needed) GTEST_SKIP() << "the folder has room for " << c.needed << " bytes";
     DemoFile file(name_);
     CreateFile(file, c.records);
-    EXPECT_NE(LastErrorText(file).find(std::to_string(c.needed) + " bytes needed"), std::string::npos)
+    EXPECT_NE(LastErrorText(file).find(std::to_string(c.needed) + " bytes needed"),
+              std::string::npos)
         << LastErrorText(file);
     EXPECT_NE(LastErrorText(file).find("bytes free"), std::string::npos);
     ExpectBuildStaysFailed(file, ENOSPC);
