@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -84,12 +85,8 @@ class FleetscanTest : public ::testing::Test {
     AddRaw("@offset65531", RawHeader(69, 65531));
   }
 
-  static void TearDownTestSuite() {
-    for (const auto& [name, path] : files_) {
-      if (name != "@dir") unlink(path.c_str());
-    }
-    rmdir(folder_.c_str());
-  }
+  // The driver keeps files of its own beside the data file: remove all.
+  static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
 
   static void AddRaw(const std::string& name, const std::string& bytes) {
     files_[name] = folder_ + "/" + name.substr(1) + ".dat";
