@@ -1,0 +1,36 @@
+#include "shell/frame.h"
+
+#include "runtime/gui/runtime.h"
+
+namespace shell {
+namespace {
+
+// Written by the module initialiser, read by MAIN to open the frame.
+rt::WindowHandle frameHandle = 0;
+
+// The procedure of an accepted toolbar button, else nothing. The equate is
+// tested before the event, and each button's test asks for the event.
+Procedure ProcedureOfCurrentEvent(const ToolbarProcedures& procedures) {
+  const rt::Equate control = rt::CurrentControl();
+  if (control == -1 && rt::CurrentEvent() == rt::kEventAccepted) return procedures.create;
+  if (control == -2 && rt::CurrentEvent() == rt::kEventAccepted) return procedures.search;
+  if (control == -3 && rt::CurrentEvent() == rt::kEventAccepted) return procedures.info;
+  return nullptr;
+}
+
+}  // namespace
+
+void InitialiseModule() {
+  rt::BindWindow(rt::kBindFrame, frameHandle, "skrel$skrel", "$APPWIN");
+}
+
+void MAIN(const ToolbarProcedures& procedures) {
+  rt::PrepareFrame();
+  rt::OpenWindow(frameHandle);
+  rt::BeginEventLoop();
+  do {
+    if (const Procedure procedure = ProcedureOfCurrentEvent(procedures)) procedure();
+  } while (rt::NextEvent(rt::kLoopNormal) == 0);
+}
+
+}  // namespace shell

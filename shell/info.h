@@ -1,0 +1,10 @@
+// The procedure behind the frame's "Info": a short text about the
+// demonstration in the window "INFO$INFWIN", until "OK".
+#ifndef FLEETSCAN_SHELL_INFO_H_
+#define FLEETSCAN_SHELL_INFO_H_
+
+// Builds the info text afresh, shows it and returns once "OK" is pressed or
+// the window is closed, with the window released. Needs the window runtime.
+void INFO();
+
+#endif  // FLEETSCAN_SHELL_INFO_H_

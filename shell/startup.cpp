@@ -1,0 +1,125 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLockFile>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
+#include "procedures/creator.h"
+#include "procedures/vesko.h"
+#include "shell/activation_client.h"
+#include "shell/activation_request.h"
+#include "shell/activation_server.h"
+#include "shell/command_line.h"
+#include "shell/frame.h"
+#include "shell/info.h"
+#include "shell/program.h"
+#include "shell/window_activation.h"
+
+namespace shell {
+namespace {
+
+// Kept from the start of the program to its end.
+StartupValues startupValues;
+std::unique_ptr<QLockFile> instanceLock;
+std::unique_ptr<ActivationServer> activationServer;
+
+void Report(const QString& sentence) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(sentence));
+}
+
+// Qt stops a program it cannot show; say so in one line instead. An
+// explicit platform choice (offscreen, vnc, ...) is taken on trust.
+bool DisplayAvailable() {
+  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The runtime's start-up entry: the application object, the module
+// initialiser, then WINMAIN; returns when the program has finished.
+int StartRuntime(int argc, char** argv) {
+  QApplication application(argc, argv);
+  InitialiseModule();
+  return StartWinMain();
+}
+
+// Names the program to the desktop; the desktop file name lets Wayland
+// find the icon.
+void InitialiseApplication() {
+  QApplication::setApplicationName(kProgramName);
+  QApplication::setApplicationVersion(FLEETSCAN_VERSION);
+  QGuiApplication::setDesktopFileName(kProgramName);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));
+}
+
+// The one copy that holds the lock answers the second copies.
+bool ListenForSecondCopies(const InstancePaths& paths) {
+  activationServer = std::make_unique<ActivationServer>();
+  if (!activationServer->listen(paths.socket)) {
+    Report(QStringLiteral("cannot listen on %1: %2").arg(paths.socket, activationServer->errorString()));
+    return false;
+  }
+  QObject::connect(activationServer.get(), &ActivationServer::activationRequested, &BringProgramToFront);
+  return true;
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLineAnswer answer = ParseCommandLine(arguments);
+  if (!answer.run) {
+    std::fputs(qPrintable(answer.text), answer.exitCode == 0 ? stdout : stderr);
+    return answer.exitCode;
+  }
+  if (!DisplayAvailable()) {
+    Report(QStringLiteral("no display to show the program on (DISPLAY and WAYLAND_DISPLAY are unset)"));
+    return 1;
+  }
+
+  auto paths = FindInstancePaths();
+  if (const auto* fault = std::get_if<InstanceFolderError>(&paths)) {
+    Report(fault->message);
+    return 1;
+  }
+  startupValues.paths = std::get<InstancePaths>(paths);
+  instanceLock = std::make_unique<QLockFile>(startupValues.paths.lockFile);
+  // A lock left by a copy that crashed is taken over at once: its process is gone.
+  if (!instanceLock->tryLock(0)) {
+    if (instanceLock->error() != QLockFile::LockFailedError) {
+      Report(QStringLiteral("cannot take the lock file %1").arg(startupValues.paths.lockFile));
+      return 1;
+    }
+    instanceLock.reset();
+    startupValues.previousInstance = true;
+    return StartWinMain();  // the runtime is not started at all
+  }
+  return StartRuntime(argc, argv);
+}
+
+int StartWinMain() { return WINMAIN(startupValues); }
+
+int WINMAIN(const StartupValues& values) {
+  if (values.previousInstance) return ActivatePreviousInstance(values.paths) ? 0 : 1;
+  InitialiseApplication();
+  if (!ListenForSecondCopies(values.paths)) return 1;
+  qAddPostRoutine(ProgramHalt);
+  MAIN({&CREATOR, &VESKO, &INFO});
+  return 0;
+}
+
+bool ActivatePreviousInstance(const InstancePaths& paths) {
+  const std::optional<QString> fault = RequestActivation(paths.socket, DesktopActivationToken());
+  if (fault) Report(*fault);
+  return !fault;
+}
+
+void ProgramHalt() {
+  activationServer.reset();
+  instanceLock.reset();
+}
+
+}  // namespace shell

@@ -1,0 +1,92 @@
+// The frame's loop, with procedures that only count their calls.
+#include "shell/frame.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "shell/info.h"
+#include "shell/tests/driving.h"
+
+namespace shell {
+namespace {
+
+using testing::ClickAsUser;
+using testing::CloseAsUser;
+using testing::IdleScript;
+
+struct Calls {
+  int create = 0;
+  int search = 0;
+  int info = 0;
+  bool operator==(const Calls&) const = default;
+};
+Calls calls;
+
+constexpr ToolbarProcedures kCounting{[] { ++calls.create; }, [] { ++calls.search; }, [] { ++calls.info; }};
+
+// Binds the frame and runs MAIN through `steps`; the frame is closed at the
+// first wait after them.
+Calls RunFrame(std::vector<IdleScript::Step> steps, const ToolbarProcedures& procedures = kCounting) {
+  calls = {};
+  InitialiseModule();
+  const IdleScript script(std::move(steps), [] { CloseAsUser("$APPWIN"); });
+  MAIN(procedures);
+  return calls;
+}
+
+TEST(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
+  InitialiseModule();
+  QWidget* frame = rt::testing::FindWindow("$APPWIN");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(frame->windowTitle(), "Fleetscan for Windows Demo");
+}
+
+TEST(Frame, EachToolbarButtonCallsItsProcedureOnce) {
+  const struct {
+    rt::Equate button;
+    Calls expected;
+  } cases[] = {{-1, {1, 0, 0}}, {-2, {0, 1, 0}}, {-3, {0, 0, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    EXPECT_EQ(RunFrame({[&] { ClickAsUser("$APPWIN", c.button); }}), c.expected);
+  }
+}
+
+TEST(Frame, EachPressCallsAgain) {
+  const auto press = [] { ClickAsUser("$APPWIN", -1); };
+  EXPECT_EQ(RunFrame({press, press, [] { ClickAsUser("$APPWIN", -3); }, press}), (Calls{3, 0, 1}));
+}
+
+TEST(Frame, OtherEventsCallNothing) {
+  const auto pointAtButtons = [] {
+    for (const rt::Equate button : {-1, -2, -3}) {
+      QWidget* control = testing::Control("$APPWIN", button);
+      control->setFocus();
+      // Pressed, but let go elsewhere: no click.
+      QWindow* window = control->window()->windowHandle();
+      QTest::mousePress(window, Qt::LeftButton, {}, control->mapTo(control->window(), control->rect().center()));
+      QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(0, control->window()->height() - 1));
+    }
+    CloseAsUser("$APPWIN");
+  };
+  EXPECT_EQ(RunFrame({pointAtButtons}), Calls{});
+}
+
+TEST(Frame, ClosingTheFrameEndsMain) { EXPECT_EQ(RunFrame({}), Calls{}); }
+
+TEST(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
+  constexpr ToolbarProcedures kInfoOnCreate{[] {
+                                              ++calls.create;
+                                              INFO();
+                                            },
+                                            [] { ++calls.search; }, [] { ++calls.info; }};
+  const auto pressToolbarThenOk = [] {
+    for (const rt::Equate button : {-1, -2, -3}) ClickAsUser("$APPWIN", button);
+    ClickAsUser("INFO$INFWIN", 3);
+  };
+  EXPECT_EQ(RunFrame({[] { ClickAsUser("$APPWIN", -1); }, pressToolbarThenOk}, kInfoOnCreate), (Calls{1, 0, 0}));
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,77 @@
+#include "shell/info.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "runtime/expression_stack.h"
+#include "shell/tests/driving.h"
+
+namespace {
+
+using shell::testing::ClickAsUser;
+using shell::testing::IdleScript;
+
+const QString kInfoText =
+    "This simple demo shows how easy it is to integrate the Fleetscan text retrieval kit with Tessaro for "
+    "Windows. It uses a gauge VBX and Fleetscan. First create a random file with Create then choose Fleetscan "
+    "to do some searching. See Read.me for more info. Have fun!!!";
+
+// The info text as its field shows it, trailing blanks of the 300-character
+// variable left out.
+QString ShownText() {
+  QWidget* field = shell::testing::Control("INFO$INFWIN", 1);
+  return field ? field->property("plainText").toString().remove(QRegularExpression(" +$")) : QString();
+}
+
+// Runs INFO through `steps`, "OK" pressed at each wait after them; answers
+// how often its loop waited.
+int RunInfo(std::vector<IdleScript::Step> steps) {
+  const IdleScript script(std::move(steps), [] { ClickAsUser("INFO$INFWIN", 3); });
+  INFO();
+  EXPECT_EQ(rt::ExpressionStackDepth(), 0u);
+  EXPECT_EQ(rt::testing::FindWindow("INFO$INFWIN"), nullptr) << "the info window is not released";
+  return script.waits();
+}
+
+TEST(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
+  QString shown;
+  bool readOnly = false;
+  RunInfo({[&] {
+    shown = ShownText();
+    readOnly = shell::testing::Control("INFO$INFWIN", 1)->property("readOnly").toBool();
+    ClickAsUser("INFO$INFWIN", 3);
+  }});
+  EXPECT_EQ(shown.size(), 266);
+  EXPECT_EQ(shown, kInfoText);
+  EXPECT_TRUE(readOnly);
+  // Where the stored pieces meet: no blank or break added, none lost.
+  for (const char* join : {"choose Fleetscan to do some searching", "integrate the", "for Windows.",
+                           "First create", "info. Have"}) {
+    EXPECT_TRUE(shown.contains(join)) << join;
+  }
+}
+
+TEST(Info, ASecondCallShowsTheSameText) {
+  QString first, second;
+  RunInfo({[&] {
+    first = ShownText();
+    ClickAsUser("INFO$INFWIN", 3);
+  }});
+  RunInfo({[&] {
+    second = ShownText();
+    ClickAsUser("INFO$INFWIN", 3);
+  }});
+  EXPECT_EQ(first, kInfoText);
+  EXPECT_EQ(second, first);
+}
+
+TEST(Info, OkEndsItOnTheFirstPress) { EXPECT_EQ(RunInfo({}), 1); }
+
+TEST(Info, ClosingTheWindowEndsItJustTheSame) {
+  const IdleScript script({}, [] { shell::testing::CloseAsUser("INFO$INFWIN"); });
+  INFO();
+  EXPECT_EQ(rt::testing::FindWindow("INFO$INFWIN"), nullptr);
+}
+
+}  // namespace
