@@ -1,0 +1,59 @@
+// A search string prepared for the scan, and the routine that finds it in a
+// run of bytes. Internal to the search kit.
+#ifndef FLEETSCAN_SEARCHKIT_PATTERN_H_
+#define FLEETSCAN_SEARCHKIT_PATTERN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace searchkit {
+
+// Bytes of the file counted by their key: in folded mode a byte and its
+// partner in bit 0x20 count together (so do the blank and the zero byte).
+using ByteCounts = std::uint32_t[256];
+
+// A non-empty search string of at most 30 bytes, and the three of its bytes
+// that are tested first at every position: its first, its rarest middle and
+// its last byte (the same byte more than once for strings under three).
+struct Pattern {
+  const unsigned char* bytes;
+  std::size_t length;
+  unsigned char fold;  // 0x20 in folded mode, 0 in exact mode
+  std::size_t probe[3];
+};
+
+// `fold` is 0x20 for folded mode, 0 for exact mode.
+inline unsigned char Key(unsigned char byte, unsigned char fold) {
+  return byte | fold;
+}
+
+// Counts the keys of data[0, n) into `counts`, which it first clears.
+void CountKeys(const unsigned char* data, std::size_t n, unsigned char fold,
+               ByteCounts& counts);
+
+// Prepares `bytes` (1 to 30 of them), choosing the rarest middle byte by
+// `counts`.
+Pattern MakePattern(const unsigned char* bytes, std::size_t length,
+                     unsigned char fold, const ByteCounts& counts);
+
+// How often the pattern's three probes are expected to meet at one position,
+// as a fraction of the counted bytes: the smaller, the fewer candidates.
+double ExpectedProbeHits(const Pattern& pattern, const ByteCounts& counts);
+
+// The first p in [from, to) at which the pattern occurs wholly inside
+// data[0, end); `to` when there is none.
+std::size_t FindPattern(const Pattern& pattern, const unsigned char* data,
+                        std::size_t from, std::size_t to, std::size_t end);
+
+// Whether the pattern occurs at `at` (all its bytes must be readable there).
+bool OccursAt(const Pattern& pattern, const unsigned char* at);
+
+// The instruction sets FindPattern can use. The best one the processor has
+// is chosen on first use; tests select each in turn.
+enum class Isa { kPortable, kSse2, kAvx2 };
+bool IsaAvailable(Isa isa);
+void SelectIsa(Isa isa);
+
+}  // namespace searchkit
+
+#endif  // FLEETSCAN_SEARCHKIT_PATTERN_H_

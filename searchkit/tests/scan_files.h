@@ -1,0 +1,47 @@
+// Files for the scan's tests: a folder of their own, and demo data files
+// laid out byte by byte.
+#ifndef FLEETSCAN_SEARCHKIT_TESTS_SCAN_FILES_H_
+#define FLEETSCAN_SEARCHKIT_TESTS_SCAN_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scantest {
+
+// A new folder under the system's temporary folder, removed with all it
+// holds when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The path of `name` inside the folder.
+  std::string Path(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// Bytes of a file of the demo layout: a header whose slot length and data
+// offset are `R` and `D` (at least 20, so the header comes first), then
+// `records` windows. Field bytes are `fieldByte`; the 5 bytes before the
+// first record and the R - 69 bytes after each record are `driverByte`.
+std::vector<unsigned char> DemoBytes(std::uint32_t R, std::uint32_t D,
+                                     std::uint32_t records,
+                                     unsigned char fieldByte = '.',
+                                     unsigned char driverByte = 0);
+
+// Offset in DemoBytes' result of record `number`'s first byte (1-based).
+std::uint64_t RecordStart(std::uint32_t R, std::uint32_t D, std::uint32_t number);
+
+// Writes the slot length and data offset words of a header.
+void SetHeader(std::vector<unsigned char>& bytes, std::uint32_t R, std::uint32_t D);
+
+}  // namespace scantest
+
+#endif  // FLEETSCAN_SEARCHKIT_TESTS_SCAN_FILES_H_

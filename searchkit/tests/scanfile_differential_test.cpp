@@ -1,0 +1,186 @@
+// The fast scan against the byte-by-byte reference over many generated
+// files: slot lengths of 69, 74 and odd sizes, small and large data offsets,
+// driver bytes of zeros, blanks or noise, strings planted across window and
+// chunk ends, in mixed case and with bit-0x20 partners.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "searchkit/pattern.h"
+#include "searchkit/scanfile.h"
+#include "searchkit/tests/reference_scan.h"
+#include "searchkit/tests/scan_files.h"
+
+namespace {
+
+using Rng = std::mt19937_64;
+
+template <typename T, std::size_t N>
+const T& Pick(Rng& rng, const T (&choices)[N]) {
+  return choices[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
+}
+
+std::size_t Below(Rng& rng, std::size_t n) {
+  return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+}
+
+// Half the bytes come from a few that pair up under folding, so near
+// misses abound.
+unsigned char ContentByte(Rng& rng) {
+  static const unsigned char kCrowd[] = {'a', 'A', 'b', 'B', ' ', '\0', '@', '`', '1', '\x11'};
+  return Below(rng, 2) == 0 ? Pick(rng, kCrowd) : static_cast<unsigned char>(Below(rng, 256));
+}
+
+std::string RandomText(Rng& rng, std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(ContentByte(rng));
+  return text;
+}
+
+// Flips bit 0x20 of some bytes: the same string to folded mode.
+std::string Refold(Rng& rng, std::string text) {
+  for (char& c : text) {
+    if (Below(rng, 3) == 0) c = static_cast<char>(c ^ 0x20);
+  }
+  return text;
+}
+
+struct File {
+  std::uint32_t R = 0, D = 0, records = 0;
+  std::vector<unsigned char> bytes;
+  std::vector<std::string> motifs;
+};
+
+File Generate(Rng& rng) {
+  static const std::uint32_t kSlots[] = {69, 69, 74, 74, 70, 71, 97, 139, 1001, 16321, 32640};
+  static const std::uint32_t kOffsets[] = {0, 3, 20, 27, 300, 65530};
+  static const std::size_t kLengths[] = {1, 2, 3, 5, 8, 15, 29, 30};
+  File f;
+  f.R = Pick(rng, kSlots);
+  f.D = Pick(rng, kOffsets);
+  const std::size_t dataBytes = 20'000 + Below(rng, 120'000);
+  f.records = static_cast<std::uint32_t>(std::max<std::size_t>(1, dataBytes / f.R));
+  const std::uint64_t first = f.D + 5;
+  std::uint64_t size = first + std::uint64_t{f.records} * f.R;
+  if (Below(rng, 2) == 0) size -= Below(rng, f.R - 1);  // a last window cut short
+  f.bytes.resize(std::max<std::uint64_t>(size, 25));
+  for (auto& b : f.bytes) b = ContentByte(rng);
+
+  // The driver's bytes: the gap before record 1 and each slot's tail.
+  const int driver = static_cast<int>(Below(rng, 3));
+  auto driverByte = [&]() -> unsigned char {
+    return driver == 0 ? 0 : driver == 1 ? ' ' : ContentByte(rng);
+  };
+  for (std::uint64_t i = f.D; i < first && i < f.bytes.size(); ++i) f.bytes[i] = driverByte();
+  for (std::uint64_t w = first; w < f.bytes.size(); w += f.R) {
+    for (std::uint64_t i = w + 69; i < w + f.R && i < f.bytes.size(); ++i) f.bytes[i] = driverByte();
+  }
+
+  // Motifs planted across chunk ends (as chunks fall from start 0), across
+  // window ends and anywhere.
+  const std::uint64_t chunk = 32640 / f.R * f.R;
+  for (int m = 0; m < 3; ++m) {
+    const std::string motif = RandomText(rng, Pick(rng, kLengths));
+    f.motifs.push_back(motif);
+    const std::size_t copies = Below(rng, 7);
+    for (std::size_t c = 0; c < copies; ++c) {
+      std::uint64_t at;
+      switch (Below(rng, 3)) {
+        case 0:
+          at = first + (1 + Below(rng, 4)) * chunk - 1 - Below(rng, motif.size());
+          break;
+        case 1:
+          at = first + (1 + Below(rng, f.records)) * std::uint64_t{f.R} - 1 - Below(rng, motif.size());
+          break;
+        default:
+          at = first + Below(rng, f.bytes.size());
+      }
+      for (std::size_t i = 0; i < motif.size() && at + i < f.bytes.size(); ++i) {
+        f.bytes[at + i] = static_cast<unsigned char>(motif[i]);
+      }
+    }
+  }
+  scantest::SetHeader(f.bytes, f.R, f.D);
+  return f;
+}
+
+// The text as a zero-terminated argument carries it: up to its first zero.
+std::string AsArgument(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+std::string QueryString(Rng& rng, const File& f) {
+  const std::string& motif = f.motifs[Below(rng, f.motifs.size())];
+  switch (Below(rng, 6)) {
+    case 0:
+      return motif;
+    case 1:
+      return Refold(rng, motif);
+    case 2: {
+      const std::size_t from = Below(rng, motif.size());
+      return motif.substr(from, 1 + Below(rng, motif.size() - from));
+    }
+    case 3:
+      return "";
+    case 4:
+      return RandomText(rng, 1 + Below(rng, 2));  // common
+    default:
+      return RandomText(rng, 6);  // most likely absent
+  }
+}
+
+std::string Shown(const std::string& text) {
+  std::string shown = "\"";
+  for (unsigned char c : text) {
+    static const char kHex[] = "0123456789abcdef";
+    if (c >= 0x21 && c < 0x7F && c != '"' && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      shown += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    }
+  }
+  return shown + "\"";
+}
+
+class ScanFileDifferentialTest : public ::testing::TestWithParam<searchkit::Isa> {};
+
+TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
+  if (!searchkit::IsaAvailable(GetParam())) GTEST_SKIP() << "not on this processor";
+  searchkit::SelectIsa(GetParam());
+  static const char* const kModes[] = {"All", "a", "", "x", "A"};
+  scantest::TempDir dir;
+  const std::string path = dir.Path("DEMOFILE.DAT");
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+    Rng rng(seed);
+    const File f = Generate(rng);
+    scantest::WriteBytes(path, f.bytes);
+    for (int q = 0; q < 8; ++q) {
+      std::array<std::string, 4> strings;
+      for (auto& s : strings) s = AsArgument(QueryString(rng, f));
+      if (strings[0].empty()) strings[0] = "a";
+      const std::string mode = Pick(rng, kModes);
+      // From record 0 through a few matches, then from anywhere.
+      std::uint32_t start = 0;
+      for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << " R " << f.R << " D " << f.D << " mode " << Shown(mode)
+                     << " start " << start << " strings " << Shown(strings[0]) << " "
+                     << Shown(strings[1]) << " " << Shown(strings[2]) << " " << Shown(strings[3]));
+        const std::uint32_t expected = reference::Scan(f.bytes, strings, mode, start);
+        ASSERT_EQ(SCANFILE(path.c_str(), strings[0].c_str(), strings[1].c_str(),
+                           strings[2].c_str(), strings[3].c_str(), mode.c_str(), start),
+                  expected);
+        start = expected != 0 && step < 4 ? expected
+                                          : static_cast<std::uint32_t>(Below(rng, f.records + 2));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileDifferentialTest,
+                         ::testing::Values(searchkit::Isa::kPortable, searchkit::Isa::kSse2,
+                                           searchkit::Isa::kAvx2));
+
+}  // namespace
