@@ -65,6 +65,8 @@ class FleetscanTest : public ::testing::Test {
     folder_ = folder;
     files_["@dir"] = folder_;
     files_["@missing"] = folder_ + "/missing.dat";
+    files_["@fifo"] = folder_ + "/fifo.dat";
+    ASSERT_EQ(mkfifo(files_["@fifo"].c_str(), 0600), 0);
     files_["@data"] = folder_ + "/DEMOFILE.DAT";
     MakeDemoFile(files_["@data"]);
 
@@ -273,6 +275,7 @@ const Case kCases[] = {
     // Files that cannot be scanned.
     {"ScanMissingFile", {"scan", "@missing", "a"}, 2, "", "No such file"},
     {"ScanDirectory", {"scan", "@dir", "a"}, 2, "", "not a regular file"},
+    {"ScanFifo", {"scan", "@fifo", "a"}, 2, "", "not a regular file"},
     {"ScanEmptyFile", {"scan", "@empty", "a"}, 2, "", "too short"},
     {"ScanShortHeader", {"scan", "@short", "a"}, 2, "", "too short"},
     {"ScanSlotLength0", {"scan", "@slot0", "a"}, 2, "", "slot length of 0"},
@@ -302,6 +305,7 @@ const Case kCases[] = {
     {"Count", {"count", "@data"}, 0, "5\n", ""},
     {"CountMissingFile", {"count", "@missing"}, 2, "", "missing.dat"},
     {"CountNotOurs", {"count", "@raw"}, 2, "", "raw.dat"},
+    {"CountFifo", {"count", "@fifo"}, 2, "", "fifo.dat"},
     {"CountEmptyFile", {"count", "@empty"}, 2, "", "empty.dat"},
     {"CountWrongArguments", {"count", "@data", "@data"}, 2, "", "expects FILE"},
     // Dispatch.
