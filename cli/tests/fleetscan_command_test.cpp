@@ -60,9 +60,10 @@ std::string RawHeader(std::uint16_t slotLength, std::uint16_t dataOffset) {
 class FleetscanTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/fleetscan-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fleetscan-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
     files_["@dir"] = folder_;
     files_["@missing"] = folder_ + "/missing.dat";
     files_["@fifo"] = folder_ + "/fifo.dat";
