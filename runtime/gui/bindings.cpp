@@ -49,7 +49,7 @@ class TextEntry final : public Binding {
   TextEntry(QLineEdit& entry, const Bound& variable) : entry_(entry), variable_(variable) {
     entry.setMaxLength(CapacityOf(variable));
     entry.setValidator(new Latin1Validator(&entry));
-    QObject::connect(&entry, &QLineEdit::textEdited, &entry,
+    QObject::connect(&entry, &QLineEdit::textChanged, &entry,
                      [this](const QString& text) { StoreText(variable_, text); });
   }
   void Show() override { entry_.setText(FromLatin1(TextOf(variable_))); }
@@ -70,7 +70,7 @@ class NumberEntry final : public Binding {
     const int digits = windows::PictureWidth(control.picture);
     entry.setMaxLength(digits + 1);
     entry.setValidator(new NumberValidator(digits, &entry));
-    QObject::connect(&entry, &QLineEdit::textEdited, &entry,
+    QObject::connect(&entry, &QLineEdit::textChanged, &entry,
                      [this](const QString& text) { number_ = text.toInt(); });
   }
   void Show() override { entry_.setText(QString::number(number_)); }

@@ -1,6 +1,7 @@
 // A control over a procedure's variable: it shows the variable's value when
-// told to, and writes what the user types back into the variable at once, so
-// that the variable holds it by the time any button is accepted.
+// told to, and writes every change of its text back into the variable at
+// once, so that the variable holds what the user typed by the time any
+// button is accepted. (Showing writes back what the variable already holds.)
 #ifndef FLEETSCAN_RUNTIME_GUI_BINDINGS_H_
 #define FLEETSCAN_RUNTIME_GUI_BINDINGS_H_
 

@@ -1,0 +1,133 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "runtime/gui/entry_validators.h"
+#include "runtime/gui/tests/sample_windows.h"
+
+namespace rt::testing {
+namespace {
+
+QValidator::State Check(const QValidator& validator, const QString& text) {
+  QString input = text;
+  int position = 0;
+  return validator.validate(input, position);
+}
+
+TEST(Latin1Validator, TakesPrintableLatin1CharactersOnly) {
+  const Latin1Validator validator;
+  struct Case { const char* utf8; QValidator::State state; };
+  const Case table[] = {
+      {"ZEBRA quartz 42", QValidator::Acceptable},
+      {"", QValidator::Acceptable},
+      {"Caf\u00e9 \u00ff\u00a0\u00bf", QValidator::Acceptable},
+      {"5 \u20ac", QValidator::Invalid},          // the euro sign has no Latin-1 byte
+      {"\U0001F69A", QValidator::Invalid},        // nor has a lorry
+      {"\u0141\u00f3d\u017a", QValidator::Invalid},
+      {"tab\there", QValidator::Invalid},
+      {"\u0085", QValidator::Invalid},            // a C1 control
+  };
+  for (const Case& c : table) EXPECT_EQ(Check(validator, QString::fromUtf8(c.utf8)), c.state) << c.utf8;
+}
+
+TEST(NumberValidator, TakesUpToNineDigitsWithAnOptionalMinus) {
+  const NumberValidator validator(9, nullptr);
+  struct Case { const char* utf8; QValidator::State state; };
+  const Case table[] = {
+      {"500", QValidator::Acceptable},        {"123456789", QValidator::Acceptable},
+      {"-123456789", QValidator::Acceptable}, {"", QValidator::Intermediate},
+      {"-", QValidator::Intermediate},        {"1234567890", QValidator::Invalid},
+      {"+5", QValidator::Invalid},            {"5-", QValidator::Invalid},
+      {"12a", QValidator::Invalid},           {"1 000", QValidator::Invalid},
+      {"\u0661\u0662", QValidator::Invalid},  // digits of another script
+  };
+  for (const Case& c : table) EXPECT_EQ(Check(validator, QString::fromUtf8(c.utf8)), c.state) << c.utf8;
+}
+
+using EntryTest = WindowTest;
+
+TEST_F(EntryTest, ANulTextTakesUpToItsCapacityAndIsStoredAsLatin1) {
+  SampleWindow parameters("VESKO$SPWIN", variables);
+  parameters.Open();
+  QLineEdit& first = parameters.Control<QLineEdit>(1);
+  QTest::keyClicks(&first, QString(35, u'e'));
+  EXPECT_EQ(std::string(variables.strings[0]), std::string(30, 'e'));
+  first.clear();
+  QTest::keyClicks(&first, "caf");
+  // QTest types ASCII only; this is the key event of a keyboard with an e acute.
+  QKeyEvent eAcute(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\u00e9"));
+  QApplication::sendEvent(&first, &eAcute);
+  EXPECT_STREQ(variables.strings[0], "caf\xE9");
+}
+
+TEST_F(EntryTest, APasteWithACharacterOutsideLatin1IsRefusedWhole) {
+  SampleWindow parameters("VESKO$SPWIN", variables);
+  parameters.Open();
+  QLineEdit& first = parameters.Control<QLineEdit>(1);
+  QTest::keyClicks(&first, "abc");
+  QApplication::clipboard()->setText(QString::fromUtf8("x\u20acy"));
+  first.paste();
+  EXPECT_EQ(first.text(), "abc");
+  EXPECT_STREQ(variables.strings[0], "abc");
+}
+
+TEST_F(EntryTest, AFixedTextIsShownWithoutItsPaddingAndStoredPadded) {
+  Fill(variables.lastRecord, sizeof variables.lastRecord, "  OLD");
+  SampleWindow creator("CREATOR$CREWIN", variables);
+  creator.Open();
+  QLineEdit& text = creator.Control<QLineEdit>(5);
+  EXPECT_EQ(text.text(), "  OLD");
+  EXPECT_EQ(text.maxLength(), 30);
+  QTest::keyClicks(&text, "ER");
+  EXPECT_EQ(std::string(variables.lastRecord, 30), Fixed("  OLDER", 30));
+  text.clear();
+  QTest::keyClicks(&text, "X");
+  EXPECT_EQ(std::string(variables.lastRecord, 30), Fixed("X", 30));
+}
+
+TEST_F(EntryTest, TheNumberEntryTakesNineDigitsAndAMinus) {
+  SampleWindow creator("CREATOR$CREWIN", variables);
+  creator.Open();
+  QLineEdit& number = creator.Control<QLineEdit>(2);
+  EXPECT_EQ(number.text(), "0");
+  number.clear();
+  QTest::keyClicks(&number, "1234567890");
+  EXPECT_EQ(number.text(), "123456789");
+  EXPECT_EQ(variables.records, 123456789);
+  number.clear();
+  QTest::keyClicks(&number, "-42x");
+  EXPECT_EQ(variables.records, -42);
+  number.clear();
+  EXPECT_EQ(variables.records, 0);
+}
+
+TEST_F(EntryTest, FieldsShowTheirVariablesOnOpenAndOnRedisplay) {
+  SampleWindow results("VESKO$SKREL", variables);
+  variables.found = 1234;
+  results.Open();
+  QLineEdit& count = results.Control<QLineEdit>(7);
+  EXPECT_EQ(count.text(), "1234");
+  EXPECT_TRUE(count.isReadOnly());
+  variables.found = 2147483647;
+  Redisplay(7);
+  EXPECT_EQ(count.text(), "2147483647");
+  variables.found = -1;
+  Redisplay(0);
+  EXPECT_EQ(count.text(), "-1");
+}
+
+TEST_F(EntryTest, TheInfoTextIsWrappedAndCannotBeEdited) {
+  Fill(variables.info, sizeof variables.info, "This simple demo shows how easy it is");
+  SampleWindow info("INFO$INFWIN", variables);
+  info.Open();
+  QPlainTextEdit& text = info.Control<QPlainTextEdit>(1);
+  EXPECT_EQ(text.toPlainText(), "This simple demo shows how easy it is");
+  EXPECT_TRUE(text.isReadOnly());
+  EXPECT_EQ(text.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+}  // namespace
+}  // namespace rt::testing

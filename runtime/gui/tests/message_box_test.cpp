@@ -1,0 +1,69 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+
+#include "runtime/gui/tests/sample_windows.h"
+
+namespace rt::testing {
+namespace {
+
+using MessageBoxTest = WindowTest;
+
+TEST_F(MessageBoxTest, ShowsTheTextAndCaptionModallyUntilTheUserClosesIt) {
+  int shown = 0;
+  SetMessageHook([&](QMessageBox& box) {
+    ++shown;
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(box.text(), QString::fromUtf8("Caf\u00e9 ferm\u00e9"));
+    EXPECT_EQ(box.windowTitle(), "");
+    EXPECT_EQ(box.icon(), QMessageBox::Information);
+    QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  ShowMessage("Caf\xE9 ferm\xE9", "", kIconAsterisk);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MessageBoxTest, ReturnsOnlyAfterTheBoxIsClosed) {
+  QMessageBox* open = nullptr;
+  SetMessageHook([&](QMessageBox& box) {
+    open = &box;
+    QTimer::singleShot(10, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
+  });
+  ShowMessage("Try at least 100 records!", "", kIconNone);
+  ASSERT_NE(open, nullptr);
+}
+
+TEST_F(MessageBoxTest, MapsTheStockIconsToQtsStandardIcons) {
+  QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+  struct Case {
+    std::string_view iconText;
+    QMessageBox::Icon icon;
+    bool pixmap;
+  };
+  const Case table[] = {
+      {{"\xFF\x01\x00\x7F", 4}, QMessageBox::NoIcon, true},  // 32512, the application's own
+      {{"\xFF\x01\x01\x7F", 4}, QMessageBox::Critical, true},
+      {{"\xFF\x01\x02\x7F", 4}, QMessageBox::Question, true},
+      {kIconExclamation, QMessageBox::Warning, true},
+      {kIconAsterisk, QMessageBox::Information, true},
+      {{"\xFF\x01\x05\x7F", 4}, QMessageBox::NoIcon, false},  // no such stock icon
+      {{"\xFE\x01\x04\x7F", 4}, QMessageBox::NoIcon, false},  // not an icon text
+      {kIconNone, QMessageBox::NoIcon, false},
+  };
+  for (const Case& c : table) {
+    SetMessageHook([&](QMessageBox& box) {
+      EXPECT_EQ(box.icon(), c.icon) << static_cast<int>(c.iconText.size());
+      EXPECT_EQ(!box.iconPixmap().isNull(), c.pixmap) << static_cast<int>(c.icon);
+      box.accept();
+    });
+    ShowMessage("message", "", c.iconText);
+  }
+  QApplication::setWindowIcon({});
+}
+
+}  // namespace
+}  // namespace rt::testing
