@@ -91,6 +91,11 @@ const Case kCases[] = {
     {"start at the last record", 69, 10, {{10, 0, "K"}}, "K", "K", "K", "K", "All", 10, 0},
     {"start beyond the file", 69, 10, {{10, 0, "K"}}, "K", "K", "K", "K", "All", UINT32_MAX, 0},
     {"record without string 2 passed over", 69, 10, {{2, 0, "K"}, {4, 0, "K"}, {4, 30, "Z"}}, "K", "Z", "K", "K", "All", 0, 4},
+    // "Z", the rarer, leads; its window 3 fails, and window 4 is then
+    // searched from its first byte on.
+    {"the window after a failed one, from its first byte", 69, 10,
+     {{1, 9, "K"}, {2, 9, "K"}, {3, 5, "Z"}, {4, 0, "Z"}, {4, 9, "K"}, {5, 9, "K"}, {6, 9, "K"}},
+     "K", "Z", "", "", "All", 0, 4},
     {"folded: small letters find capitals", 69, 10, {{3, 0, "ABC"}}, "abc", "abc", "abc", "abc", "All", 0, 3},
     {"folded: mixed case", 69, 10, {{3, 0, "aBc"}}, "AbC", "", "", "", "a", 0, 3},
     {"exact: only the same bytes", 69, 10, {{3, 0, "ABC"}, {7, 0, "abc"}}, "abc", "", "", "", "Exact", 0, 7},
@@ -146,6 +151,15 @@ TEST_P(ScanFileTest, LeftoversOfAnEarlierCallNeverMatch) {
   EXPECT_EQ(SCANFILE(small.c_str(), "AB", "", "", "", "", 0), 2u);
   EXPECT_EQ(SCANFILE(small.c_str(), "ABC", "", "", "", "", 0), 0u);
   EXPECT_EQ(SCANFILE(small.c_str(), "B", "C", "", "", "", 0), 0u);
+  // A file that ends with a whole chunk: nothing after it to read on into,
+  // though the buffer still begins with the chunk's "C".
+  bytes = DemoBytes(69, kD, kChunk69);
+  bytes[RecordStart(69, kD, 1)] = 'C';
+  bytes[bytes.size() - 2] = 'A';
+  bytes[bytes.size() - 1] = 'B';
+  const std::string oneChunk = Write(bytes, "one chunk");
+  EXPECT_EQ(SCANFILE(oneChunk.c_str(), "AB", "", "", "", "", 0), kChunk69);
+  EXPECT_EQ(SCANFILE(oneChunk.c_str(), "ABC", "", "", "", "", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileTest,

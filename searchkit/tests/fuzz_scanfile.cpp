@@ -1,0 +1,73 @@
+// libFuzzer target: SCANFILE against the reference scan on files made from
+// the input. Input: slot length (2 bytes), data offset, mode and instruction
+// set, start record, size in KiB, four string lengths, the strings, then the
+// bytes that, repeated, fill the file.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "searchkit/pattern.h"
+#include "searchkit/scanfile.h"
+#include "searchkit/tests/reference_scan.h"
+#include "searchkit/tests/scan_files.h"
+
+namespace {
+
+constexpr std::size_t kFixed = 10;
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::string Text(std::size_t length) {
+    std::string text;
+    while (text.size() < length && at_ < size_) text += static_cast<char>(data_[at_++]);
+    return text.substr(0, text.find('\0'));  // as a zero-terminated argument
+  }
+  std::vector<unsigned char> Rest() const { return {data_ + at_, data_ + size_}; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_, at_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kFixed) return 0;
+  static const scantest::TempDir dir;
+  static const std::string path = dir.Path("DEMOFILE.DAT");
+  static const char* const kModes[] = {"All", "a", "", "x"};
+  static const searchkit::Isa kIsas[] = {searchkit::Isa::kPortable, searchkit::Isa::kSse2,
+                                         searchkit::Isa::kAvx2, searchkit::Isa::kAvx2};
+
+  Input in(data, size);
+  const std::uint32_t R = in.Byte() | (in.Byte() << 8);
+  const std::uint32_t D = in.Byte();
+  const std::uint8_t choice = in.Byte();
+  const std::uint32_t start = in.Byte();
+  const std::size_t fileSize = 25 + std::size_t{in.Byte()} * 1024;
+  std::size_t lengths[4];
+  for (auto& length : lengths) length = in.Byte() % 31;
+  std::array<std::string, 4> strings;
+  for (int i = 0; i < 4; ++i) strings[i] = in.Text(lengths[i]);
+  const std::vector<unsigned char> body = in.Rest();
+  if (body.empty()) return 0;
+
+  std::vector<unsigned char> file(fileSize);
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = body[i % body.size()];
+  scantest::SetHeader(file, R, D);
+  scantest::WriteBytes(path, file);
+
+  const searchkit::Isa isa = kIsas[(choice >> 2) & 3];
+  if (!searchkit::IsaAvailable(isa)) return 0;
+  searchkit::SelectIsa(isa);
+  const char* mode = kModes[choice & 3];
+  if (SCANFILE(path.c_str(), strings[0].c_str(), strings[1].c_str(), strings[2].c_str(),
+               strings[3].c_str(), mode, start) != reference::Scan(file, strings, mode, start)) {
+    __builtin_trap();
+  }
+  return 0;
+}
