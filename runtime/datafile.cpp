@@ -56,11 +56,6 @@ Place PlaceOf(const std::string& name) {
   return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
 }
 
-std::uint64_t RandomBits() {
-  std::random_device device;
-  return std::uint64_t{device()} << 32 | device();
-}
-
 // A file written beside the one it will replace. It is removed when the
 // object goes, unless kept: a discarded or failed build leaves nothing.
 class TempFile {
@@ -78,7 +73,8 @@ class TempFile {
         "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = target + std::string(datafile::kTemporaryMark);
-      std::uint64_t bits = RandomBits();
+      std::random_device device;
+      std::uint64_t bits = std::uint64_t{device()} << 32 | device();
       for (std::size_t i = 0; i < datafile::kTemporaryTagLength; ++i, bits /= 62) {
         path += kTagCharacters[bits % 62];
       }
@@ -117,11 +113,11 @@ class TempFile {
 struct Build {
   Place place;
   UniqueFd lock;
-  Header header;  // the records added so far and the build's id
+  Header header;  // the records added so far; the fingerprint once finished
   TempFile data;
   TempFile key;
-  std::optional<BufferedWriter> writer;  // appends to `data`
-  std::vector<std::uint64_t> keyEntries;
+  std::optional<BufferedWriter> writer;   // appends to `data`
+  std::vector<std::uint64_t> keyEntries;  // in record order until FinishFile sorts them
 };
 
 // Opens `path` for reading. O_NONBLOCK so that a FIFO or a device cannot
@@ -168,7 +164,7 @@ std::optional<Error> ReadExactly(const std::string& path, int fd, void* data, st
 // The key must be the one written with this data file: same build, same
 // count, intact.
 std::optional<Error> CheckKey(const std::string& dataPath, const Header& header) {
-  const std::string path = datafile::KeyFileName(dataPath, header.buildId);
+  const std::string path = datafile::KeyFileName(dataPath, header.fingerprint);
   UniqueFd fd;
   struct stat st;
   if (auto error = OpenRegularFile(path, fd, st)) return error;
@@ -226,24 +222,24 @@ std::optional<Error> LockBuild(const std::string& name, UniqueFd& lock) {
   return SystemError(path, "cannot lock", errno);
 }
 
-// The build id of the valid file now under `name`, if there is one.
-std::optional<std::uint64_t> CurrentBuildId(const std::string& name) {
+// The fingerprint of the valid file now under `name`, if there is one.
+std::optional<std::uint32_t> CurrentFingerprint(const std::string& name) {
   UniqueFd fd;
   struct stat st;
   Header header;
   if (OpenRegularFile(name, fd, st) || ReadHeader(name, fd.Get(), st, header)) return std::nullopt;
-  return header.buildId;
+  return header.fingerprint;
 }
 
 // Removes what earlier builds left beside the file: temporaries of a build
 // that was killed, keys of files since replaced. Called under the build
 // lock, so none of these is being written. Best effort: a leftover that
 // cannot be removed harms nothing and is tried again next time.
-void Sweep(const Place& place, std::optional<std::uint64_t> keepKey) {
+void Sweep(const Place& place, std::optional<std::uint32_t> keepKey) {
   DIR* folder = ::opendir(place.folder.c_str());  // close-on-exec in glibc
   if (folder == nullptr) return;
   while (const dirent* entry = ::readdir(folder)) {
-    std::uint64_t id = 0;
+    std::uint32_t id = 0;
     const auto kind = datafile::ClassifyEntry(place.base, entry->d_name, &id);
     if (kind == datafile::Leftover::kTemporary ||
         (kind == datafile::Leftover::kKey && keepKey != id)) {
@@ -281,6 +277,15 @@ int SyncFolder(const std::string& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return errno;
   return datafile::System().fsync(fd.Get()) == 0 ? 0 : errno;
+}
+
+// The codes in record order: the key follows from them and N.
+std::uint32_t Fingerprint(const std::vector<std::uint64_t>& keyEntries) {
+  std::uint32_t crc = 0;
+  for (const std::uint64_t entry : keyEntries) {
+    crc = datafile::Crc32(crc, datafile::EncodeKeyEntry(entry).data(), layout::kCodeWidth);
+  }
+  return crc;
 }
 
 // Writes the key, sorted by code then record number, and syncs it.
@@ -365,26 +370,20 @@ void StartBuild(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords)
   const std::string& base = build->place.base;
   if (base.empty() || base == "." || base == "..") return s.FailBuild(Refusal(s.name, EISDIR));
   if (auto e = LockBuild(s.name, build->lock)) return s.FailBuild(std::move(*e));
-  Sweep(build->place, CurrentBuildId(s.name));
+  Sweep(build->place, CurrentFingerprint(s.name));
   if (auto e = CheckTarget(s.name)) return s.FailBuild(std::move(*e));
   if (plannedRecords) {
     if (auto e = CheckFreeSpace(s.name, build->place, *plannedRecords))
       return s.FailBuild(std::move(*e));
   }
-  build->header.buildId = RandomBits();
-  if (const int e = build->data.Create(s.name)) {
-    return s.FailBuild(SystemError(s.name, "cannot create the new file", e));
+  for (TempFile* temp : {&build->data, &build->key}) {
+    if (const int e = temp->Create(s.name)) {
+      return s.FailBuild(SystemError(s.name, "cannot create a new file beside it", e));
+    }
   }
-  if (const int e = build->key.Create(datafile::KeyFileName(s.name, build->header.buildId))) {
-    return s.FailBuild(SystemError(s.name, "cannot create the new key", e));
-  }
-  build->writer.emplace(build->data.Fd());
-  // Zeros until FinishFile writes the real header: an unfinished file is
+  // The header stays zeros until FinishFile writes it: an unfinished file is
   // never taken for one of ours.
-  const datafile::HeaderBytes placeholder{};
-  if (const int e = build->writer->Append(placeholder.data(), placeholder.size())) {
-    return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
-  }
+  build->writer.emplace(build->data.Fd(), datafile::kHeaderSize);
   s.build = std::move(build);
   s.Succeed();
 }
@@ -441,8 +440,9 @@ void FinishFile(DemoFile& file) {
   if (s.buildFailed) return;
   if (!s.build) return s.Fail({EBADF, s.name + ": no build in progress"});
   Build& b = *s.build;
-  const auto header = datafile::EncodeHeader(b.header);
   int e = b.writer->Flush();
+  b.header.fingerprint = Fingerprint(b.keyEntries);
+  const auto header = datafile::EncodeHeader(b.header);
   if (e == 0) e = datafile::WriteAll(b.data.Fd(), header.data(), header.size(), 0);
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   // A failed fdatasync is never retried: the kernel may have dropped the
@@ -458,7 +458,7 @@ void FinishFile(DemoFile& file) {
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
   // The key first under its own name: the data file's rename is the one
   // step that switches the new build in.
-  if ((e = b.key.RenameTo(datafile::KeyFileName(s.name, b.header.buildId))) != 0) {
+  if ((e = b.key.RenameTo(datafile::KeyFileName(s.name, b.header.fingerprint))) != 0) {
     return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
   }
   if ((e = b.data.RenameTo(s.name)) != 0) {
@@ -467,7 +467,7 @@ void FinishFile(DemoFile& file) {
   b.key.Keep();
   UniqueFd data = b.data.Keep();
   const Header built = b.header;
-  Sweep(b.place, built.buildId);
+  Sweep(b.place, built.fingerprint);
   e = SyncFolder(b.place.folder);
   s.build.reset();  // releases the build lock
   if (e != 0) {

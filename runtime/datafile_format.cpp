@@ -11,7 +11,7 @@ namespace {
 constexpr char kDataSignature[8] = {'F', 'S', 'D', 'E', 'M', 'D', 'A', 'T'};
 constexpr char kKeySignature[8] = {'F', 'S', 'D', 'E', 'M', 'K', 'E', 'Y'};
 constexpr std::size_t kHeaderCheckedBytes = 31;  // bytes 0..30 under the CRC
-constexpr std::size_t kBuildIdDigits = 16;
+constexpr std::size_t kFingerprintDigits = 8;
 
 void Put(unsigned char* at, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -45,13 +45,13 @@ bool StripTemporaryTag(std::string_view& name) {
   return true;
 }
 
-bool ParseBuildId(std::string_view text, std::uint64_t& id) {
-  if (text.size() != kBuildIdDigits) return false;
+bool ParseFingerprint(std::string_view text, std::uint32_t& id) {
+  if (text.size() != kFingerprintDigits) return false;
   id = 0;
   for (char c : text) {
     const bool decimal = c >= '0' && c <= '9';
     if (!decimal && !(c >= 'a' && c <= 'f')) return false;
-    id = id << 4 | static_cast<std::uint64_t>(decimal ? c - '0' : c - 'a' + 10);
+    id = id << 4 | static_cast<std::uint32_t>(decimal ? c - '0' : c - 'a' + 10);
   }
   return true;
 }
@@ -65,7 +65,7 @@ HeaderBytes EncodeHeader(const Header& header) {
   Put(&b[10], header.records, 4);
   Put(&b[layout::kSlotLengthOffset], kSlotLength, 2);
   Put(&b[layout::kDataOffsetOffset], kDataOffset, 2);
-  Put(&b[23], header.buildId, 8);
+  Put(&b[23], header.fingerprint, 4);
   Put(&b[kHeaderCheckedBytes], Crc32(0, b.data(), kHeaderCheckedBytes), 4);
   return b;
 }
@@ -85,7 +85,7 @@ bool DecodeHeader(const HeaderBytes& b, Header& header, std::string& why) {
     return false;
   }
   header.records = static_cast<std::uint32_t>(Get(&b[10], 4));
-  header.buildId = Get(&b[23], 8);
+  header.fingerprint = static_cast<std::uint32_t>(Get(&b[23], 4));
   return true;
 }
 
@@ -93,8 +93,8 @@ KeyHeaderBytes EncodeKeyHeader(const Header& header) {
   KeyHeaderBytes b{};
   std::memcpy(b.data(), kKeySignature, sizeof kKeySignature);
   Put(&b[8], kVersion, 2);
-  Put(&b[10], header.buildId, 8);
-  Put(&b[18], header.records, 4);
+  Put(&b[10], header.fingerprint, 4);
+  Put(&b[14], header.records, 4);
   return b;
 }
 
@@ -109,9 +109,9 @@ std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
   return b;
 }
 
-std::string KeyFileName(std::string_view dataFileName, std::uint64_t buildId) {
-  char id[kBuildIdDigits + 1];
-  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(buildId));
+std::string KeyFileName(std::string_view dataFileName, std::uint32_t fingerprint) {
+  char id[kFingerprintDigits + 1];
+  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(fingerprint));
   std::string name(dataFileName);
   name += '.';
   name += id;
@@ -119,20 +119,19 @@ std::string KeyFileName(std::string_view dataFileName, std::uint64_t buildId) {
   return name;
 }
 
-Leftover ClassifyEntry(std::string_view base, std::string_view entry, std::uint64_t* keyBuildId) {
+Leftover ClassifyEntry(std::string_view base, std::string_view entry,
+                       std::uint32_t* keyFingerprint) {
   if (!entry.starts_with(base)) return Leftover::kNone;
   std::string_view rest = entry.substr(base.size());
-  const bool temporary = StripTemporaryTag(rest);
-  if (temporary && rest.empty()) return Leftover::kTemporary;  // of the data file
-  // What remains of a key's name: ".<16 hex>.key".
+  if (StripTemporaryTag(rest)) return rest.empty() ? Leftover::kTemporary : Leftover::kNone;
+  // What remains of a key's name: ".<8 hex>.key".
   constexpr std::string_view kKeySuffix = ".key";
-  std::uint64_t id = 0;
-  if (rest.size() != 1 + kBuildIdDigits + kKeySuffix.size() || rest[0] != '.' ||
-      !rest.ends_with(kKeySuffix) || !ParseBuildId(rest.substr(1, kBuildIdDigits), id)) {
+  std::uint32_t id = 0;
+  if (rest.size() != 1 + kFingerprintDigits + kKeySuffix.size() || rest[0] != '.' ||
+      !rest.ends_with(kKeySuffix) || !ParseFingerprint(rest.substr(1, kFingerprintDigits), id)) {
     return Leftover::kNone;
   }
-  if (temporary) return Leftover::kTemporary;
-  if (keyBuildId != nullptr) *keyBuildId = id;
+  if (keyFingerprint != nullptr) *keyFingerprint = id;
   return Leftover::kKey;
 }
 

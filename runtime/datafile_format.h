@@ -8,24 +8,27 @@
 //   19..20  slot length R = 69: records follow one another without driver
 //           bytes, so no bookkeeping byte lies in any record window
 //   21..22  data offset D = 35
-//   23..30  build id: a random 64-bit number drawn for each build, repeated
-//           in the key so that a key from another build is recognised
+//   23..26  fingerprint: CRC-32 of the DEM:CODE of records 1 ... N in order,
+//           all that the key depends on; repeated in the key, so that a key
+//           made for other records is recognised
+//   27..30  zero
 //   31..34  CRC-32 of bytes 0..30
 //   35..39  zero: the 5-byte gap before record 1
 //   40..    records 1 ... N, 69 bytes each, laid out as DEM
-// The file's size is exactly 40 + 69 * N.
+// The file's size is exactly 40 + 69 * N. Nothing in it but the records
+// and what follows from them, so the same records make the same file.
 //
-// Key DEM:BY_CODE, in the side file "<data file>.<build id, 16 hex digits>.key":
+// Key DEM:BY_CODE, in the side file "<data file>.<fingerprint, 8 hex digits>.key":
 //   0..7    signature "FSDEMKEY"
 //   8..9    format version, 1
-//   10..17  build id of its data file
-//   18..21  N of its data file
-//   22..    N entries of 8 bytes: the 4 bytes of DEM:CODE, then the record
+//   10..13  fingerprint of its data file
+//   14..17  N of its data file
+//   18..    N entries of 8 bytes: the 4 bytes of DEM:CODE, then the record
 //           number; sorted by code (bytewise), then by number; duplicates kept
 //   last 4  CRC-32 of every byte before it
-// Its size is exactly 26 + 8 * N. Naming the key by build id makes the data
-// file's rename the one step that switches a build in: until then the old
-// data file and its old key stay a matching pair.
+// Its size is exactly 22 + 8 * N. Naming the key by fingerprint makes the
+// data file's rename the one step that switches a build in: until then the
+// old data file and its old key stay a matching pair.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_
 
@@ -43,7 +46,7 @@ inline constexpr std::uint16_t kVersion = 1;
 inline constexpr std::uint16_t kSlotLength = layout::kRecordLength;
 inline constexpr std::uint16_t kDataOffset = 35;
 inline constexpr std::size_t kHeaderSize = kDataOffset + layout::kDataGap;
-inline constexpr std::size_t kKeyHeaderSize = 22;
+inline constexpr std::size_t kKeyHeaderSize = 18;
 inline constexpr std::size_t kKeyEntrySize = 8;
 inline constexpr std::size_t kKeyTrailerSize = 4;
 
@@ -52,7 +55,7 @@ using KeyHeaderBytes = std::array<unsigned char, kKeyHeaderSize>;
 
 struct Header {
   std::uint32_t records = 0;
-  std::uint64_t buildId = 0;
+  std::uint32_t fingerprint = 0;  // CRC-32 of the codes in record order
 };
 
 HeaderBytes EncodeHeader(const Header& header);
@@ -83,16 +86,17 @@ constexpr std::uint64_t KeyFileSize(std::uint32_t records) {
   return kKeyHeaderSize + std::uint64_t{records} * kKeyEntrySize + kKeyTrailerSize;
 }
 
-// "<dataFileName>.<build id in 16 hex digits>.key".
-std::string KeyFileName(std::string_view dataFileName, std::uint64_t buildId);
+// "<dataFileName>.<fingerprint in 8 hex digits>.key".
+std::string KeyFileName(std::string_view dataFileName, std::uint32_t fingerprint);
 
 // What a directory entry beside the data file `base` is to a build.
 enum class Leftover {
   kNone,       // not one of the build's files (the data file, its lock, ...)
-  kTemporary,  // a file a build was writing: "<base>.~XXXXXX", "<key>.~XXXXXX"
-  kKey,        // a key file of some build: "<base>.<16 hex>.key"
+  kTemporary,  // a file a build was writing: "<base>.~XXXXXX"
+  kKey,        // a key file of some build: "<base>.<8 hex>.key"
 };
-Leftover ClassifyEntry(std::string_view base, std::string_view entry, std::uint64_t* keyBuildId);
+Leftover ClassifyEntry(std::string_view base, std::string_view entry,
+                       std::uint32_t* keyFingerprint);
 
 // The suffix of a temporary beside `target`: ".~" and this many characters.
 inline constexpr std::string_view kTemporaryMark = ".~";

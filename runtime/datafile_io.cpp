@@ -63,12 +63,12 @@ int ReadAll(int fd, void* data, std::size_t size, std::uint64_t offset, std::siz
   return 0;
 }
 
-BufferedWriter::BufferedWriter(int fd)
-    : fd_(fd), buffer_(std::make_unique<unsigned char[]>(kCapacity)) {}
+BufferedWriter::BufferedWriter(int fd, std::uint64_t start)
+    : fd_(fd), buffer_(std::make_unique<unsigned char[]>(kCapacity)), offset_(start) {}
 
 int BufferedWriter::Flush() {
-  if (const int error = WriteAll(fd_, buffer_.get(), used_, written_)) return error;
-  written_ += used_;
+  if (const int error = WriteAll(fd_, buffer_.get(), used_, offset_)) return error;
+  offset_ += used_;
   used_ = 0;
   return 0;
 }

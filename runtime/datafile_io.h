@@ -48,10 +48,11 @@ int WriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset);
 // the end of the file; `got` says how many arrived. Returns 0 or an errno.
 int ReadAll(int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& got);
 
-// Appends to a file from its start through a buffer, in large writes.
+// Appends to a file from offset `start` on through a buffer, in large
+// writes.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(int fd);
+  explicit BufferedWriter(int fd, std::uint64_t start = 0);
 
   // Returns 0, or the errno of a failed write; after a failure the file is
   // incomplete and the writer is done with.
@@ -70,7 +71,7 @@ class BufferedWriter {
   int fd_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
-  std::uint64_t written_ = 0;  // bytes already in the file
+  std::uint64_t offset_;  // where the buffer's first byte goes
 };
 
 }  // namespace rt::datafile

@@ -189,11 +189,21 @@ TEST_F(DataFileTest, CreatingAgainDiscardsTheOldRecords) {
                                               fs::path(KeyPath()).filename()}));
 }
 
+TEST_F(DataFileTest, TheSameRecordsMakeTheSameFileAndKey) {
+  const std::string again = folder_ + "/again";
+  fs::create_directory(again);
+  BuildFile(name_, 20);
+  BuildFile(again + "/DEMOFILE.DAT", 20);
+  EXPECT_EQ(ReadWhole(name_), ReadWhole(again + "/DEMOFILE.DAT"));
+  const std::string key = fs::path(KeyPath()).filename();
+  EXPECT_EQ(ReadWhole(KeyPath()), ReadWhole(again + "/" + key));
+}
+
 TEST_F(DataFileTest, KeyListsEveryRecordByCodeWithDuplicates) {
   const int records = 10;
   BuildFile(name_, records);
   const std::string key = ReadWhole(KeyPath());
-  const std::size_t header = 22;
+  const std::size_t header = 18;
   ASSERT_EQ(key.size(), header + 8 * records + 4);
   std::vector<std::pair<std::string, std::uint32_t>> entries, expected;
   for (int i = 0; i < records; ++i) {
@@ -281,7 +291,7 @@ TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
   BuildFile(name_, 4);
   const std::string otherFolder = folder_ + "/other";
   fs::create_directory(otherFolder);
-  BuildFile(otherFolder + "/DEMOFILE.DAT", 4);
+  BuildFile(otherFolder + "/DEMOFILE.DAT", 4, 11);  // other codes
   const std::string otherKey = [&] {
     for (const auto& e : fs::directory_iterator(otherFolder)) {
       if (e.path().extension() == ".key") return ReadWhole(e.path());
@@ -432,7 +442,7 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   BuildFile(name_, 3);
   // Files that only look like a build's leftovers stay.
   for (const char* bystander : {"DEMOFILE.DAT.~backup1", "DEMOFILE.DATA.~abc123",
-                                "OTHER.DAT.~abc123", "DEMOFILE.DAT.0123456789abcdeg.key"}) {
+                                "OTHER.DAT.~abc123", "DEMOFILE.DAT.0123456g.key"}) {
     WriteWhole(folder_ + "/" + bystander, "x");
   }
   const std::string old = ReadWhole(name_);
@@ -627,7 +637,7 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
     std::uint32_t records;
     std::uint64_t needed;
   };
-  const Case cases[] = {{0x7FFFFFFFu, 165356240885u}, {0xFFFFFFFFu, 330712481781u}};
+  const Case cases[] = {{0x7FFFFFFFu, 165356240881u}, {0xFFFFFFFFu, 330712481777u}};
   const auto free = fs::space(folder_).available;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
