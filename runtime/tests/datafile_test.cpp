@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -617,8 +618,12 @@ TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
       {name_, EISDIR},
       {folder_ + "/", EISDIR},
   };
-  // sysfs refuses to create files even for root.
-  if (fs::exists("/sys/kernel")) cases.push_back({"/sys/DEMOFILE.DAT", EACCES});
+  // sysfs refuses to create files even for root; in a container it is often
+  // mounted read-only, which is refused first.
+  struct statvfs sys {};
+  if (::statvfs("/sys/kernel", &sys) == 0) {
+    cases.push_back({"/sys/DEMOFILE.DAT", (sys.f_flag & ST_RDONLY) ? EROFS : EACCES});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto entries = Entries();
