@@ -273,7 +273,7 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(name_);
-    if (c.error != ENOENT || c.mode != kReadWriteDenyWrite) BuildFile(name_, 3);
+    if (c.error != ENOENT) BuildFile(name_, 3);
     c.make(name_);
     DemoFile file(name_);
     OpenFile(file, c.mode);
