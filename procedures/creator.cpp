@@ -1,0 +1,75 @@
+#include "procedures/creator.h"
+
+#include <cstdint>
+#include <string>
+
+#include "procedures/demo_build.h"
+#include "runtime/datafile.h"
+#include "runtime/gui/runtime.h"
+#include "runtime/texts.h"
+
+using namespace rt;
+
+namespace {
+
+// The controls of "CREATOR$CREWIN".
+constexpr Equate kRecordsEntry = 2;
+constexpr Equate kLastRecordTextEntry = 5;
+constexpr Equate kBuildButton = 8;
+constexpr Equate kExitButton = 9;
+constexpr Equate kGauge = 10;
+
+// The build of an accepted request, inside the handling of its event: both
+// buttons stay disabled until the closing message has been shown, and only
+// "&Exit" comes back.
+void Build(DemoFile& DEMOFILE, std::int32_t RecordsWanted,
+           const char (&LastRecordText)[kLastRecordTextWidth]) {
+  DisableControl(kBuildButton);
+  DisableControl(kExitButton);
+  const std::string failure =
+      BuildDemoFile(DEMOFILE, RecordsWanted, LastRecordText, [RecordsWanted](std::int32_t r) {
+        SetControlProperty(kGauge, "value", static_cast<double>(r) / RecordsWanted * 100.0);
+      });
+  if (failure.empty()) {
+    ShowMessage(BuiltMessage(RecordsWanted), "", kIconNone);
+  } else {
+    ShowMessage(failure, "", kIconAsterisk);
+  }
+  EnableControl(kExitButton);
+}
+
+}  // namespace
+
+void CREATOR() {
+  std::int32_t RecordsWanted = 0;
+  char LastRecordText[kLastRecordTextWidth];
+  ClearString(LastRecordText, sizeof LastRecordText);
+  DemoFile DEMOFILE("DEMOFILE.DAT");
+  WindowHandle window = 0;
+
+  BindWindow(kBindWindow, window, "skrel$skrel", "CREATOR$CREWIN",
+             {LongRef(RecordsWanted), FixedTextRef(LastRecordText, sizeof LastRecordText)});
+  OpenWindow(window);
+  BeginEventLoop();
+  for (;;) {
+    int loopAction = kLoopNormal;
+    if (CurrentControl() == kBuildButton && CurrentEvent() == kEventAccepted) {
+      if (TooFewRecords(RecordsWanted)) {
+        ShowMessage(kTooFewRecordsMessage, "", kIconNone);
+        SelectControl(kRecordsEntry);
+        loopAction = kLoopHandled;
+      } else if (LastRecordTextEmpty(LastRecordText)) {
+        ShowMessage(kNoLastRecordTextMessage, "", kIconAsterisk);
+        SelectControl(kLastRecordTextEntry);
+        loopAction = kLoopHandled;
+      } else {
+        Build(DEMOFILE, RecordsWanted, LastRecordText);
+      }
+    } else if (CurrentControl() == kExitButton && CurrentEvent() == kEventAccepted) {
+      break;
+    }
+    if (NextEvent(loopAction) != 0) break;
+  }
+  EndEventLoop(0);
+  ReleaseWindow(window);
+}

@@ -1,0 +1,11 @@
+// The demo data creator behind the frame's "&Create": asks for a number of
+// records and a text for the last one, then builds "DEMOFILE.DAT" in the
+// current directory with a gauge and a closing message.
+#ifndef FLEETSCAN_PROCEDURES_CREATOR_H_
+#define FLEETSCAN_PROCEDURES_CREATOR_H_
+
+// Runs the window "CREATOR$CREWIN" until "&Exit" or its close; at most one
+// build per call. Needs the window runtime.
+void CREATOR();
+
+#endif  // FLEETSCAN_PROCEDURES_CREATOR_H_

@@ -1,0 +1,224 @@
+// CREATOR driven through its real window: typing, clicks and messages.
+#include "procedures/creator.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "procedures/demo_build.h"
+#include "procedures/tests/scripted_user.h"
+#include "runtime/datafile.h"
+#include "runtime/gui/testing.h"
+#include "runtime/texts.h"
+
+namespace {
+
+using testsupport::Message;
+using testsupport::ScriptedUser;
+
+constexpr const char* kWindow = "CREATOR$CREWIN";
+constexpr rt::Equate kRecordsEntry = 2, kTextEntry = 5, kBuild = 8, kExit = 9, kGauge = 10;
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A finished file of 100 records whose last one holds "OLD".
+void MakeOldFile() {
+  rt::DemoFile file("DEMOFILE.DAT");
+  char text[kLastRecordTextWidth];
+  rt::AssignString(text, sizeof text, "OLD", 3);
+  ASSERT_EQ(BuildDemoFile(file, 100, text, [](std::int32_t) {}), "");
+}
+
+std::string Purch(const rt::DemRecord& DEM) { return std::string(DEM.PURCH, sizeof DEM.PURCH); }
+
+struct CreatorCase {
+  const char* name;
+  std::string records;  // typed into the number entry; empty: left as it is
+  std::string text;     // typed into the text entry; empty: left blank
+  Message refusal;      // the one message of a refused build
+  rt::Equate focus;     // the entry that gets the focus back after a refusal
+};
+void PrintTo(const CreatorCase& c, std::ostream* out) { *out << c.name; }
+
+class CreatorRefusalTest : public ::testing::TestWithParam<CreatorCase> {};
+
+TEST_P(CreatorRefusalTest, RefusesWithTheFirstFaultAndKeepsTheFile) {
+  const CreatorCase& c = GetParam();
+  testsupport::InScratchFolder folder;
+  MakeOldFile();
+  const std::string old = ReadWholeFile("DEMOFILE.DAT");
+
+  ScriptedUser user;
+  if (!c.records.empty()) user.Type(kWindow, kRecordsEntry, c.records);
+  if (!c.text.empty()) user.Type(kWindow, kTextEntry, c.text);
+  user.Click(kWindow, kBuild)
+      .Then([&] {
+        EXPECT_TRUE(testsupport::HasFocus(kWindow, c.focus));
+        EXPECT_TRUE(testsupport::Control(kWindow, kBuild)->isEnabled());
+        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
+      })
+      .Click(kWindow, kExit);
+  CREATOR();
+
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, c.refusal.text);
+  EXPECT_EQ(user.Messages()[0].caption, "");
+  EXPECT_EQ(user.Messages()[0].icon, c.refusal.icon);
+  EXPECT_TRUE(user.Values(kWindow, kGauge).empty());
+  EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old);
+}
+
+const Message kTooFew{"Try at least 100 records!", "", QMessageBox::NoIcon};
+const Message kNoText{"Enter a string for the last record please.", "", QMessageBox::Information};
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CreatorRefusalTest,
+    ::testing::Values(CreatorCase{"NinetyNine", "99", "TEXT", kTooFew, kRecordsEntry},
+                      CreatorCase{"Untouched", "", "", kTooFew, kRecordsEntry},
+                      CreatorCase{"Negative", "-5", "TEXT", kTooFew, kRecordsEntry},
+                      CreatorCase{"BlankText", "100", "", kNoText, kTextEntry},
+                      CreatorCase{"OnlyBlanks", "100", "   ", kNoText, kTextEntry},
+                      CreatorCase{"BothWrong", "99", "", kTooFew, kRecordsEntry}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BuildCase {
+  const char* name;
+  int records;
+  std::string text;
+};
+void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
+
+class CreatorBuildTest : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(CreatorBuildTest, BuildsTheFileWithTheGaugeOnEveryRecord) {
+  const BuildCase& c = GetParam();
+  testsupport::InScratchFolder folder;
+  MakeOldFile();
+
+  ScriptedUser user;
+  user.OnProperty([](const testsupport::PropertySet&) {
+    // Both buttons stay disabled while the build runs.
+    EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
+    EXPECT_FALSE(testsupport::Control(kWindow, kExit)->isEnabled());
+  });
+  user.Type(kWindow, kRecordsEntry, std::to_string(c.records))
+      .Type(kWindow, kTextEntry, c.text)
+      .Click(kWindow, kBuild)
+      .Then([] {
+        // One build per call: "&Build" stays disabled, "&Exit" is back.
+        EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
+        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
+      })
+      .Click(kWindow, kExit);
+  CREATOR();
+
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text,
+            "You now created a random DemoFile with " + std::to_string(c.records) + " records");
+  EXPECT_EQ(user.Messages()[0].icon, QMessageBox::NoIcon);
+
+  const std::vector<double> gauge = user.Values(kWindow, kGauge);
+  ASSERT_EQ(gauge.size(), static_cast<std::size_t>(c.records));
+  for (int r = 1; r <= c.records; ++r) {
+    EXPECT_DOUBLE_EQ(gauge[r - 1], 100.0 * r / c.records) << "record " << r;
+  }
+  EXPECT_EQ(gauge.back(), 100.0);
+  for (const testsupport::PropertySet& set : user.Properties()) EXPECT_EQ(set.name, "value");
+
+  rt::DemoFile file("DEMOFILE.DAT");
+  rt::OpenFile(file, rt::kReadWriteDenyWrite);
+  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+  ASSERT_EQ(rt::RecordCount(file), static_cast<std::uint32_t>(c.records));
+  rt::GetRecordByNumber(file, static_cast<std::uint32_t>(c.records));
+  std::string expected = c.text;
+  expected.resize(kLastRecordTextWidth, ' ');
+  EXPECT_EQ(Purch(file.DEM), expected);
+  rt::GetRecordByNumber(file, static_cast<std::uint32_t>(c.records) - 1);
+  EXPECT_NE(Purch(file.DEM), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, CreatorBuildTest,
+    ::testing::Values(BuildCase{"Hundred", 100, "THE LAST ONE"},
+                      BuildCase{"ThreeHundred", 300, "X"},
+                      BuildCase{"ThirtyCharacters", 100, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
+                      BuildCase{"LeadingBlanks", 100, "   LEADING BLANKS"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A build that cannot be made says which file and why, keeps what was there
+// and lets the user leave.
+TEST(CreatorFailureTest, AFolderOfTheFilesName) {
+  testsupport::InScratchFolder folder;
+  std::filesystem::create_directory("DEMOFILE.DAT");
+
+  ScriptedUser user;
+  user.Type(kWindow, kRecordsEntry, "100")
+      .Type(kWindow, kTextEntry, "TEXT")
+      .Click(kWindow, kBuild)
+      .Then([] { EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled()); })
+      .Click(kWindow, kExit);
+  CREATOR();
+
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.Messages()[0].text.find("DEMOFILE.DAT"), std::string::npos)
+      << user.Messages()[0].text;
+  EXPECT_EQ(user.Messages()[0].text.find("You now created"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory("DEMOFILE.DAT"));
+}
+
+TEST(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
+  testsupport::InScratchFolder folder;
+  MakeOldFile();
+  const std::string old = ReadWholeFile("DEMOFILE.DAT");
+  rt::DemoFile other("DEMOFILE.DAT");
+  rt::CreateFile(other);  // left running through the creator's build
+  ASSERT_EQ(rt::LastError(other), 0) << rt::LastErrorText(other);
+
+  ScriptedUser user;
+  user.Type(kWindow, kRecordsEntry, "100")
+      .Type(kWindow, kTextEntry, "TEXT")
+      .Click(kWindow, kBuild)
+      .Then([] {
+        EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
+        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
+      })
+      .Click(kWindow, kExit);
+  CREATOR();
+
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.Messages()[0].text.find("DEMOFILE.DAT"), std::string::npos)
+      << user.Messages()[0].text;
+  EXPECT_EQ(user.Messages()[0].text.find("You now created"), std::string::npos);
+  rt::CloseFile(other);
+  EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old);
+}
+
+// A close request during the build neither stops it nor is lost.
+TEST(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
+  testsupport::InScratchFolder folder;
+
+  ScriptedUser user;
+  user.OnProperty([](const testsupport::PropertySet& set) {
+    if (set.value == 50.0) rt::testing::FindWindow(kWindow)->close();
+  });
+  user.Type(kWindow, kRecordsEntry, "1000").Type(kWindow, kTextEntry, "TEXT").Click(kWindow, kBuild);
+  CREATOR();  // returns without "&Exit"
+
+  EXPECT_EQ(user.Values(kWindow, kGauge).size(), 1000u);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 1000 records");
+  rt::DemoFile file("DEMOFILE.DAT");
+  rt::OpenFile(file, rt::kReadWriteDenyWrite);
+  EXPECT_EQ(rt::RecordCount(file), 1000u);
+}
+
+}  // namespace

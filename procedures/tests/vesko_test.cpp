@@ -1,0 +1,319 @@
+// VESKO driven through its real windows, on small files of known content.
+#include "procedures/vesko.h"
+
+#include <QAbstractItemView>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "procedures/creator.h"
+#include "procedures/tests/scripted_user.h"
+#include "runtime/datafile.h"
+#include "runtime/gui/testing.h"
+#include "runtime/texts.h"
+
+namespace {
+
+using testsupport::ScriptedUser;
+
+constexpr const char* kResults = "VESKO$SKREL";
+constexpr const char* kParameters = "VESKO$SPWIN";
+constexpr rt::Equate kList = 1, kGauge = 2, kNextItem = 5, kExit = 6, kFoundCount = 7;
+constexpr rt::Equate kString1 = 1, kString2 = 4, kString3 = 5, kString4 = 8, kOk = 13,
+                     kCancel = 14;
+
+const testsupport::Message kNoFile{"You have to create a DemoFile first (Choose Create)", "",
+                                   QMessageBox::Information};
+
+void Assign(char* field, std::size_t width, const std::string& text) {
+  rt::AssignString(field, width, text.data(), text.size());
+}
+
+// "DEMOFILE.DAT" of `records` records in which only the records `hits`
+// (1-based) hold a text to search for, "HIT n" in DEM.PURCH.
+void MakeFile(std::uint32_t records, const std::set<std::uint32_t>& hits) {
+  rt::DemoFile file("DEMOFILE.DAT");
+  rt::CreateFile(file);
+  rt::OpenFile(file, rt::kReadWriteDenyWrite);
+  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+  rt::DemRecord& DEM = file.DEM;
+  for (std::uint32_t k = 1; k <= records; ++k) {
+    Assign(DEM.CODE, sizeof DEM.CODE, "ZZZZ");
+    Assign(DEM.NAME, sizeof DEM.NAME, "ZZZZ" + std::to_string(k));
+    Assign(DEM.NUMBER, sizeof DEM.NUMBER, "1111-2222-3333-4444");
+    Assign(DEM.PURCH, sizeof DEM.PURCH, hits.contains(k) ? "HIT " + std::to_string(k) : "ZZZZ");
+    rt::AddRecord(file);
+  }
+  rt::FinishFile(file);
+  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+  rt::CloseFile(file);
+}
+
+QAbstractItemView* List() {
+  return qobject_cast<QAbstractItemView*>(testsupport::Control(kResults, kList));
+}
+
+// The Purch column of every row of the results list, without its padding.
+std::vector<std::string> ListedPurch() {
+  std::vector<std::string> rows;
+  QAbstractItemModel* model = List()->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    rows.push_back(model->index(row, 3).data().toString().trimmed().toStdString());
+  }
+  return rows;
+}
+
+std::vector<std::string> Hits(const std::vector<std::uint32_t>& records) {
+  std::vector<std::string> texts;
+  for (std::uint32_t k : records) texts.push_back("HIT " + std::to_string(k));
+  return texts;
+}
+
+bool NextItemEnabled() { return testsupport::Control(kResults, kNextItem)->isEnabled(); }
+
+// The list shows `records`, the newest selected, with their count.
+void ExpectListed(const std::vector<std::uint32_t>& records) {
+  EXPECT_EQ(ListedPurch(), Hits(records));
+  EXPECT_EQ(testsupport::EntryText(kResults, kFoundCount), std::to_string(records.size()));
+  if (!records.empty()) {
+    EXPECT_EQ(List()->currentIndex().row(), static_cast<int>(records.size()) - 1);
+  }
+}
+
+class VeskoTest : public ::testing::Test {
+ protected:
+  testsupport::InScratchFolder folder_;
+};
+
+TEST_F(VeskoTest, WithoutAFileSaysSoAndNeverAsks) {
+  ScriptedUser user;
+  user.OnMessage([](const testsupport::Message&) {
+    EXPECT_TRUE(rt::testing::FindWindow(kResults)->isVisible());
+    EXPECT_FALSE(rt::testing::FindWindow(kParameters)->isVisible());
+  });
+  VESKO();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, kNoFile.text);
+  EXPECT_EQ(user.Messages()[0].caption, "");
+  EXPECT_EQ(user.Messages()[0].icon, kNoFile.icon);
+  EXPECT_EQ(rt::testing::FindWindow(kResults), nullptr);
+  EXPECT_EQ(rt::testing::FindWindow(kParameters), nullptr);
+}
+
+TEST_F(VeskoTest, ADamagedFileCountsAsMissing) {
+  MakeFile(20, {3});
+  std::filesystem::resize_file("DEMOFILE.DAT", std::filesystem::file_size("DEMOFILE.DAT") - 30);
+  ScriptedUser user;
+  VESKO();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, kNoFile.text);
+  EXPECT_TRUE(user.Properties().empty());  // never scanned
+}
+
+TEST_F(VeskoTest, AnEmptyFirstStringIsRefused) {
+  MakeFile(20, {3});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "   ")
+      .Type(kParameters, kString2, "HIT")
+      .Type(kParameters, kString3, "HIT")
+      .Type(kParameters, kString4, "HIT")
+      .Click(kParameters, kOk)
+      .Then([] {
+        EXPECT_TRUE(rt::testing::FindWindow(kParameters)->isVisible());
+        EXPECT_TRUE(testsupport::HasFocus(kParameters, kString1));
+        EXPECT_EQ(testsupport::EntryText(kParameters, kString2), "HIT");
+      })
+      .Click(kParameters, kCancel);
+  VESKO();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "You must enter at least one Search parameter");
+  EXPECT_EQ(user.Messages()[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(user.Properties().empty());
+}
+
+// Whether this process holds "DEMOFILE.DAT" open.
+bool DataFileOpen() {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(fd.path(), error);
+    if (!error && target.filename() == "DEMOFILE.DAT") return true;
+  }
+  return false;
+}
+
+TEST_F(VeskoTest, CancelScansNothingAndLeavesTheFileOpen) {
+  MakeFile(20, {3});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT").Click(kParameters, kCancel);
+  VESKO();
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_TRUE(user.Properties().empty());
+  EXPECT_EQ(rt::testing::FindWindow(kResults), nullptr);
+  EXPECT_TRUE(DataFileOpen());
+}
+
+struct BatchCase {
+  const char* name;
+  std::uint32_t records;
+  std::vector<std::uint32_t> hits;
+};
+void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.name; }
+
+class VeskoBatchTest : public VeskoTest, public ::testing::WithParamInterface<BatchCase> {};
+
+// Nine at first, then one per " Next &Item " until a press finds nothing;
+// from then on the button is disabled and the gauge full.
+TEST_P(VeskoBatchTest, ListsNineThenOneMorePerPress) {
+  const BatchCase& c = GetParam();
+  MakeFile(c.records, {c.hits.begin(), c.hits.end()});
+  const std::size_t first = std::min<std::size_t>(9, c.hits.size());
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "hit").Click(kParameters, kOk);
+  user.Then([&] {
+    ExpectListed({c.hits.begin(), c.hits.begin() + first});
+    EXPECT_EQ(NextItemEnabled(), c.hits.size() >= 9);
+  });
+  if (c.hits.size() >= 9) {
+    for (std::size_t listed = 10; listed <= c.hits.size() + 1; ++listed) {
+      user.Click(kResults, kNextItem).Then([&, listed] {
+        const std::size_t shown = std::min(listed, c.hits.size());
+        ExpectListed({c.hits.begin(), c.hits.begin() + shown});
+        EXPECT_EQ(NextItemEnabled(), listed <= c.hits.size());
+      });
+    }
+  }
+  user.Click(kResults, kExit);
+  VESKO();
+
+  EXPECT_TRUE(user.Messages().empty());
+  const std::vector<double> gauge = user.Values(kResults, kGauge);
+  ASSERT_FALSE(gauge.empty());
+  EXPECT_EQ(gauge.back(), 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, VeskoBatchTest,
+    ::testing::Values(BatchCase{"NoMatch", 20, {}}, BatchCase{"FewerThanNine", 20, {3, 7, 15}},
+                      BatchCase{"ExactlyNine", 30, {1, 2, 4, 8, 10, 16, 20, 29, 30}},
+                      BatchCase{"MoreThanNine", 40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The gauge is set before each fetch, from the match fetched before.
+TEST_F(VeskoTest, TheGaugeShowsThePreviousMatch) {
+  MakeFile(20, {2, 5, 10});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT").Click(kParameters, kOk).Click(kResults, kExit);
+  VESKO();
+  const std::vector<double> gauge = user.Values(kResults, kGauge);
+  ASSERT_GE(gauge.size(), 5u);
+  EXPECT_EQ(std::vector<double>(gauge.begin(), gauge.begin() + 4),
+            (std::vector<double>{0.0, 10.0, 25.0, 50.0}));
+  for (std::size_t i = 4; i < gauge.size(); ++i) EXPECT_EQ(gauge[i], 100.0);
+  for (const testsupport::PropertySet& set : user.Properties()) EXPECT_EQ(set.name, "VALUE");
+}
+
+TEST_F(VeskoTest, AFileWithoutRecordsFillsTheGaugeWithoutDividing) {
+  MakeFile(0, {});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT")
+      .Click(kParameters, kOk)
+      .Then([] {
+        ExpectListed({});
+        EXPECT_FALSE(NextItemEnabled());
+      })
+      .Click(kResults, kExit);
+  VESKO();
+  const std::vector<double> gauge = user.Values(kResults, kGauge);
+  ASSERT_FALSE(gauge.empty());
+  for (double value : gauge) EXPECT_EQ(value, 100.0);
+}
+
+TEST_F(VeskoTest, AnEFindsEveryRecordWithAnEInAnyCase) {
+  rt::DemoFile file("DEMOFILE.DAT");
+  rt::CreateFile(file);
+  rt::OpenFile(file, rt::kReadWriteDenyWrite);
+  rt::DemRecord& DEM = file.DEM;
+  const char* purch[] = {"ZZZZ", "ZeZZ", "ZZZZ", "ZZEZ", "ZZZZ"};
+  for (const char* text : purch) {
+    Assign(DEM.CODE, 4, "ZZZZ");
+    Assign(DEM.NAME, 15, "ZZZZ");
+    Assign(DEM.NUMBER, 20, "1111-2222-3333-4444");
+    Assign(DEM.PURCH, 30, text);
+    rt::AddRecord(file);
+  }
+  rt::FinishFile(file);
+  rt::CloseFile(file);
+
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "E")
+      .Click(kParameters, kOk)
+      .Then([] {
+        EXPECT_EQ(ListedPurch(), (std::vector<std::string>{"ZeZZ", "ZZEZ"}));
+      })
+      .Click(kResults, kExit);
+  VESKO();
+}
+
+// Closing the parameters window runs the search with the strings as typed.
+TEST_F(VeskoTest, TheParametersWindowClosedSearchesAsTyped) {
+  MakeFile(20, {4, 6});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT")
+      .CloseWindow(kParameters)
+      .Then([] { ExpectListed({4, 6}); })
+      .Click(kResults, kExit);
+  VESKO();
+}
+
+TEST_F(VeskoTest, ASecondCallStartsAfresh) {
+  MakeFile(40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37});
+  const std::vector<std::uint32_t> firstNine = {2, 3, 5, 7, 11, 13, 17, 19, 23};
+  for (int call = 0; call < 2; ++call) {
+    ScriptedUser user;
+    user.Then([] { EXPECT_EQ(testsupport::EntryText(kParameters, kString1), ""); })
+        .Type(kParameters, kString1, "HIT")
+        .Click(kParameters, kOk)
+        .Then([&] { ExpectListed(firstNine); })
+        .Click(kResults, kNextItem)
+        .Click(kResults, kExit);
+    VESKO();
+  }
+}
+
+// The search's file object still holds the old file when the creator
+// makes a new one; the next search finds the new file's records.
+TEST_F(VeskoTest, ACreateAfterASearchMakesTheFileAnew) {
+  MakeFile(20, {3});
+  {
+    ScriptedUser user;
+    user.Type(kParameters, kString1, "HIT").Click(kParameters, kOk).Click(kResults, kExit);
+    VESKO();
+  }
+  {
+    ScriptedUser user;
+    user.Type("CREATOR$CREWIN", 2, "150")
+        .Type("CREATOR$CREWIN", 5, "BRAND NEW LAST")
+        .Click("CREATOR$CREWIN", 8)
+        .Click("CREATOR$CREWIN", 9);
+    CREATOR();
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 150 records");
+  }
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "BRAND NEW LAST")
+      .Click(kParameters, kOk)
+      .Then([] {
+        EXPECT_EQ(ListedPurch(), (std::vector<std::string>{"BRAND NEW LAST"}));
+      })
+      .Click(kResults, kExit);
+  VESKO();
+}
+
+}  // namespace

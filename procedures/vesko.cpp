@@ -1,0 +1,241 @@
+#include "procedures/vesko.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/datafile.h"
+#include "runtime/gui/runtime.h"
+#include "runtime/queue.h"
+#include "runtime/texts.h"
+#include "searchkit/scanfile.h"
+
+using namespace rt;
+
+namespace {
+
+// The controls of "VESKO$SKREL".
+constexpr Equate kResultsList = 1;
+constexpr Equate kGauge = 2;
+constexpr Equate kNextItemButton = 5;
+constexpr Equate kExitButton = 6;
+// The controls of "VESKO$SPWIN".
+constexpr Equate kFirstStringEntry = 1;
+constexpr Equate kOkButton = 13;
+constexpr Equate kCancelButton = 14;
+
+constexpr std::size_t kSearchStringCapacity = 31;
+constexpr std::uint8_t kFirstBatch = 9;
+
+constexpr std::string_view kNoDemoFileMessage =
+    "You have to create a DemoFile first (Choose Create)";
+constexpr std::string_view kNoSearchStringMessage =
+    "You must enter at least one Search parameter";
+
+// One row of the results list: the four fields of a found record, as wide
+// as the record's, and its record number (kept, not shown).
+struct ResultEntry {
+  char code[sizeof DemRecord::CODE];
+  char name[sizeof DemRecord::NAME];
+  char number[sizeof DemRecord::NUMBER];
+  char purch[sizeof DemRecord::PURCH];
+  std::uint32_t recordNumber;
+
+  std::string_view Field(std::size_t column) const {
+    switch (column) {
+      case 0: return {code, sizeof code};
+      case 1: return {name, sizeof name};
+      case 2: return {number, sizeof number};
+      default: return {purch, sizeof purch};
+    }
+  }
+};
+
+// The search's own file object. It outlives every call: the file stays open
+// from one search to the next, which closes and reopens it.
+DemoFile& SearchFile() {
+  static DemoFile file("DEMOFILE.DAT");
+  return file;
+}
+
+// The variables of one call, fresh (empty, zero) at its start.
+struct Search {
+  Queue<ResultEntry> resultsQueue;
+  std::int32_t foundCount = 0;
+  char searchString1[kSearchStringCapacity] = {};
+  char searchString2[kSearchStringCapacity] = {};
+  char searchString3[kSearchStringCapacity] = {};
+  char searchString4[kSearchStringCapacity] = {};
+  char fileName[65] = {};
+  char modeText[6] = {};
+  std::uint32_t startRecord = 0;
+  std::uint32_t recordCount = 0;
+  std::uint8_t batchSize = 0;
+  std::uint8_t noMoreMatches = 0;
+  std::uint8_t cancelled = 0;
+  WindowHandle resultsWindow = 0;
+  WindowHandle parametersWindow = 0;
+};
+
+bool IsEmpty(const char* searchString) {
+  return CompareStrings(searchString, ZStringLength(searchString), "", 0) == 0;
+}
+
+// Runs the parameters window until a valid "&OK", "&Cancel" or the loop's
+// end by the runtime; true unless cancelled.
+bool EnterSearchParameters(Search& s) {
+  OpenWindow(s.parametersWindow);
+  s.cancelled = 0;
+  BeginEventLoop();
+  for (;;) {
+    int loopAction = kLoopNormal;
+    if (CurrentControl() == kOkButton && CurrentEvent() == kEventAccepted) {
+      if (!IsEmpty(s.searchString1)) {
+        loopAction = kLoopLeave;
+      } else {
+        ShowMessage(kNoSearchStringMessage, "", kIconAsterisk);
+        SelectControl(kFirstStringEntry);
+        loopAction = kLoopHandled;
+      }
+    } else if (CurrentControl() == kCancelButton && CurrentEvent() == kEventAccepted) {
+      s.cancelled = 1;
+      loopAction = kLoopLeave;
+    }
+    if (NextEvent(loopAction) != 0) break;
+  }
+  CloseWindow(s.parametersWindow);
+  return s.cancelled == 0;
+}
+
+void PrepareSearch(Search& s) {
+  // The engine wants all four strings: an empty one repeats string 1 and so
+  // adds no condition.
+  for (char* searchString : {s.searchString2, s.searchString3, s.searchString4}) {
+    if (IsEmpty(searchString)) {
+      AssignZString(searchString, kSearchStringCapacity, s.searchString1);
+    }
+  }
+  s.recordCount = RecordCount(SearchFile());
+  AssignZString(s.fileName, sizeof s.fileName, "DEMOFILE.DAT");
+  AssignZString(s.modeText, sizeof s.modeText, "All");
+  s.startRecord = 0;
+  s.batchSize = kFirstBatch;
+}
+
+// Scans on from the last match. The gauge is set before the match is
+// fetched, so it shows where the previous match lay; a file without records
+// leaves it to the results loop, which shows 100 once the scan ran out.
+std::uint32_t ScanOn(Search& s) {
+  const std::uint32_t r = SCANFILE(s.fileName, s.searchString1, s.searchString2, s.searchString3,
+                                   s.searchString4, s.modeText, s.startRecord);
+  s.startRecord = r;
+  if (s.recordCount != 0) {
+    SetControlProperty(kGauge, "VALUE",
+                       static_cast<double>(CurrentRecordNumber(SearchFile())) / s.recordCount * 100.0);
+  }
+  return r;
+}
+
+// Fetches record r and lists it; false when the fetch failed, then nothing
+// is listed.
+bool FetchAndList(Search& s, std::uint32_t r) {
+  DemoFile& DEMOFILE = SearchFile();
+  const DemRecord& DEM = DEMOFILE.DEM;
+  GetRecordByNumber(DEMOFILE, r);
+  if (LastError(DEMOFILE) != 0) return false;
+  ResultEntry& entry = s.resultsQueue.buffer;
+  AssignString(entry.code, sizeof entry.code, DEM.CODE, sizeof DEM.CODE);
+  AssignString(entry.name, sizeof entry.name, DEM.NAME, sizeof DEM.NAME);
+  AssignString(entry.number, sizeof entry.number, DEM.NUMBER, sizeof DEM.NUMBER);
+  AssignString(entry.purch, sizeof entry.purch, DEM.PURCH, sizeof DEM.PURCH);
+  entry.recordNumber = CurrentRecordNumber(DEMOFILE);
+  QueueAdd(s.resultsQueue);
+  s.foundCount = static_cast<std::int32_t>(QueueCount(s.resultsQueue));
+  return true;
+}
+
+void ListFirstBatch(Search& s) {
+  for (;;) {
+    const std::uint32_t r = ScanOn(s);
+    if (r == 0) {
+      s.noMoreMatches = 1;
+      break;
+    }
+    if (!FetchAndList(s, r)) continue;  // skipped; the scan goes on after it
+    if (s.foundCount == s.batchSize) break;
+  }
+  // The list takes in the new entries when redisplayed; only then can their
+  // newest row be selected.
+  Redisplay(0);
+  SelectControl(kResultsList, static_cast<std::uint32_t>(s.foundCount));
+}
+
+// Once the matches have run out, " Next &Item " is disabled and the gauge
+// full.
+void ShowMatchesRunOut(const Search& s) {
+  if (s.noMoreMatches == 1) {
+    DisableControl(kNextItemButton);
+    SetControlProperty(kGauge, "VALUE", 100);
+  }
+}
+
+// " Next &Item ": at most one more entry. Returns the loop action.
+int ListNextItem(Search& s) {
+  const std::uint32_t r = ScanOn(s);
+  if (r == 0) {
+    // Shown at once, not with the next event: no event may come before the
+    // next press, and a press then would scan again from the first record.
+    s.noMoreMatches = 1;
+    ShowMatchesRunOut(s);
+    return kLoopHandled;
+  }
+  if (FetchAndList(s, r)) {
+    Redisplay(0);
+    SelectControl(kResultsList, static_cast<std::uint32_t>(s.foundCount));
+  }
+  return kLoopNormal;
+}
+
+void ShowResults(Search& s) {
+  BeginEventLoop();
+  for (;;) {
+    int loopAction = kLoopNormal;
+    ShowMatchesRunOut(s);
+    switch (AcceptedControl()) {
+      case kNextItemButton: loopAction = ListNextItem(s); break;
+      case kExitButton: loopAction = kLoopLeave; break;
+      default: break;
+    }
+    if (NextEvent(loopAction) != 0) break;
+  }
+}
+
+}  // namespace
+
+void VESKO() {
+  Search s;
+  DemoFile& DEMOFILE = SearchFile();
+
+  BindWindow(kBindWindow, s.resultsWindow, "skrel$skrel", "VESKO$SKREL",
+             {QueueRef(s.resultsQueue), LongRef(s.foundCount)});
+  BindWindow(kBindWindow, s.parametersWindow, "skrel$skrel", "VESKO$SPWIN",
+             {ZTextRef(s.searchString1, kSearchStringCapacity),
+              ZTextRef(s.searchString2, kSearchStringCapacity),
+              ZTextRef(s.searchString3, kSearchStringCapacity),
+              ZTextRef(s.searchString4, kSearchStringCapacity)});
+  OpenWindow(s.resultsWindow);
+  // An earlier call left the file open; a damaged file is refused by the
+  // open and counts as missing, so it is never scanned half-read.
+  CloseFile(DEMOFILE);
+  OpenFile(DEMOFILE, kReadWriteDenyWrite);
+  if (LastError(DEMOFILE) != 0) {
+    ShowMessage(kNoDemoFileMessage, "", kIconAsterisk);
+  } else if (EnterSearchParameters(s)) {
+    PrepareSearch(s);
+    ListFirstBatch(s);
+    ShowResults(s);
+  }
+  ReleaseWindow(s.parametersWindow);
+  ReleaseWindow(s.resultsWindow);
+  QueueFree(s.resultsQueue);
+}
