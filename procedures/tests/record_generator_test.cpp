@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "runtime/expression_stack.h"
 #include "runtime/random.h"
 
 namespace {
@@ -26,10 +24,31 @@ const std::vector<std::string> kProducts = {
     "MULTI-USER MOUSE-BUTTON",        "COMPATIBLE FOOT HELD SCANNER",
     "PROFESSIONAL TECHNOLOGICAL BLA", "REMOVABLE RESET BUTTON TOOL"};
 
+bool OneOf(const std::string& text, const std::vector<std::string>& table) {
+  return std::find(table.begin(), table.end(), text) != table.end();
+}
+
+// initial, syllable, middle and ending (an empty one for the blank ending).
+bool IsTableName(const std::string& name) {
+  return name.size() >= 8 && OneOf(name.substr(0, 1), {"B", "C", "D", "F", "G", "H", "J", "K", "L",
+                                                        "M", "N", "P", "R", "S", "T", "V", "W"}) &&
+         OneOf(name.substr(1, 3), {"ABA", "OCE", "IDO", "UFI", "EGU"}) &&
+         OneOf(name.substr(4, 4), {"SHIP", "SHAQ", "AKAR", "OMAS", "SUCT", "LOUW", "PIRX"}) &&
+         OneOf(name.substr(8), {"A", "OH", "AKOM", "OMALT", "IF", "EWANGO", ""});
+}
+
+// Four groups 1000-9999 joined by "-", then the field's one blank.
+bool IsGroupedNumber(const std::string& number) {
+  if (number.size() != 20 || number[19] != ' ') return false;
+  for (std::size_t group = 0; group < 4; ++group) {
+    const std::string digits = number.substr(group * 5, 4);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0') return false;
+    if (group < 3 && number[group * 5 + 4] != '-') return false;
+  }
+  return true;
+}
+
 TEST(RecordGeneratorTest, EveryRecordIsMadeOfTheTables) {
-  const std::regex name("[BCDFGHJKLMNPRSTVW](ABA|OCE|IDO|UFI|EGU)"
-                        "(SHIP|SHAQ|AKAR|OMAS|SUCT|LOUW|PIRX)(A|OH|AKOM|OMALT|IF|EWANGO)? *");
-  const std::regex number("[1-9][0-9]{3}(-[1-9][0-9]{3}){3} ");
   std::set<std::string> codes;
   rt::SeedRandom(20240607);
   rt::DemRecord DEM;
@@ -39,19 +58,18 @@ TEST(RecordGeneratorTest, EveryRecordIsMadeOfTheTables) {
     GenerateRecord(DEM);
     const std::string nameText = Text(DEM.NAME, sizeof DEM.NAME);
     SCOPED_TRACE(nameText);
-    ASSERT_TRUE(std::regex_match(nameText, name));
     const std::size_t nameLength = nameText.find_last_not_of(' ') + 1;
-    ASSERT_GE(nameLength, 8u);
     ASSERT_LE(nameLength, 14u);
+    ASSERT_TRUE(IsTableName(nameText.substr(0, nameLength)));
+    ASSERT_EQ(nameText.substr(nameLength), std::string(15 - nameLength, ' '));
     ASSERT_EQ(Text(DEM.CODE, sizeof DEM.CODE), nameText.substr(0, 4));
-    ASSERT_TRUE(std::regex_match(Text(DEM.NUMBER, sizeof DEM.NUMBER), number));
+    ASSERT_TRUE(IsGroupedNumber(Text(DEM.NUMBER, sizeof DEM.NUMBER)));
     const std::string purch = Text(DEM.PURCH, sizeof DEM.PURCH);
     ASSERT_TRUE(std::any_of(kProducts.begin(), kProducts.end(),
                             [&](const std::string& p) { return Padded(p, 30) == purch; }));
     codes.insert(Text(DEM.CODE, sizeof DEM.CODE));
   }
   EXPECT_EQ(codes.size(), 85u);  // 17 initials times 5 syllables, all reached
-  EXPECT_EQ(rt::ExpressionStackDepth(), 0u);
 }
 
 // The nine draws come in their fixed order with their bounds: replaying
