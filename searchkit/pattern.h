@@ -12,14 +12,15 @@ namespace searchkit {
 // partner in bit 0x20 count together (so do the blank and the zero byte).
 using ByteCounts = std::uint32_t[256];
 
-// A non-empty search string of at most 30 bytes, and the three of its bytes
-// that are tested first at every position: its first, its rarest middle and
-// its last byte (the same byte more than once for strings under three).
+// A non-empty search string of at most 30 bytes, and the positions whose
+// bytes are tested first at every start: of its first, last and rarest
+// middle byte, rarest first, as many as make a candidate start rare enough.
 struct Pattern {
   const unsigned char* bytes;
   std::size_t length;
   unsigned char fold;  // 0x20 in folded mode, 0 in exact mode
   std::size_t probe[3];
+  int probes;  // how many of probe[] are tested: 1 to 3
 };
 
 // `fold` is 0x20 for folded mode, 0 for exact mode.
@@ -31,12 +32,11 @@ inline unsigned char Key(unsigned char byte, unsigned char fold) {
 void CountKeys(const unsigned char* data, std::size_t n, unsigned char fold,
                ByteCounts& counts);
 
-// Prepares `bytes` (1 to 30 of them), choosing the rarest middle byte by
-// `counts`.
+// Prepares `bytes` (1 to 30 of them), choosing its probes by `counts`.
 Pattern MakePattern(const unsigned char* bytes, std::size_t length,
                      unsigned char fold, const ByteCounts& counts);
 
-// How often the pattern's three probes are expected to meet at one position,
+// How often the pattern's probes are expected to meet at one position,
 // as a fraction of the counted bytes: the smaller, the fewer candidates.
 double ExpectedProbeHits(const Pattern& pattern, const ByteCounts& counts);
 
@@ -47,6 +47,10 @@ std::size_t FindPattern(const Pattern& pattern, const unsigned char* data,
 
 // Whether the pattern occurs at `at` (all its bytes must be readable there).
 bool OccursAt(const Pattern& pattern, const unsigned char* at);
+
+// Whether an occurrence could begin in the last length - 1 bytes of
+// data[0, n) and run on past n: those bytes begin the pattern.
+bool MayRunOn(const Pattern& pattern, const unsigned char* data, std::size_t n);
 
 // The instruction sets FindPattern can use. The best one the processor has
 // is chosen on first use; tests select each in turn.

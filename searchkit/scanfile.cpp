@@ -154,11 +154,11 @@ std::uint32_t ScanFrom(int fd, std::uint64_t position, std::uint32_t slotLength,
   for (std::uint64_t firstWindow = 0; n > 0;) {
     const std::size_t windows = (n + R - 1) / R;
     const std::size_t lastStart = (windows - 1) * R;
+    const std::uint64_t lastWindow = firstWindow + windows - 1;
     // Every window but the last lies wholly in the chunk, together with the
-    // bytes its occurrences can run on into.
-    for (std::size_t p = searchkit::FindPattern(driver, buffer, 0, lastStart, n);
-         p < lastStart;
-         p = searchkit::FindPattern(driver, buffer, p, lastStart, n)) {
+    // bytes its occurrences can run on into: its test is complete here.
+    std::size_t p = searchkit::FindPattern(driver, buffer, 0, n, n);
+    for (; p < lastStart; p = searchkit::FindPattern(driver, buffer, p, n, n)) {
       const std::size_t start = p / R * R;
       if ((query.MetIn(buffer, start, start + R, n) | driverMet) ==
           query.All()) {
@@ -167,25 +167,31 @@ std::uint32_t ScanFrom(int fd, std::uint64_t position, std::uint32_t slotLength,
       p = start + R;  // the test depends on the window alone
     }
 
-    // The last window: what it lacks may still begin in its last bytes and
-    // run on into the next chunk.
-    unsigned met = query.MetIn(buffer, lastStart, lastStart + R, n);
-    const std::uint64_t lastWindow = firstWindow + windows - 1;
-    if (met == query.All()) return recordOf(lastWindow);
+    // The last window, where the driver occurs in it or may run on into the
+    // next chunk: what it lacks may still begin in its last bytes.
+    const bool candidate =
+        p < n || (n == chunkSize && searchkit::MayRunOn(driver, buffer, n));
+    unsigned met = 0;
+    if (candidate) {
+      met = query.MetIn(buffer, lastStart, lastStart + R, n);
+      if (met == query.All()) return recordOf(lastWindow);
+    }
     if (n < chunkSize) return 0;  // that was the end of the file
     std::memcpy(work.bytes, buffer + n - kCarrySize, kCarrySize);
     got = ReadFully(fd, buffer, chunkSize);
     if (got < 0) return 0;
     n = static_cast<std::size_t>(got);
-    for (int i = 0; i < query.count; ++i) {
-      const Pattern& pattern = query.patterns[i];
-      const std::size_t from = kCarrySize - (pattern.length - 1);
-      if (searchkit::FindPattern(pattern, work.bytes, from, kCarrySize,
-                                 kCarrySize + n) < kCarrySize) {
-        met |= 1u << i;
+    if (candidate) {
+      for (int i = 0; i < query.count; ++i) {
+        const Pattern& pattern = query.patterns[i];
+        const std::size_t from = kCarrySize - (pattern.length - 1);
+        if (searchkit::FindPattern(pattern, work.bytes, from, kCarrySize,
+                                   kCarrySize + n) < kCarrySize) {
+          met |= 1u << i;
+        }
       }
+      if (met == query.All()) return recordOf(lastWindow);
     }
-    if (met == query.All()) return recordOf(lastWindow);
     firstWindow = lastWindow + 1;
   }
   return 0;

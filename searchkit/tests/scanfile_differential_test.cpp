@@ -159,7 +159,7 @@ TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
     for (int q = 0; q < 8; ++q) {
       std::array<std::string, 4> strings;
       for (auto& s : strings) s = AsArgument(QueryString(rng, f));
-      if (strings[0].empty()) strings[0] = "a";
+      if (strings[0].empty()) strings[0].push_back('a');
       const std::string mode = Pick(rng, kModes);
       // From record 0 through a few matches, then from anywhere.
       std::uint32_t start = 0;
