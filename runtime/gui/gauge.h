@@ -31,6 +31,7 @@ class Gauge : public QProgressBar {
   void Show();
 
   double percent_ = 0.0;
+  bool showPending_ = false;
   QTimer showTimer_;
   QElapsedTimer sinceShown_;
 };

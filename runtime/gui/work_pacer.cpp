@@ -1,11 +1,13 @@
 #include "runtime/gui/work_pacer.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace rt {
 namespace {
 
 constexpr qint64 kFrameMs = 16;
+constexpr int kLongestStride = 1024;
 
 }  // namespace
 
@@ -13,9 +15,18 @@ void WorkPacer::Step(QWidget& window) {
   // The first step starts the clock: short work never greys the window.
   if (!sinceEvents_.isValid()) {
     sinceEvents_.start();
+    stride_ = untilCheck_ = 1;
     return;
   }
-  if (sinceEvents_.elapsed() < kFrameMs) return;
+  if (--untilCheck_ > 0) return;
+  const qint64 elapsed = sinceEvents_.elapsed();
+  if (elapsed < kFrameMs) {
+    stride_ = std::min(2 * stride_, kLongestStride);
+    untilCheck_ = stride_;
+    return;
+  }
+  if (elapsed > 2 * kFrameMs) stride_ = std::max(1, stride_ / 2);
+  untilCheck_ = stride_;
   if (held_ != &window) {
     Settle();
     held_ = &window;

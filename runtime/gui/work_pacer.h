@@ -21,7 +21,12 @@ class WorkPacer {
   void Settle();
 
  private:
+  // The clock is read only every `stride_` steps, a stride that grows while
+  // steps are quick and shrinks when they are slow, so that reading it costs
+  // next to nothing and events still come about once a frame.
   QElapsedTimer sinceEvents_;
+  int stride_ = 1;
+  int untilCheck_ = 1;
   QPointer<QWidget> held_;
   QPointer<QWidget> focus_;
 };
