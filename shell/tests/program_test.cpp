@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,29 +45,43 @@ class ProgramTest : public ::testing::Test {
 
   struct Outcome {
     int exitCode;
-    QString out;
-    QString err;
+    std::string out;
+    std::string err;
   };
   Outcome Run(const QStringList& arguments = {}, const QProcessEnvironment& environment = {}) {
     QProcess* copy = Start(arguments, environment);
     EXPECT_TRUE(copy->waitForFinished(kWaitMs));
     EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
-    return {copy->exitCode(), copy->readAllStandardOutput(), copy->readAllStandardError()};
+    return {copy->exitCode(), copy->readAllStandardOutput().toStdString(),
+            copy->readAllStandardError().toStdString()};
   }
 
-  // A first copy that has begun to answer second copies.
+  // A first copy, once it holds the lock and listens.
   QProcess* StartFirstCopy() {
     QProcess* first = Start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(Socket()).exists() || first->state() != QProcess::Running; },
-                                kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (LockHolder() == first->processId() && Listening()) || first->state() != QProcess::Running; },
+        kWaitMs));
     EXPECT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
     return first;
+  }
+
+  bool Listening() const {
+    QLocalSocket probe;
+    probe.connectToServer(Socket());
+    return probe.waitForConnected(kWaitMs);
+  }
+
+  qint64 LockHolder() const {
+    qint64 pid = 0;
+    QString host, application;
+    return QLockFile(folder_.filePath("fleetscan-demo.lock")).getLockInfo(&pid, &host, &application) ? pid : 0;
   }
 
   // A second copy hands over and ends at once, saying nothing.
   void ExpectHandedOver() {
     const Outcome second = Run();
-    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.out + second.err, "");
   }
 
@@ -82,8 +96,8 @@ TEST_F(ProgramTest, AnswersHelpAndVersionWithoutADisplay) {
   bare.insert("PATH", qEnvironmentVariable("PATH"));
   const Outcome help = Run({"--help"}, bare);
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.out.startsWith("Usage: fleetscan-demo [options]\n")) << help.out.toStdString();
-  EXPECT_TRUE(help.out.contains("--version"));
+  EXPECT_TRUE(help.out.starts_with("Usage: fleetscan-demo [options]\n")) << help.out;
+  EXPECT_TRUE(help.out.find("--version") != std::string::npos) << help.out;
   const Outcome version = Run({"--version"}, bare);
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "fleetscan-demo " FLEETSCAN_VERSION "\n");
@@ -93,7 +107,7 @@ TEST_F(ProgramTest, RefusesArguments) {
   for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"DEMOFILE.DAT"}}) {
     const Outcome outcome = Run(arguments);
     EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_TRUE(outcome.err.startsWith("fleetscan-demo: ")) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.starts_with("fleetscan-demo: ")) << outcome.err;
   }
 }
 
@@ -102,8 +116,8 @@ TEST_F(ProgramTest, SaysInOneLineThatThereIsNoDisplay) {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.remove(name);
   const Outcome outcome = Run({}, noDisplay);
   EXPECT_NE(outcome.exitCode, 0);
-  EXPECT_EQ(outcome.err.count('\n'), 1) << outcome.err.toStdString();
-  EXPECT_TRUE(outcome.err.startsWith("fleetscan-demo: no display")) << outcome.err.toStdString();
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_TRUE(outcome.err.starts_with("fleetscan-demo: no display")) << outcome.err;
 }
 
 TEST_F(ProgramTest, ReportsASocketPathTooLong) {
@@ -114,7 +128,7 @@ TEST_F(ProgramTest, ReportsASocketPathTooLong) {
   environment.insert("XDG_RUNTIME_DIR", deep);
   const Outcome outcome = Run({}, environment);
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_TRUE(outcome.err.contains("too long")) << outcome.err.toStdString();
+  EXPECT_TRUE(outcome.err.find("too long") != std::string::npos) << outcome.err;
 }
 
 TEST_F(ProgramTest, ASecondCopyHandsOverToTheFirstAndEnds) {
@@ -130,7 +144,7 @@ TEST_F(ProgramTest, TakesOverTheLockOfACopyThatCrashed) {
   ASSERT_TRUE(crashed->waitForFinished(kWaitMs));
   ASSERT_TRUE(QFileInfo::exists(folder_.filePath("fleetscan-demo.lock")));
 
-  QProcess* first = Start();
+  QProcess* first = StartFirstCopy();
   ExpectHandedOver();  // answered by the new first copy
   EXPECT_EQ(first->state(), QProcess::Running);
 }
