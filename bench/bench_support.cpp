@@ -1,0 +1,88 @@
+#include "bench/bench_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace bench {
+
+bool RunFleetscan(const std::vector<std::string>& args) {
+  std::vector<std::string> strings = {FLEETSCAN_BINARY};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Neither output nor a progress bar: only the work is timed.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records) {
+  return RunFleetscan({"create", file.string(), "--records", std::to_string(records), "--last",
+                       "ZEBRA QUARTZ 42", "--seed", "1"});
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "fleetscan-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() { std::filesystem::remove_all(path_); }
+
+void ScratchFolder::Empty() const {
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+std::uintmax_t ScratchFolder::Bytes() const {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  }
+  return bytes;
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
+    if (single || run.aggregate_name == "median") {
+      const std::string& args = run.run_name.args;
+      seconds_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+  }
+}
+
+double RatioReporter::Seconds(const std::string& name) const {
+  const auto found = seconds_.find(name);
+  return found == seconds_.end() ? 0 : found->second;
+}
+
+void RatioReporter::PrintRatio(const std::string& label, const std::string& numerator,
+                               const std::string& denominator, const std::string& target) const {
+  const double a = Seconds(numerator), b = Seconds(denominator);
+  if (a == 0 || b == 0) return;
+  std::printf("%s: %.3f ms / %.3f ms = %.2fx (target %s)\n", label.c_str(), a * 1e3, b * 1e3, a / b,
+              target.c_str());
+}
+
+}  // namespace bench

@@ -1,0 +1,61 @@
+// What the procedures' benchmarks share: running the built fleetscan
+// binary, a scratch folder, and a reporter that prints ratios of runs.
+#ifndef FLEETSCAN_BENCH_BENCH_SUPPORT_H_
+#define FLEETSCAN_BENCH_BENCH_SUPPORT_H_
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs the fleetscan binary with `args`, its output discarded; true when it
+// exits with 0.
+bool RunFleetscan(const std::vector<std::string>& args);
+
+// `fleetscan create FILE --records N --last ZEBRA QUARTZ 42 --seed 1`.
+bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records);
+
+// A fresh folder for the benchmark's files, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // Removes every file in it.
+  void Empty() const;
+  // The bytes of all files in it.
+  std::uintmax_t Bytes() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The console report, plus each benchmark's real time per iteration (the
+// median where there are repetitions), kept for the ratios printed after.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  // The real time in seconds of the benchmark `name` ("BM_X/1000": the
+  // function and its arguments); 0 if it did not run.
+  double Seconds(const std::string& name) const;
+
+  // Prints "label: a / b = ratio (target ...)" when both ran.
+  void PrintRatio(const std::string& label, const std::string& numerator,
+                  const std::string& denominator, const std::string& target) const;
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace bench
+
+#endif  // FLEETSCAN_BENCH_BENCH_SUPPORT_H_
