@@ -5,4 +5,4 @@ cd "$(dirname "$0")"
 scripts/install-deps
 cmake -S . -B build -G Ninja
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
