@@ -48,8 +48,6 @@ int StartRuntime(int argc, char** argv) {
 // Names the program to the desktop; the desktop file name lets Wayland
 // find the icon.
 void InitialiseApplication() {
-  QApplication::setApplicationName(kProgramName);
-  QApplication::setApplicationVersion(FLEETSCAN_VERSION);
   QGuiApplication::setDesktopFileName(kProgramName);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));
 }
@@ -68,6 +66,10 @@ bool ListenForSecondCopies(const InstancePaths& paths) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  // Before the lock is taken: the lock file records the name, by which a
+  // later start tells a crashed copy from a new process with its number.
+  QCoreApplication::setApplicationName(kProgramName);
+  QCoreApplication::setApplicationVersion(FLEETSCAN_VERSION);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const CommandLineAnswer answer = ParseCommandLine(arguments);

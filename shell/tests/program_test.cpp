@@ -138,6 +138,16 @@ TEST_F(ProgramTest, ASecondCopyHandsOverToTheFirstAndEnds) {
   EXPECT_EQ(first->state(), QProcess::Running);
 }
 
+TEST_F(ProgramTest, AFirstCopyRunningForHoursKeepsItsLock) {
+  QProcess* first = StartFirstCopy();
+  QFile lock(folder_.filePath("fleetscan-demo.lock"));
+  ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3 * 3600), QFileDevice::FileModificationTime));
+  lock.close();
+  ExpectHandedOver();
+  EXPECT_EQ(LockHolder(), first->processId());
+}
+
 TEST_F(ProgramTest, TakesOverTheLockOfACopyThatCrashed) {
   QProcess* crashed = StartFirstCopy();
   crashed->kill();
