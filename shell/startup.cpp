@@ -45,8 +45,8 @@ int StartRuntime(int argc, char** argv) {
   return StartWinMain();
 }
 
-// Names the program to the desktop; the desktop file name lets Wayland
-// find the icon.
+// The rest of the application's set-up: its desktop file, by which Wayland
+// finds the icon, and the icon for every window.
 void InitialiseApplication() {
   QGuiApplication::setDesktopFileName(kProgramName);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));
