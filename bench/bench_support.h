@@ -42,6 +42,7 @@ class ScratchFolder {
 // median where there are repetitions), kept for the ratios printed after.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter();  // in colour on a terminal only
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // The real time in seconds of the benchmark `name` ("BM_X/1000": the
