@@ -90,12 +90,12 @@ std::size_t BoundedLength(const char* text, std::size_t limit) {
 }
 
 // The non-empty search strings, prepared once the first chunk's bytes have
-// been counted. The driver is the one expected to occur least often: only
-// the windows where it occurs are tested for the others.
+// been counted. The lead is the one expected to occur least often: only the
+// windows where it occurs are tested for the others.
 struct Query {
   Pattern patterns[kStrings];
   int count = 0;
-  int driver = 0;
+  int lead = 0;
 
   // Which of the strings have an occurrence that begins in
   // data[from, to) and lies wholly in data[0, end): bit i for pattern i.
@@ -118,6 +118,7 @@ struct Query {
 std::uint32_t ScanFrom(int fd, std::uint64_t position, std::uint32_t slotLength,
                        const std::size_t (&lengths)[kStrings],
                        unsigned char fold, std::uint32_t startRecord) {
+  static_assert(sizeof(off_t) >= 8, "file offsets must be 64-bit");
   if (lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) return 0;
   const std::size_t R = slotLength;
   const std::size_t chunkSize = layout::kMaxSlotLength / R * R;
@@ -137,12 +138,12 @@ std::uint32_t ScanFrom(int fd, std::uint64_t position, std::uint32_t slotLength,
     const double hits = searchkit::ExpectedProbeHits(pattern, work.counts);
     if (hits < fewest) {
       fewest = hits;
-      query.driver = query.count;
+      query.lead = query.count;
     }
     ++query.count;
   }
-  const Pattern& driver = query.patterns[query.driver];
-  const unsigned driverMet = 1u << query.driver;
+  const Pattern& lead = query.patterns[query.lead];
+  const unsigned leadMet = 1u << query.lead;
 
   // The record of window `window`, counted from the start record; 0 past
   // the last record number there is.
@@ -157,20 +158,20 @@ std::uint32_t ScanFrom(int fd, std::uint64_t position, std::uint32_t slotLength,
     const std::uint64_t lastWindow = firstWindow + windows - 1;
     // Every window but the last lies wholly in the chunk, together with the
     // bytes its occurrences can run on into: its test is complete here.
-    std::size_t p = searchkit::FindPattern(driver, buffer, 0, n, n);
-    for (; p < lastStart; p = searchkit::FindPattern(driver, buffer, p, n, n)) {
+    std::size_t p = searchkit::FindPattern(lead, buffer, 0, n, n);
+    for (; p < lastStart; p = searchkit::FindPattern(lead, buffer, p, n, n)) {
       const std::size_t start = p / R * R;
-      if ((query.MetIn(buffer, start, start + R, n) | driverMet) ==
+      if ((query.MetIn(buffer, start, start + R, n) | leadMet) ==
           query.All()) {
         return recordOf(firstWindow + p / R);
       }
       p = start + R;  // the test depends on the window alone
     }
 
-    // The last window, where the driver occurs in it or may run on into the
+    // The last window, where the lead occurs in it or may run on into the
     // next chunk: what it lacks may still begin in its last bytes.
     const bool candidate =
-        p < n || (n == chunkSize && searchkit::MayRunOn(driver, buffer, n));
+        p < n || (n == chunkSize && searchkit::MayRunOn(lead, buffer, n));
     unsigned met = 0;
     if (candidate) {
       met = query.MetIn(buffer, lastStart, lastStart + R, n);

@@ -250,4 +250,25 @@ TEST(ScanFileOffsets, FileOver4GiB) {
   EXPECT_EQ(SCANFILE(path.c_str(), "zebra", "", "", "", "All", kTarget), 0u);
 }
 
+// Record numbers are 32-bit: a window past record 4,294,967,295 is never
+// returned, though a file of the layout can hold it.
+TEST(ScanFileOffsets, NoRecordNumberPastTheLast) {
+  TempDir dir;
+  const std::string path = dir.Path("huge");
+  WriteBytes(path, DemoBytes(69, kD, 0));
+  const auto end = static_cast<off_t>(RecordStart(69, kD, 0) + ((std::uint64_t{1} << 32) + 1) * 69);
+  if (truncate(path.c_str(), end) != 0) GTEST_SKIP() << "the file system takes no 296 GB file";
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto put = [&](std::uint64_t record, const char* text) {
+    const auto at = static_cast<off_t>(RecordStart(69, kD, 1) + (record - 1) * 69);
+    return pwrite(fd, text, std::strlen(text), at) == static_cast<ssize_t>(std::strlen(text));
+  };
+  ASSERT_TRUE(put(std::uint64_t{UINT32_MAX}, "LAST"));
+  ASSERT_TRUE(put(std::uint64_t{UINT32_MAX} + 2, "ZEBRA LAST"));  // would wrap to 1
+  ASSERT_EQ(close(fd), 0);
+  EXPECT_EQ(SCANFILE(path.c_str(), "last", "", "", "", "All", UINT32_MAX - 1), UINT32_MAX);
+  EXPECT_EQ(SCANFILE(path.c_str(), "zebra", "", "", "", "All", UINT32_MAX - 1), 0u);
+}
+
 }  // namespace
