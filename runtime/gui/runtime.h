@@ -90,6 +90,11 @@ inline constexpr std::string_view kIconAsterisk{"\xFF\x01\x04\x7F", 4};     // 3
 void ShowMessage(std::string_view message, std::string_view caption,
                  std::string_view iconText);
 
+// Restores the frame if it is minimised and brings the program's active
+// window (an open procedure window, else the frame) to the front. Only this
+// program's own windows are touched.
+void BringToFront();
+
 }  // namespace rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_RUNTIME_H_

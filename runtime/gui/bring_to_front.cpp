@@ -1,0 +1,21 @@
+#include <QApplication>
+
+#include "runtime/gui/runtime.h"
+#include "runtime/gui/runtime_state.h"
+
+namespace rt {
+
+void BringToFront() {
+  QWidget* frame = nullptr;
+  for (const auto& [handle, window] : State().windows) {
+    if (window->Definition().bindKind == windows::BindKind::kFrame) frame = window.get();
+  }
+  if (frame == nullptr) return;
+  if (frame->isMinimized()) frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
+  // A procedure's window is modal while it is open, so it is the one to use.
+  QWidget* active = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : frame;
+  active->raise();
+  active->activateWindow();
+}
+
+}  // namespace rt
