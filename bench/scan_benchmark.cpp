@@ -81,6 +81,7 @@ void Scan(benchmark::State& state, const Query& query) {
 // console output.
 class BestTimes : public benchmark::ConsoleReporter {
  public:
+  BestTimes() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
