@@ -164,10 +164,8 @@ void ListFirstBatch(Search& s) {
     if (!FetchAndList(s, r)) continue;  // skipped; the scan goes on after it
     if (s.foundCount == s.batchSize) break;
   }
-  // The list takes in the new entries when redisplayed; only then can their
-  // newest row be selected.
-  Redisplay(0);
   SelectControl(kResultsList, static_cast<std::uint32_t>(s.foundCount));
+  Redisplay(0);
 }
 
 // Once the matches have run out, " Next &Item " is disabled and the gauge

@@ -158,6 +158,9 @@ void SelectControl(Equate control, std::uint32_t row) {
   widget.setFocus(Qt::OtherFocusReason);
   auto* list = qobject_cast<QAbstractItemView*>(&widget);
   if (list == nullptr || row == 0) return;
+  // The row asked for may be one the queue gained since the list was last
+  // shown: the list takes in its queue first.
+  state.Current().Redisplay(control);
   const QModelIndex index = list->model()->index(static_cast<int>(row - 1), 0);
   if (!index.isValid()) return;
   list->setCurrentIndex(index);
