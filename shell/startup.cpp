@@ -5,7 +5,9 @@
 #include <QLockFile>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "procedures/creator.h"
 #include "procedures/vesko.h"
@@ -37,10 +39,45 @@ bool DisplayAvailable() {
          !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Qt meets a display it cannot open (DISPLAY names a server that is gone)
+// with warnings, a fatal error and an abort. While the application object is
+// made its messages are held back: a fatal one ends the program with one
+// line and exit code 1, the others are passed on once the display is open.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+QtMessageHandler passMessagesOn = nullptr;
+std::vector<HeldMessage> heldMessages;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    heldMessages.push_back({type, context.category, text});
+    return;
+  }
+  // The first warning names the display; the fatal error only says that Qt gave up.
+  const QString reason = heldMessages.empty() ? text : heldMessages.front().text;
+  Report(QStringLiteral("no display to show the program on (%1)").arg(reason.section('\n', 0, 0)));
+  instanceLock.reset();  // the next start is a first copy again
+  std::_Exit(1);
+}
+
+void PassHeldMessagesOn() {
+  qInstallMessageHandler(passMessagesOn);
+  for (const HeldMessage& message : heldMessages) {
+    const char* category = message.category.isNull() ? nullptr : message.category.constData();
+    passMessagesOn(message.type, QMessageLogContext(nullptr, 0, nullptr, category), message.text);
+  }
+  heldMessages.clear();
+}
+
 // The runtime's start-up entry: the application object, the module
 // initialiser, then WINMAIN; returns when the program has finished.
 int StartRuntime(int argc, char** argv) {
+  passMessagesOn = qInstallMessageHandler(&HoldMessage);
   QApplication application(argc, argv);
+  PassHeldMessagesOn();
   InitialiseModule();
   return StartWinMain();
 }

@@ -114,10 +114,17 @@ TEST_F(ProgramTest, RefusesArguments) {
 TEST_F(ProgramTest, SaysInOneLineThatThereIsNoDisplay) {
   QProcessEnvironment noDisplay = Environment();
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.remove(name);
-  const Outcome outcome = Run({}, noDisplay);
-  EXPECT_NE(outcome.exitCode, 0);
-  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-  EXPECT_TRUE(outcome.err.starts_with("fleetscan-demo: no display")) << outcome.err;
+  // A display that is named but does not answer, as Qt meets it.
+  QProcessEnvironment unanswered = noDisplay;
+  unanswered.insert("QT_QPA_PLATFORM", "xcb");
+  for (const QProcessEnvironment& environment : {noDisplay, unanswered}) {
+    SCOPED_TRACE(environment.value("QT_QPA_PLATFORM").toStdString());
+    const Outcome outcome = Run({}, environment);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_TRUE(outcome.err.starts_with("fleetscan-demo: no display")) << outcome.err;
+    EXPECT_FALSE(QFileInfo::exists(folder_.filePath("fleetscan-demo.lock"))) << "the lock is left behind";
+  }
 }
 
 TEST_F(ProgramTest, ReportsASocketPathTooLong) {
