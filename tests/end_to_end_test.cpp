@@ -2,6 +2,7 @@
 // user does it: build a demo data file, find its last record, read the info,
 // close the frame.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -90,6 +91,9 @@ TEST(EndToEnd, CreateFindTheLastRecordReadTheInfoAndClose) {
   rt::testing::SetMessageHook({});
 
   EXPECT_EQ(result, 0);
+  // Named for its desktop file, which carries the icon on Wayland.
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "fleetscan-demo");
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
   EXPECT_EQ(script.waits(), static_cast<int>(steps.size()) + 1) << "a step did not lead where it should";
   EXPECT_EQ(messages, QStringList{"You now created a random DemoFile with 500 records"});
   EXPECT_TRUE(QFileInfo(folder.filePath("DEMOFILE.DAT")).size() > 500 * 69);

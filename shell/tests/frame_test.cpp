@@ -1,6 +1,8 @@
 // The frame's loop, with procedures that only count their calls.
 #include "shell/frame.h"
 
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -40,6 +42,26 @@ TEST(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(frame->isVisible());
   EXPECT_EQ(frame->windowTitle(), "Fleetscan for Windows Demo");
+  EXPECT_EQ(frame->findChild<QMenuBar*>(), nullptr);
+  EXPECT_EQ(frame->findChildren<QStatusBar*>().size(), 1);
+}
+
+TEST(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
+  InitialiseModule();
+  const struct {
+    rt::Equate button;
+    const char* name;
+    const char* message;
+  } cases[] = {{-1, "&Create", "Create (new) Test File"}, {-2, "&Fleetscan", "Do Speed Test"}, {-3, "Info", "Info"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto* button = qobject_cast<QAbstractButton*>(testing::Control("$APPWIN", c.button));
+    ASSERT_NE(button, nullptr);
+    // "Info" shows the warning icon in place of its text.
+    EXPECT_EQ(button->text().isEmpty() ? button->accessibleName() : button->text(), c.name);
+    EXPECT_EQ(button->text().isEmpty(), !button->icon().isNull());
+    EXPECT_EQ(button->statusTip(), c.message);
+  }
 }
 
 TEST(Frame, EachToolbarButtonCallsItsProcedureOnce) {
