@@ -5,17 +5,15 @@
 #include <random>
 #include <vector>
 
-namespace {
+#include "searchkit/tests/every_isa.h"
 
-using searchkit::Isa;
+namespace {
 
 // FindPattern with each instruction set against a plain loop, over ranges
 // of every alignment and length, near misses in both modes.
-class FindPatternTest : public ::testing::TestWithParam<Isa> {};
+using FindPatternTest = scantest::EveryIsaTest;
 
 TEST_P(FindPatternTest, FindsTheFirstWholeOccurrenceInRange) {
-  if (!searchkit::IsaAvailable(GetParam())) GTEST_SKIP() << "not on this processor";
-  searchkit::SelectIsa(GetParam());
   std::mt19937_64 rng(7);
   auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   const unsigned char kBytes[] = {'x', 'X', ' ', '\0', '@', '`', 'y'};
@@ -47,7 +45,6 @@ TEST_P(FindPatternTest, FindsTheFirstWholeOccurrenceInRange) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryIsa, FindPatternTest,
-                         ::testing::Values(Isa::kPortable, Isa::kSse2, Isa::kAvx2));
+INSTANTIATE_TEST_SUITE_P(EveryIsa, FindPatternTest, scantest::kEveryIsa, scantest::IsaName);
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "searchkit/pattern.h"
 #include "searchkit/scanfile.h"
+#include "searchkit/tests/every_isa.h"
 #include "searchkit/tests/reference_scan.h"
 #include "searchkit/tests/scan_files.h"
 
@@ -144,11 +144,9 @@ std::string Shown(const std::string& text) {
   return shown + "\"";
 }
 
-class ScanFileDifferentialTest : public ::testing::TestWithParam<searchkit::Isa> {};
+using ScanFileDifferentialTest = scantest::EveryIsaTest;
 
 TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
-  if (!searchkit::IsaAvailable(GetParam())) GTEST_SKIP() << "not on this processor";
-  searchkit::SelectIsa(GetParam());
   static const char* const kModes[] = {"All", "a", "", "x", "A"};
   scantest::TempDir dir;
   const std::string path = dir.Path("DEMOFILE.DAT");
@@ -179,8 +177,7 @@ TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileDifferentialTest,
-                         ::testing::Values(searchkit::Isa::kPortable, searchkit::Isa::kSse2,
-                                           searchkit::Isa::kAvx2));
+INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileDifferentialTest, scantest::kEveryIsa,
+                         scantest::IsaName);
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "searchkit/pattern.h"
+#include "searchkit/tests/every_isa.h"
 #include "searchkit/tests/scan_files.h"
 
 namespace {
@@ -54,12 +54,8 @@ std::vector<unsigned char> Build(const Case& c) {
 }
 
 // Each case runs with every instruction set the processor has.
-class ScanFileTest : public ::testing::TestWithParam<searchkit::Isa> {
+class ScanFileTest : public scantest::EveryIsaTest {
  protected:
-  void SetUp() override {
-    if (!searchkit::IsaAvailable(GetParam())) GTEST_SKIP() << "not on this processor";
-    searchkit::SelectIsa(GetParam());
-  }
   std::string Write(const std::vector<unsigned char>& bytes, const char* name = "DEMOFILE.DAT") {
     const std::string path = dir_.Path(name);
     WriteBytes(path, bytes);
@@ -162,9 +158,7 @@ TEST_P(ScanFileTest, LeftoversOfAnEarlierCallNeverMatch) {
   EXPECT_EQ(SCANFILE(oneChunk.c_str(), "ABC", "", "", "", "", 0), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileTest,
-                         ::testing::Values(searchkit::Isa::kPortable, searchkit::Isa::kSse2,
-                                           searchkit::Isa::kAvx2));
+INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileTest, scantest::kEveryIsa, scantest::IsaName);
 
 // A header the scan cannot trust gives 0; the same file with a sound header
 // finds the planted record.
