@@ -3,8 +3,8 @@
 // record holds "ZEBRA QUARTZ 42", then measures, with the file in the page
 // cache, a loop that only read()s it in SCANFILE's chunk size and the scan
 // for each query, and, where installed, rg and grep on the first query.
-// Prints each as GB/s and as its time over the read loop's, and the peak
-// memory of the scanning process.
+// Prints each as GB/s, as its time over the read loop's and with the record
+// it found, and the peak memory of the scanning process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -77,23 +77,29 @@ void Scan(benchmark::State& state, const Query& query) {
   state.counters["record"] = record;
 }
 
-// Keeps each benchmark's best time per pass, in seconds, beside the usual
-// console output.
+// Keeps each benchmark's best time per pass, in seconds, and the record a
+// scan returned, beside the usual console output.
 class BestTimes : public benchmark::ConsoleReporter {
  public:
   BestTimes() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      const std::string& name = run.run_name.function_name;
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = best_.try_emplace(run.run_name.function_name, seconds);
+      auto [it, fresh] = best_.try_emplace(name, seconds);
       if (!fresh && seconds < it->second) it->second = seconds;
+      if (auto record = run.counters.find("record"); record != run.counters.end()) {
+        records_[name] = static_cast<std::uint32_t>(record->second.value);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& best() const { return best_; }
+  std::uint32_t record(const std::string& name) const { return records_.at(name); }
 
  private:
   std::map<std::string, double> best_;
+  std::map<std::string, std::uint32_t> records_;
 };
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -157,9 +163,10 @@ bool Measure(const std::string& path) {
   return true;
 }
 
-void PrintLine(const std::string& name, double seconds, double readSeconds) {
-  std::printf("  %-42s %7.2f GB/s  %6.2f x read loop\n", name.c_str(),
-              static_cast<double>(gFileSize) / seconds / 1e9, seconds / readSeconds);
+void PrintLine(const std::string& name, double seconds, double readSeconds,
+               const std::string& note = "") {
+  std::printf("  %-42s %7.2f GB/s  %6.2f x read loop%s\n", name.c_str(),
+              static_cast<double>(gFileSize) / seconds / 1e9, seconds / readSeconds, note.c_str());
 }
 
 void PrintSummary(const BestTimes& times, std::int32_t records) {
@@ -167,7 +174,12 @@ void PrintSummary(const BestTimes& times, std::int32_t records) {
   std::printf("\n%d records, %.0f MB, chunks of %zu bytes; time over the read loop's (lower is faster)\n",
               records, static_cast<double>(gFileSize) / 1e6, gChunkSize);
   PrintLine(kReadLoop, readSeconds, readSeconds);
-  for (const Query& query : kQueries) PrintLine(query.name, times.best().at(query.name), readSeconds);
+  // The record found shows that the scan went through the file: the last
+  // record, or none.
+  for (const Query& query : kQueries) {
+    PrintLine(query.name, times.best().at(query.name), readSeconds,
+              "  record " + std::to_string(times.record(query.name)));
+  }
 
   const double scanSeconds = times.best().at(kQueries[0].name);
   struct Tool {
