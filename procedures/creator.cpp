@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "procedures/demo_build.h"
 #include "runtime/datafile.h"
@@ -19,6 +20,10 @@ constexpr Equate kBuildButton = 8;
 constexpr Equate kExitButton = 9;
 constexpr Equate kGauge = 10;
 
+// A build the system could not make is not the user's slip to mend: it is
+// shown as an error (stock icon 32513), as the command line reports it.
+constexpr std::string_view kIconHand{"\xFF\x01\x01\x7F", 4};
+
 // The build of an accepted request, inside the handling of its event: both
 // buttons stay disabled until the closing message has been shown, and only
 // "&Exit" comes back.
@@ -33,7 +38,7 @@ void Build(DemoFile& DEMOFILE, std::int32_t RecordsWanted,
   if (failure.empty()) {
     ShowMessage(BuiltMessage(RecordsWanted), "", kIconNone);
   } else {
-    ShowMessage(failure, "", kIconAsterisk);
+    ShowMessage(failure, "", kIconHand);
   }
   EnableControl(kExitButton);
 }

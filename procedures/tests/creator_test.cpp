@@ -154,35 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BuildCase{"LeadingBlanks", 100, "   LEADING BLANKS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A build that cannot be made says which file and why, keeps what was there
-// and lets the user leave.
-TEST(CreatorFailureTest, AFolderOfTheFilesName) {
-  testsupport::InScratchFolder folder;
-  std::filesystem::create_directory("DEMOFILE.DAT");
-
-  ScriptedUser user;
-  user.Type(kWindow, kRecordsEntry, "100")
-      .Type(kWindow, kTextEntry, "TEXT")
-      .Click(kWindow, kBuild)
-      .Then([] { EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled()); })
-      .Click(kWindow, kExit);
-  CREATOR();
-
-  ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_NE(user.Messages()[0].text.find("DEMOFILE.DAT"), std::string::npos)
-      << user.Messages()[0].text;
-  EXPECT_EQ(user.Messages()[0].text.find("You now created"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::is_directory("DEMOFILE.DAT"));
-}
-
-TEST(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
-  testsupport::InScratchFolder folder;
-  MakeOldFile();
-  const std::string old = ReadWholeFile("DEMOFILE.DAT");
-  rt::DemoFile other("DEMOFILE.DAT");
-  rt::CreateFile(other);  // left running through the creator's build
-  ASSERT_EQ(rt::LastError(other), 0) << rt::LastErrorText(other);
-
+// Builds 100 records through the window when the build must fail: the one
+// message names the file and the system's reason, as an error, and the user
+// can leave but not build again.
+void FailingBuild(const std::string& reason) {
   ScriptedUser user;
   user.Type(kWindow, kRecordsEntry, "100")
       .Type(kWindow, kTextEntry, "TEXT")
@@ -195,9 +170,28 @@ TEST(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
   CREATOR();
 
   ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_NE(user.Messages()[0].text.find("DEMOFILE.DAT"), std::string::npos)
-      << user.Messages()[0].text;
-  EXPECT_EQ(user.Messages()[0].text.find("You now created"), std::string::npos);
+  const Message& message = user.Messages()[0];
+  EXPECT_NE(message.text.find("DEMOFILE.DAT"), std::string::npos) << message.text;
+  EXPECT_NE(message.text.find(reason), std::string::npos) << message.text;
+  EXPECT_EQ(message.caption, "");
+  EXPECT_EQ(message.icon, QMessageBox::Critical);
+}
+
+TEST(CreatorFailureTest, AFolderOfTheFilesName) {
+  testsupport::InScratchFolder folder;
+  std::filesystem::create_directory("DEMOFILE.DAT");
+  FailingBuild("Is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory("DEMOFILE.DAT"));
+}
+
+TEST(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
+  testsupport::InScratchFolder folder;
+  MakeOldFile();
+  const std::string old = ReadWholeFile("DEMOFILE.DAT");
+  rt::DemoFile other("DEMOFILE.DAT");
+  rt::CreateFile(other);  // left running through the creator's build
+  ASSERT_EQ(rt::LastError(other), 0) << rt::LastErrorText(other);
+  FailingBuild("another build of this file is running");
   rt::CloseFile(other);
   EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old);
 }

@@ -36,24 +36,33 @@ void Assign(char* field, std::size_t width, const std::string& text) {
   rt::AssignString(field, width, text.data(), text.size());
 }
 
-// "DEMOFILE.DAT" of `records` records in which only the records `hits`
-// (1-based) hold a text to search for, "HIT n" in DEM.PURCH.
-void MakeFile(std::uint32_t records, const std::set<std::uint32_t>& hits) {
+// "DEMOFILE.DAT" with one record per text, the text in DEM.PURCH.
+void MakeFile(const std::vector<std::string>& purch) {
   rt::DemoFile file("DEMOFILE.DAT");
   rt::CreateFile(file);
   rt::OpenFile(file, rt::kReadWriteDenyWrite);
   ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
   rt::DemRecord& DEM = file.DEM;
-  for (std::uint32_t k = 1; k <= records; ++k) {
+  for (std::size_t k = 1; k <= purch.size(); ++k) {
     Assign(DEM.CODE, sizeof DEM.CODE, "ZZZZ");
     Assign(DEM.NAME, sizeof DEM.NAME, "ZZZZ" + std::to_string(k));
     Assign(DEM.NUMBER, sizeof DEM.NUMBER, "1111-2222-3333-4444");
-    Assign(DEM.PURCH, sizeof DEM.PURCH, hits.contains(k) ? "HIT " + std::to_string(k) : "ZZZZ");
+    Assign(DEM.PURCH, sizeof DEM.PURCH, purch[k - 1]);
     rt::AddRecord(file);
   }
   rt::FinishFile(file);
   ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
   rt::CloseFile(file);
+}
+
+// A file of `records` records in which only the records `hits` (1-based)
+// hold a text to search for, "HIT n".
+void MakeFile(std::uint32_t records, const std::set<std::uint32_t>& hits) {
+  std::vector<std::string> purch;
+  for (std::uint32_t k = 1; k <= records; ++k) {
+    purch.push_back(hits.contains(k) ? "HIT " + std::to_string(k) : "ZZZZ");
+  }
+  MakeFile(purch);
 }
 
 QAbstractItemView* List() {
@@ -179,6 +188,12 @@ TEST_P(VeskoBatchTest, ListsNineThenOneMorePerPress) {
   user.Then([&] {
     ExpectListed({c.hits.begin(), c.hits.begin() + first});
     EXPECT_EQ(NextItemEnabled(), c.hits.size() >= 9);
+    // Ran out in the first batch: the gauge is full from the first event.
+    if (c.hits.size() < 9) {
+      const std::vector<double> gauge = user.Values(kResults, kGauge);
+      ASSERT_FALSE(gauge.empty());
+      EXPECT_EQ(gauge.back(), 100.0);
+    }
   });
   if (c.hits.size() >= 9) {
     for (std::size_t listed = 10; listed <= c.hits.size() + 1; ++listed) {
@@ -236,20 +251,7 @@ TEST_F(VeskoTest, AFileWithoutRecordsFillsTheGaugeWithoutDividing) {
 }
 
 TEST_F(VeskoTest, AnEFindsEveryRecordWithAnEInAnyCase) {
-  rt::DemoFile file("DEMOFILE.DAT");
-  rt::CreateFile(file);
-  rt::OpenFile(file, rt::kReadWriteDenyWrite);
-  rt::DemRecord& DEM = file.DEM;
-  const char* purch[] = {"ZZZZ", "ZeZZ", "ZZZZ", "ZZEZ", "ZZZZ"};
-  for (const char* text : purch) {
-    Assign(DEM.CODE, 4, "ZZZZ");
-    Assign(DEM.NAME, 15, "ZZZZ");
-    Assign(DEM.NUMBER, 20, "1111-2222-3333-4444");
-    Assign(DEM.PURCH, 30, text);
-    rt::AddRecord(file);
-  }
-  rt::FinishFile(file);
-  rt::CloseFile(file);
+  MakeFile({"ZZZZ", "ZeZZ", "ZZZZ", "ZZEZ", "ZZZZ"});
 
   ScriptedUser user;
   user.Type(kParameters, kString1, "E")
