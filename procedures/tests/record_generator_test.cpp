@@ -89,7 +89,8 @@ TEST(RecordGeneratorTest, DrawsInTheirOrder) {
     name += endings[rt::RandomInRange(1, 7) - 1];
     std::string number = std::to_string(rt::RandomInRange(1000, 9999));
     for (int group = 2; group <= 4; ++group) {
-      number += "-" + std::to_string(rt::RandomInRange(1000, 9999));
+      number += '-';
+      number += std::to_string(rt::RandomInRange(1000, 9999));
     }
     const std::string purch = kProducts[rt::RandomInRange(1, 8) - 1];
 
@@ -101,6 +102,18 @@ TEST(RecordGeneratorTest, DrawsInTheirOrder) {
     EXPECT_EQ(Text(DEM.NUMBER, 20), Padded(number, 20));
     EXPECT_EQ(Text(DEM.PURCH, 30), Padded(purch, 30));
   }
+}
+
+// Pinned, so that a change of the generator or of the order of its draws,
+// which would change every seeded file, cannot pass unnoticed.
+TEST(RecordGeneratorTest, TheFirstRecordOfSeedOne) {
+  rt::SeedRandom(1);
+  rt::DemRecord DEM;
+  GenerateRecord(DEM);
+  EXPECT_EQ(Text(DEM.CODE, 4), "PIDO");
+  EXPECT_EQ(Text(DEM.NAME, 15), Padded("PIDOSUCTAKOM", 15));
+  EXPECT_EQ(Text(DEM.NUMBER, 20), Padded("7274-2292-1639-4430", 20));
+  EXPECT_EQ(Text(DEM.PURCH, 30), Padded("PROFESSIONAL TECHNOLOGICAL BLA", 30));
 }
 
 }  // namespace
