@@ -2,6 +2,8 @@
 // window makes it, with the same checks and texts.
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -63,6 +65,24 @@ class ProgressBar {
   int shown_ = -1;
 };
 
+// --records as a signed 32-bit count. Negative counts are taken: the check
+// of the count refuses them as too few, as the window does.
+std::optional<std::int32_t> ParseRecordsWanted(const std::string& text, std::string& error) {
+  std::int64_t number = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, number);
+  if (failure != std::errc() || stop != end) {
+    error = "\"" + text + "\" is not a whole number";
+    return std::nullopt;
+  }
+  if (number > std::numeric_limits<std::int32_t>::max()) {
+    error = "at most 2147483647 records";
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(
+      std::max<std::int64_t>(number, std::numeric_limits<std::int32_t>::min()));
+}
+
 }  // namespace
 
 int RunCreateCommand(int argc, char** argv) {
@@ -76,12 +96,9 @@ int RunCreateCommand(int argc, char** argv) {
     return ReportUsageError(kCommand, "expects FILE, --records N and --last TEXT");
   }
 
-  std::optional<std::uint32_t> count = ParseNumber(*records, 0, error);
+  const std::optional<std::int32_t> count = ParseRecordsWanted(*records, error);
   if (!count) return ReportError(kCommand, error);
-  if (*count > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-    return ReportError(kCommand, "at most 2147483647 records");
-  }
-  const auto recordsWanted = static_cast<std::int32_t>(*count);
+  const std::int32_t recordsWanted = *count;
   std::optional<std::string> lastText = ArgumentToLatin1(*last, error);
   if (!lastText) return ReportError(kCommand, error);
   if (lastText->size() > kLastRecordTextWidth) {

@@ -149,7 +149,9 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
       {{"--records", "100", "--last", "   "}, "Enter a string for the last record please."},
       {{"--records", "100", "--last", ""}, "Enter a string for the last record please."},
       {{"--records", "100", "--last", std::string(31, 'X')}, "more than 30 characters"},
-      {{"--records", "-5", "--last", "TEXT"}, "is not a whole number"},
+      {{"--records", "-5", "--last", "TEXT"}, "Try at least 100 records!"},
+      {{"--records", "-5", "--last", "   "}, "Try at least 100 records!"},
+      {{"--records", "1e3", "--last", "TEXT"}, "is not a whole number"},
       {{"--records", "2147483648", "--last", "TEXT"}, "at most 2147483647 records"},
       {{"--records", "100"}, "expects FILE, --records N and --last TEXT"},
       // A file that cannot fit the disk is refused before it starts.
