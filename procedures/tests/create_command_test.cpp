@@ -139,10 +139,11 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
   const std::string file = PathOf("DEMOFILE.DAT");
   ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD", "--seed", "1"}).exitCode, 0);
   const std::string old = ReadWholeFile(file);
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     std::string message;  // what the error line holds
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{"--records", "99", "--last", "TEXT"}, "Try at least 100 records!"},
       {{"--records", "0", "--last", "TEXT"}, "Try at least 100 records!"},
       {{"--records", "99", "--last", "   "}, "Try at least 100 records!"},
@@ -154,9 +155,13 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
       {{"--records", "1e3", "--last", "TEXT"}, "is not a whole number"},
       {{"--records", "2147483648", "--last", "TEXT"}, "at most 2147483647 records"},
       {{"--records", "100"}, "expects FILE, --records N and --last TEXT"},
-      // A file that cannot fit the disk is refused before it starts.
-      {{"--records", "2147483647", "--last", "TEXT"}, "DEMOFILE.DAT"},
   };
+  // A file that cannot fit the disk is refused before it starts; where the
+  // largest count would fit, it would be built instead, for a long time.
+  const std::uintmax_t largest = std::uintmax_t{2147483647} * sizeof(rt::DemRecord);
+  if (std::filesystem::space(folder_).available < largest) {
+    cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, "DEMOFILE.DAT"});
+  }
   for (const auto& c : cases) {
     std::vector<std::string> args = {file};
     args.insert(args.end(), c.args.begin(), c.args.end());
