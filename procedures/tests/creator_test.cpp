@@ -90,6 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CreatorCase{"BothWrong", "99", "", kTooFew, kRecordsEntry}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Runs CREATOR with one build request, then "&Exit". Whatever the build's
+// outcome, "&Build" stays disabled and "&Exit" is back after it: one build
+// per call.
+void BuildAndLeave(ScriptedUser& user, const std::string& records, const std::string& text) {
+  user.Type(kWindow, kRecordsEntry, records)
+      .Type(kWindow, kTextEntry, text)
+      .Click(kWindow, kBuild)
+      .Then([] {
+        EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
+        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
+      })
+      .Click(kWindow, kExit);
+  CREATOR();
+}
+
 struct BuildCase {
   const char* name;
   int records;
@@ -110,16 +125,7 @@ TEST_P(CreatorBuildTest, BuildsTheFileWithTheGaugeOnEveryRecord) {
     EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
     EXPECT_FALSE(testsupport::Control(kWindow, kExit)->isEnabled());
   });
-  user.Type(kWindow, kRecordsEntry, std::to_string(c.records))
-      .Type(kWindow, kTextEntry, c.text)
-      .Click(kWindow, kBuild)
-      .Then([] {
-        // One build per call: "&Build" stays disabled, "&Exit" is back.
-        EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
-        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
-      })
-      .Click(kWindow, kExit);
-  CREATOR();
+  BuildAndLeave(user, std::to_string(c.records), c.text);
 
   ASSERT_EQ(user.Messages().size(), 1u);
   EXPECT_EQ(user.Messages()[0].text,
@@ -159,15 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 // can leave but not build again.
 void FailingBuild(const std::string& reason) {
   ScriptedUser user;
-  user.Type(kWindow, kRecordsEntry, "100")
-      .Type(kWindow, kTextEntry, "TEXT")
-      .Click(kWindow, kBuild)
-      .Then([] {
-        EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
-        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
-      })
-      .Click(kWindow, kExit);
-  CREATOR();
+  BuildAndLeave(user, "100", "TEXT");
 
   ASSERT_EQ(user.Messages().size(), 1u);
   const Message& message = user.Messages()[0];
