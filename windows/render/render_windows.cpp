@@ -6,46 +6,18 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/testing.h"
-#include "runtime/queue.h"
-#include "windows/catalog.h"
+#include "windows/render/sample_bindings.h"
 
 namespace {
 
-struct ResultRow {
-  char code[4];
-  char name[15];
-  char number[20];
-  char purch[30];
-  std::string_view Field(std::size_t column) const {
-    switch (column) {
-      case 0: return {code, sizeof code};
-      case 1: return {name, sizeof name};
-      case 2: return {number, sizeof number};
-      default: return {purch, sizeof purch};
-    }
-  }
-};
-
-void Fill(char* field, std::size_t width, std::string_view text) {
-  std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
-}
-
-void Add(rt::Queue<ResultRow>& queue, std::string_view code, std::string_view name,
-         std::string_view number, std::string_view purch) {
-  ResultRow& row = queue.buffer;
-  Fill(row.code, sizeof row.code, code);
-  Fill(row.name, sizeof row.name, name);
-  Fill(row.number, sizeof row.number, number);
-  Fill(row.purch, sizeof row.purch, purch);
-  rt::QueueAdd(queue);
-}
+using rt::testing::SampleVariables;
 
 void Settle(int ms) {
   QEventLoop wait;
@@ -65,17 +37,34 @@ bool Save(const QDir& out, std::string_view windowId) {
   return true;
 }
 
-// Binds, opens and draws one window; `sample` sets what it shows.
-template <typename Sample>
-bool Render(const QDir& out, rt::BindKind kind, std::string_view windowId,
-            std::initializer_list<rt::Bound> variables, Sample sample) {
-  rt::WindowHandle handle = 0;
-  rt::BindWindow(kind, handle, windows::kModuleId, windowId, variables);
+// Binds, opens and draws one window; `sample` sets what it shows beyond
+// its variables.
+bool Render(const QDir& out, std::string_view windowId, SampleVariables& variables,
+            const std::function<void()>& sample) {
+  const rt::WindowHandle handle = rt::testing::BindSample(windowId, variables);
   rt::OpenWindow(handle);
   sample();
   const bool saved = Save(out, windowId);
   rt::ReleaseWindow(handle);
   return saved;
+}
+
+// Values as a user would see them: a few results, the search strings typed.
+void FillIn(SampleVariables& v) {
+  using rt::testing::AddRow;
+  AddRow(v.results, "BABA", "BABASHIPA", "1234-5678-9012-3456", "UPGRADABLE DOT MATRIX MONITOR");
+  AddRow(v.results, "WEGU", "WEGULOUWEWANGO", "9999-1000-4242-7310", "COMMUNICATION SOURCEWINDOW KIT");
+  AddRow(v.results, "KIDO", "KIDOPIRXOH", "5120-8836-1009-6644", "ZEBRA QUARTZ 42");
+  v.found = 3;
+  std::strcpy(v.strings[0], "zebra");
+  std::strcpy(v.strings[1], "quartz");
+  v.records = 500;
+  rt::testing::Fill(v.lastRecord, sizeof v.lastRecord, "ZEBRA QUARTZ 42");
+  rt::testing::Fill(
+      v.info, sizeof v.info,
+      "This simple demo shows how easy it is to integrate the Fleetscan text retrieval kit with "
+      "Tessaro for Windows. It uses a gauge VBX and Fleetscan. First create a random file with "
+      "Create then choose Fleetscan to do some searching. See Read.me for more info. Have fun!!!");
 }
 
 }  // namespace
@@ -93,38 +82,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  bool ok = Render(out, rt::kBindFrame, "$APPWIN", {}, [] {});
-
-  rt::Queue<ResultRow> results;
-  Add(results, "BABA", "BABASHIPA", "1234-5678-9012-3456", "UPGRADABLE DOT MATRIX MONITOR");
-  Add(results, "WEGU", "WEGULOUWEWANGO", "9999-1000-4242-7310", "COMMUNICATION SOURCEWINDOW KIT");
-  Add(results, "KIDO", "KIDOPIRXOH", "5120-8836-1009-6644", "ZEBRA QUARTZ 42");
-  std::int32_t found = 3;
-  ok &= Render(out, rt::kBindWindow, "VESKO$SKREL", {rt::QueueRef(results), rt::LongRef(found)}, [] {
-    rt::SelectControl(1, 3);
-    rt::SetControlProperty(2, "VALUE", 40);
-  });
-
-  std::array<char[31], 4> strings{};
-  std::strcpy(strings[0], "zebra");
-  std::strcpy(strings[1], "quartz");
-  ok &= Render(out, rt::kBindWindow, "VESKO$SPWIN",
-               {rt::ZTextRef(strings[0], 31), rt::ZTextRef(strings[1], 31),
-                rt::ZTextRef(strings[2], 31), rt::ZTextRef(strings[3], 31)},
-               [] {});
-
-  std::int32_t records = 500;
-  char lastRecord[30];
-  Fill(lastRecord, sizeof lastRecord, "ZEBRA QUARTZ 42");
-  ok &= Render(out, rt::kBindWindow, "CREATOR$CREWIN",
-               {rt::LongRef(records), rt::FixedTextRef(lastRecord, sizeof lastRecord)},
-               [] { rt::SetControlProperty(10, "value", 40); });
-
-  char info[300];
-  Fill(info, sizeof info,
-       "This simple demo shows how easy it is to integrate the Fleetscan text retrieval kit with "
-       "Tessaro for Windows. It uses a gauge VBX and Fleetscan. First create a random file with "
-       "Create then choose Fleetscan to do some searching. See Read.me for more info. Have fun!!!");
-  ok &= Render(out, rt::kBindWindow, "INFO$INFWIN", {rt::FixedTextRef(info, sizeof info)}, [] {});
+  SampleVariables variables;
+  FillIn(variables);
+  const struct {
+    std::string_view windowId;
+    std::function<void()> sample;
+  } shots[] = {
+      {"$APPWIN", [] {}},
+      {"VESKO$SKREL", [] {
+         rt::SelectControl(1, 3);
+         rt::SetControlProperty(2, "VALUE", 40);
+       }},
+      {"VESKO$SPWIN", [] {}},
+      {"CREATOR$CREWIN", [] { rt::SetControlProperty(10, "value", 40); }},
+      {"INFO$INFWIN", [] {}},
+  };
+  bool ok = true;
+  for (const auto& shot : shots) ok &= Render(out, shot.windowId, variables, shot.sample);
   return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "runtime/gui/tests/sample_windows.h"
+#include "windows/catalog.h"
 #include "windows/definition.h"
 
 namespace rt::testing {

@@ -11,6 +11,7 @@
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/tests/sample_windows.h"
 #include "windows/arrangement.h"
+#include "windows/catalog.h"
 #include "windows/definition.h"
 
 namespace rt::testing {
