@@ -109,6 +109,33 @@ TEST_F(ControlsTest, TheInfoButtonShowsTheWarningIconAndReadsAsInfo) {
   EXPECT_EQ(frame.Control<QPushButton>(-1).text(), "&Create");
 }
 
+// Alt with a control's access letter, as the user types it on the window.
+void TypeAccessLetter(SampleWindow& window, char letter) {
+  QApplication::setActiveWindow(&window.widget());
+  QWidget* target = window.widget().focusWidget() != nullptr ? window.widget().focusWidget() : &window.widget();
+  QTest::keyClick(target, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), Qt::AltModifier);
+}
+
+TEST_F(ControlsTest, AnEntryLabelsAccessLetterFocusesItsField) {
+  SampleWindow creator("CREATOR$CREWIN", variables);
+  creator.Open();
+  SelectControl(2);
+  TypeAccessLetter(creator, 'c');
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
+  TypeAccessLetter(creator, 'n');
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(2));
+}
+
+TEST_F(ControlsTest, AButtonsAccessLetterPressesIt) {
+  SampleWindow results("VESKO$SKREL", variables);
+  results.Open();
+  BeginEventLoop();
+  SetIdleHook([&] { TypeAccessLetter(results, 'x'); });
+  ASSERT_EQ(NextEvent(kLoopNormal), 0);
+  EXPECT_EQ(AcceptedControl(), 6);
+  EndEventLoop(0);
+}
+
 TEST_F(ControlsTest, FocusMovesAlongTheRows) {
   SampleWindow parameters("VESKO$SPWIN", variables);
   parameters.Open();
