@@ -158,7 +158,10 @@ BENCHMARK(BM_CreatorWindow)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseM
     ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetscanCreate)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
-BENCHMARK(BM_VeskoFirstBatch)->Arg(1'000)->Arg(10'000'000)->Repetitions(3)->UseManualTime()
+// A fixed number of searches: each call opens the file, which checks its
+// key whole, and that (not timed) grows with the file.
+BENCHMARK(BM_VeskoFirstBatch)->Arg(1'000)->Arg(10'000'000)->Iterations(10)->Repetitions(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)->ReportAggregatesOnly(true);
 
 }  // namespace
