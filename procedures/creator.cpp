@@ -20,10 +20,6 @@ constexpr Equate kBuildButton = 8;
 constexpr Equate kExitButton = 9;
 constexpr Equate kGauge = 10;
 
-// A build the system could not make is not the user's slip to mend: it is
-// shown as an error (stock icon 32513), as the command line reports it.
-constexpr std::string_view kIconHand{"\xFF\x01\x01\x7F", 4};
-
 // The build of an accepted request, inside the handling of its event: both
 // buttons stay disabled until the closing message has been shown, and only
 // "&Exit" comes back.
@@ -38,6 +34,8 @@ void Build(DemoFile& DEMOFILE, std::int32_t RecordsWanted,
   if (failure.empty()) {
     ShowMessage(BuiltMessage(RecordsWanted), "", kIconNone);
   } else {
+    // Not the user's slip to mend: shown as an error, as the command line
+    // reports it.
     ShowMessage(failure, "", kIconHand);
   }
   EnableControl(kExitButton);

@@ -83,6 +83,7 @@ void SetControlProperty(Equate control, std::string_view name, double value);
 
 // Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.
 inline constexpr std::string_view kIconNone{};
+inline constexpr std::string_view kIconHand{"\xFF\x01\x01\x7F", 4};         // 32513
 inline constexpr std::string_view kIconExclamation{"\xFF\x01\x03\x7F", 4};  // 32515
 inline constexpr std::string_view kIconAsterisk{"\xFF\x01\x04\x7F", 4};     // 32516
 

@@ -107,7 +107,7 @@ TEST(TextsTest, CompareStringsIgnoresTrailingBlanks) {
       {"A\0B"sv, "A\0C"sv, -1},  // a fixed-length text may hold any byte
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("'" + std::string(c.a) + "' against '" + std::string(c.b) + "'");
+    SCOPED_TRACE(testing::Message() << "'" << c.a << "' against '" << c.b << "'");
     EXPECT_EQ(Sign(CompareStrings(c.a.data(), c.a.size(), c.b.data(), c.b.size())), c.sign);
   }
 }
