@@ -25,18 +25,18 @@ std::optional<ParsedArguments> ParseArguments(int argc, char** argv,
       parsed.help = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* known = nullptr;
     for (const OptionSpec& option : options) {
-      if (arg == option.name) spec = &option;
+      if (arg == option.name) known = &option;
     }
-    if (spec == nullptr) {
+    if (known == nullptr) {
       error = "unknown option " + std::string(arg);
       return std::nullopt;
     }
-    if (spec->flag != nullptr) {
-      *spec->flag = true;
+    if (known->flag != nullptr) {
+      *known->flag = true;
     } else if (i + 1 < argc) {
-      *spec->value = argv[++i];
+      *known->value = argv[++i];
     } else {
       error = std::string(arg) + " needs a value";
       return std::nullopt;
