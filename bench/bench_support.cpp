@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -36,26 +35,15 @@ bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records)
                        "ZEBRA QUARTZ 42", "--seed", "1"});
 }
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fleetscan-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() { std::filesystem::remove_all(path_); }
-
 void ScratchFolder::Empty() const {
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(Path())) {
     std::filesystem::remove_all(entry.path());
   }
 }
 
 std::uintmax_t ScratchFolder::Bytes() const {
   std::uintmax_t bytes = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(Path())) {
     if (entry.is_regular_file()) bytes += entry.file_size();
   }
   return bytes;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace bench {
 
 // Runs the fleetscan binary with `args`, its output discarded; true when it
@@ -23,19 +25,14 @@ bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records)
 // A fresh folder for the benchmark's files, removed with everything in it.
 class ScratchFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return folder_.Path(); }
   // Removes every file in it.
   void Empty() const;
   // The bytes of all files in it.
   std::uintmax_t Bytes() const;
 
  private:
-  std::filesystem::path path_;
+  testsupport::TemporaryFolder folder_{"fleetscan-bench"};
 };
 
 // The console report, plus each benchmark's real time per iteration (the

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "runtime/texts.h"
 #include "searchkit/layout.h"
 #include "searchkit/scanfile.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -238,12 +238,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&restCount, rest.data());
   if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
 
-  std::string folder = (std::filesystem::temp_directory_path() / "scan-benchmark-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) {
-    std::perror("temporary folder");
-    return 2;
-  }
-  gFile = folder + "/DEMOFILE.DAT";
+  const testsupport::TemporaryFolder folder("scan-benchmark");
+  gFile = folder.PathOf("DEMOFILE.DAT");
   std::printf("Building %d records...\n", records);
   std::fflush(stdout);
   int result = 2;
@@ -261,8 +257,6 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "could not build the demo data file\n");
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   benchmark::Shutdown();
   return result;
 }

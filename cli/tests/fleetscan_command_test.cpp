@@ -9,17 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "runtime/datafile.h"
 #include "runtime/texts.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -60,15 +61,12 @@ std::string RawHeader(std::uint16_t slotLength, std::uint16_t dataOffset) {
 class FleetscanTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "fleetscan-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    files_["@dir"] = folder_;
-    files_["@missing"] = folder_ + "/missing.dat";
-    files_["@fifo"] = folder_ + "/fifo.dat";
+    folder_.emplace("fleetscan-cli");
+    files_["@dir"] = folder_->Path().string();
+    files_["@missing"] = folder_->PathOf("missing.dat");
+    files_["@fifo"] = folder_->PathOf("fifo.dat");
     ASSERT_EQ(mkfifo(files_["@fifo"].c_str(), 0600), 0);
-    files_["@data"] = folder_ + "/DEMOFILE.DAT";
+    files_["@data"] = folder_->PathOf("DEMOFILE.DAT");
     MakeDemoFile(files_["@data"]);
 
     // Written by hand: another writer's layout (R = 74, D = 100, three
@@ -89,10 +87,10 @@ class FleetscanTest : public ::testing::Test {
   }
 
   // The driver keeps files of its own beside the data file: remove all.
-  static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   static void AddRaw(const std::string& name, const std::string& bytes) {
-    files_[name] = folder_ + "/" + name.substr(1) + ".dat";
+    files_[name] = folder_->PathOf(name.substr(1) + ".dat");
     WriteWholeFile(files_[name], bytes);
   }
 
@@ -154,8 +152,8 @@ class FleetscanTest : public ::testing::Test {
     for (std::string& s : environment) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::string outPath = folder_ + "/stdout.txt";
-    std::string errPath = folder_ + "/stderr.txt";
+    std::string outPath = folder_->PathOf("stdout.txt");
+    std::string errPath = folder_->PathOf("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipeEnds[2] = {-1, -1};
@@ -208,7 +206,7 @@ class FleetscanTest : public ::testing::Test {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   }
 
-  static inline std::string folder_;
+  static inline std::optional<testsupport::TemporaryFolder> folder_;
   static inline std::map<std::string, std::string> files_;
 };
 

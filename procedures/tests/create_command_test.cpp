@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "runtime/datafile.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -35,15 +35,6 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 
 class CreateCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/fleetscan-create-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-
   static std::vector<char*> Argv(std::vector<std::string>& strings) {
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
@@ -54,7 +45,8 @@ class CreateCommandTest : public ::testing::Test {
   Outcome Run(std::vector<std::string> args) const {
     args.insert(args.begin(), {FLEETSCAN_BINARY, "create"});
     std::vector<char*> argv = Argv(args);
-    const std::string outPath = PathOf("stdout.txt"), errPath = PathOf("stderr.txt");
+    const std::string outPath = folder_.PathOf("stdout.txt");
+    const std::string errPath = folder_.PathOf("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -104,11 +96,11 @@ class CreateCommandTest : public ::testing::Test {
     return outcome;
   }
 
-  std::filesystem::path folder_;
+  testsupport::TemporaryFolder folder_{"fleetscan-create"};
 };
 
 TEST_F(CreateCommandTest, MakesTheFileWithTheLastTextAndTheMessage) {
-  const std::string file = PathOf("DEMOFILE.DAT");
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
   const Outcome outcome = Run({file, "--records", "150", "--last", "  ZEBRA QUARTZ 42"});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "You now created a random DemoFile with 150 records\n");
@@ -124,8 +116,8 @@ TEST_F(CreateCommandTest, MakesTheFileWithTheLastTextAndTheMessage) {
 }
 
 TEST_F(CreateCommandTest, TheSameSeedMakesTheSameFileByteForByte) {
-  const std::string first = PathOf("first.dat"), second = PathOf("second.dat"),
-                    other = PathOf("other.dat");
+  const std::string first = folder_.PathOf("first.dat"), second = folder_.PathOf("second.dat"),
+                    other = folder_.PathOf("other.dat");
   ASSERT_EQ(Run({first, "--records", "1000", "--last", "END", "--seed", "42"}).exitCode, 0);
   ASSERT_EQ(Run({second, "--records", "1000", "--last", "END", "--seed", "42"}).exitCode, 0);
   ASSERT_EQ(Run({other, "--records", "1000", "--last", "END", "--seed", "43"}).exitCode, 0);
@@ -136,7 +128,7 @@ TEST_F(CreateCommandTest, TheSameSeedMakesTheSameFileByteForByte) {
 
 // Every refusal leaves an existing file as it was.
 TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
-  const std::string file = PathOf("DEMOFILE.DAT");
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
   ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD", "--seed", "1"}).exitCode, 0);
   const std::string old = ReadWholeFile(file);
   struct Case {
@@ -159,7 +151,7 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
   // A file that cannot fit the disk is refused before it starts; where the
   // largest count would fit, it would be built instead, for a long time.
   const std::uintmax_t largest = std::uintmax_t{2147483647} * sizeof(rt::DemRecord);
-  if (std::filesystem::space(folder_).available < largest) {
+  if (std::filesystem::space(folder_.Path()).available < largest) {
     cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, "DEMOFILE.DAT"});
   }
   for (const auto& c : cases) {
@@ -176,7 +168,7 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
 }
 
 TEST_F(CreateCommandTest, AFailedBuildNamesTheFileAndTheReason) {
-  const std::filesystem::path folder = folder_ / "DEMOFILE.DAT";
+  const std::filesystem::path folder = folder_.Path() / "DEMOFILE.DAT";
   std::filesystem::create_directory(folder);
   const Outcome outcome = Run({folder.string(), "--records", "100", "--last", "TEXT"});
   EXPECT_EQ(outcome.exitCode, 2);
@@ -187,7 +179,7 @@ TEST_F(CreateCommandTest, AFailedBuildNamesTheFileAndTheReason) {
 
 TEST_F(CreateCommandTest, ShowsProgressOnATerminal) {
   const Outcome outcome =
-      RunOnTerminal({PathOf("DEMOFILE.DAT"), "--records", "20000", "--last", "TEXT"});
+      RunOnTerminal({folder_.PathOf("DEMOFILE.DAT"), "--records", "20000", "--last", "TEXT"});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_NE(outcome.err.find("\r["), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("  1%"), std::string::npos);

@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "runtime/gui/testing.h"
 
 namespace testsupport {
@@ -111,19 +109,9 @@ bool HasFocus(const std::string& windowId, rt::Equate control) {
 }
 
 InScratchFolder::InScratchFolder() : previous_(std::filesystem::current_path()) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "fleetscan-procedures-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-  std::filesystem::current_path(path_);
+  std::filesystem::current_path(folder_.Path());
 }
 
-InScratchFolder::~InScratchFolder() {
-  std::filesystem::current_path(previous_);
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
+InScratchFolder::~InScratchFolder() { std::filesystem::current_path(previous_); }
 
 }  // namespace testsupport

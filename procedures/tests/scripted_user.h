@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/gui/runtime.h"
+#include "tests/support/temporary_folder.h"
 
 namespace testsupport {
 
@@ -85,11 +86,11 @@ class InScratchFolder {
  public:
   InScratchFolder();
   ~InScratchFolder();
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return folder_.Path(); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path path_;
+  TemporaryFolder folder_{"fleetscan-procedures"};
 };
 
 }  // namespace testsupport

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 
 #include "runtime/datafile_io.h"
 #include "searchkit/layout.h"
+#include "tests/support/temporary_folder.h"
 
 namespace rt {
 namespace {
@@ -101,28 +101,22 @@ void ExpectBuildStaysFailed(DemoFile& file, int code) {
 
 class DataFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "datafile_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    name_ = folder_ + "/DEMOFILE.DAT";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+      names.insert(entry.path().filename());
+    }
     return names;
   }
   std::string KeyPath() const {
     for (const auto& entry : Entries()) {
-      if (entry.size() > 4 && entry.ends_with(".key")) return folder_ + "/" + entry;
+      if (entry.size() > 4 && entry.ends_with(".key")) return folder_.PathOf(entry);
     }
     return {};
   }
 
-  std::string folder_;
-  std::string name_;
+  testsupport::TemporaryFolder folder_{"datafile_test"};
+  std::string name_ = folder_.PathOf("DEMOFILE.DAT");
 };
 
 TEST_F(DataFileTest, SearchStepsReadBackEveryRecordInOrder) {
@@ -191,7 +185,7 @@ TEST_F(DataFileTest, CreatingAgainDiscardsTheOldRecords) {
 }
 
 TEST_F(DataFileTest, TheSameRecordsMakeTheSameFileAndKey) {
-  const std::string again = folder_ + "/again";
+  const std::string again = folder_.PathOf("again");
   fs::create_directory(again);
   BuildFile(name_, 20);
   BuildFile(again + "/DEMOFILE.DAT", 20);
@@ -290,7 +284,7 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
 
 TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
   BuildFile(name_, 4);
-  const std::string otherFolder = folder_ + "/other";
+  const std::string otherFolder = folder_.PathOf("other");
   fs::create_directory(otherFolder);
   BuildFile(otherFolder + "/DEMOFILE.DAT", 4, 11);  // other codes
   const std::string otherKey = [&] {
@@ -444,7 +438,7 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   // Files that only look like a build's leftovers stay.
   for (const char* bystander : {"DEMOFILE.DAT.~backup1", "DEMOFILE.DATA.~abc123",
                                 "OTHER.DAT.~abc123", "DEMOFILE.DAT.0123456g.key"}) {
-    WriteWhole(folder_ + "/" + bystander, "x");
+    WriteWhole(folder_.PathOf(bystander), "x");
   }
   const std::string old = ReadWhole(name_);
   const auto entries = Entries();
@@ -606,17 +600,17 @@ TEST_F(DataFileTest, FileSizeLimitFailsTheBuildAndKeepsTheOldFile) {
 }
 
 TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
-  WriteWhole(folder_ + "/plain", "x");
+  WriteWhole(folder_.PathOf("plain"), "x");
   fs::create_directory(name_);
   struct Case {
     std::string name;
     int error;
   };
   std::vector<Case> cases = {
-      {folder_ + "/missing/DEMOFILE.DAT", ENOENT},
-      {folder_ + "/plain/DEMOFILE.DAT", ENOTDIR},
+      {folder_.PathOf("missing/DEMOFILE.DAT"), ENOENT},
+      {folder_.PathOf("plain/DEMOFILE.DAT"), ENOTDIR},
       {name_, EISDIR},
-      {folder_ + "/", EISDIR},
+      {folder_.PathOf(""), EISDIR},
   };
   // sysfs refuses to create files even for root; in a container it is often
   // mounted read-only, which is refused first.
@@ -643,7 +637,7 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
     std::uint64_t needed;
   };
   const Case cases[] = {{0x7FFFFFFFu, 165356240881u}, {0xFFFFFFFFu, 330712481777u}};
-  const auto free = fs::space(folder_).available;
+  const auto free = fs::space(folder_.Path()).available;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
     if (free >= c.needed) GTEST_SKIP() << "the folder has room for " << c.needed << " bytes";

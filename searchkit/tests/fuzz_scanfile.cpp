@@ -12,6 +12,7 @@
 #include "searchkit/scanfile.h"
 #include "searchkit/tests/reference_scan.h"
 #include "searchkit/tests/scan_files.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ class Input {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kFixed) return 0;
-  static const scantest::TempDir dir;
-  static const std::string path = dir.Path("DEMOFILE.DAT");
+  static const testsupport::TemporaryFolder dir{"scanfile-fuzz"};
+  static const std::string path = dir.PathOf("DEMOFILE.DAT");
   static const char* const kModes[] = {"All", "a", "", "x"};
   static const searchkit::Isa kIsas[] = {searchkit::Isa::kPortable, searchkit::Isa::kSse2,
                                          searchkit::Isa::kAvx2, searchkit::Isa::kAvx2};

@@ -1,5 +1,4 @@
-// Files for the scan's tests: a folder of their own, and demo data files
-// laid out byte by byte.
+// Files for the scan's tests: demo data files laid out byte by byte.
 #ifndef FLEETSCAN_SEARCHKIT_TESTS_SCAN_FILES_H_
 #define FLEETSCAN_SEARCHKIT_TESTS_SCAN_FILES_H_
 
@@ -8,22 +7,6 @@
 #include <vector>
 
 namespace scantest {
-
-// A new folder under the system's temporary folder, removed with all it
-// holds when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  // The path of `name` inside the folder.
-  std::string Path(const std::string& name) const;
-
- private:
-  std::string path_;
-};
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 

@@ -14,6 +14,7 @@
 #include "searchkit/tests/every_isa.h"
 #include "searchkit/tests/reference_scan.h"
 #include "searchkit/tests/scan_files.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ using ScanFileDifferentialTest = scantest::EveryIsaTest;
 
 TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
   static const char* const kModes[] = {"All", "a", "", "x", "A"};
-  scantest::TempDir dir;
-  const std::string path = dir.Path("DEMOFILE.DAT");
+  testsupport::TemporaryFolder dir{"scanfile-differential"};
+  const std::string path = dir.PathOf("DEMOFILE.DAT");
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
     Rng rng(seed);
     const File f = Generate(rng);

@@ -14,13 +14,17 @@
 
 #include "searchkit/tests/every_isa.h"
 #include "searchkit/tests/scan_files.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 using scantest::DemoBytes;
 using scantest::RecordStart;
-using scantest::TempDir;
 using scantest::WriteBytes;
+using testsupport::TemporaryFolder;
+
+// The name each test's folder starts with.
+constexpr char kFolderPrefix[] = "scanfile-test";
 
 // Records per 32,640-byte chunk: 473 of 69 bytes, 441 of 74.
 constexpr std::uint32_t kChunk69 = 473;
@@ -57,11 +61,11 @@ std::vector<unsigned char> Build(const Case& c) {
 class ScanFileTest : public scantest::EveryIsaTest {
  protected:
   std::string Write(const std::vector<unsigned char>& bytes, const char* name = "DEMOFILE.DAT") {
-    const std::string path = dir_.Path(name);
+    const std::string path = dir_.PathOf(name);
     WriteBytes(path, bytes);
     return path;
   }
-  TempDir dir_;
+  TemporaryFolder dir_{kFolderPrefix};
 };
 
 const std::string k30(30, 'q');
@@ -164,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileTest, scantest::kEveryIsa, scantest::
 // finds the planted record.
 TEST(ScanFileHeader, HostileHeaders) {
   constexpr std::size_t kWhole = SIZE_MAX;
-  TempDir dir;
-  const std::string path = dir.Path("DEMOFILE.DAT");
+  TemporaryFolder dir{kFolderPrefix};
+  const std::string path = dir.PathOf("DEMOFILE.DAT");
   struct Header {
     const char* name;
     std::uint32_t R, D;
@@ -198,11 +202,11 @@ TEST(ScanFileHeader, HostileHeaders) {
 }
 
 TEST(ScanFileOpen, WhatCannotBeScannedGivesZero) {
-  TempDir dir;
-  EXPECT_EQ(SCANFILE(dir.Path("missing").c_str(), "K", "", "", "", "All", 0), 0u);
-  EXPECT_EQ(SCANFILE(dir.Path("").c_str(), "K", "", "", "", "All", 0), 0u);  // the folder
+  TemporaryFolder dir{kFolderPrefix};
+  EXPECT_EQ(SCANFILE(dir.PathOf("missing").c_str(), "K", "", "", "", "All", 0), 0u);
+  EXPECT_EQ(SCANFILE(dir.PathOf("").c_str(), "K", "", "", "", "All", 0), 0u);  // the folder
   // A FIFO with no writer: the open must not wait for one.
-  const std::string fifo = dir.Path("fifo");
+  const std::string fifo = dir.PathOf("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(SCANFILE(fifo.c_str(), "K", "", "", "", "All", 0), 0u);
   // Null texts are out of range like over-long ones.
@@ -213,11 +217,11 @@ TEST(ScanFileOpen, WhatCannotBeScannedGivesZero) {
 // A name up to the platform's path limit is used whole; a longer one is
 // refused, never cut (cut, this one would name the file).
 TEST(ScanFileOpen, NameOverThePathLimitIsRefused) {
-  TempDir dir;
+  TemporaryFolder dir{kFolderPrefix};
   std::vector<unsigned char> bytes = DemoBytes(69, kD, 3);
   bytes[RecordStart(69, kD, 2)] = 'K';
-  WriteBytes(dir.Path("f"), bytes);
-  std::string name = dir.Path("");
+  WriteBytes(dir.PathOf("f"), bytes);
+  std::string name = dir.PathOf("");
   while (name.size() + 1 < PATH_MAX - 1) name += name.size() % 2 == 0 ? "./" : "/";
   name.resize(PATH_MAX - 2);
   name += "f";
@@ -229,8 +233,8 @@ TEST(ScanFileOpen, NameOverThePathLimitIsRefused) {
 // Offsets beyond 4 GiB: the seek lands on the right record. A sparse file
 // keeps this cheap.
 TEST(ScanFileOffsets, FileOver4GiB) {
-  TempDir dir;
-  const std::string path = dir.Path("big");
+  TemporaryFolder dir{kFolderPrefix};
+  const std::string path = dir.PathOf("big");
   constexpr std::uint32_t kTarget = 65'000'000;  // begins past 4.48 GB
   constexpr std::uint32_t kRecords = kTarget + 100;
   WriteBytes(path, DemoBytes(69, kD, 0));
@@ -247,8 +251,8 @@ TEST(ScanFileOffsets, FileOver4GiB) {
 // Record numbers are 32-bit: a window past record 4,294,967,295 is never
 // returned, though a file of the layout can hold it.
 TEST(ScanFileOffsets, NoRecordNumberPastTheLast) {
-  TempDir dir;
-  const std::string path = dir.Path("huge");
+  TemporaryFolder dir{kFolderPrefix};
+  const std::string path = dir.PathOf("huge");
   WriteBytes(path, DemoBytes(69, kD, 0));
   const auto end = static_cast<off_t>(RecordStart(69, kD, 0) + ((std::uint64_t{1} << 32) + 1) * 69);
   if (truncate(path.c_str(), end) != 0) GTEST_SKIP() << "the file system takes no 296 GB file";
