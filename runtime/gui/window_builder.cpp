@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/gui/entry_field.h"
 #include "runtime/gui/gauge.h"
 #include "runtime/gui/latin1.h"
 #include "runtime/gui/programming_error.h"
@@ -59,7 +60,7 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
       return label;
     }
     case Kind::kEntry: {
-      auto* entry = new QLineEdit(&parent);
+      auto* entry = new EntryField(&parent);
       // A field that only shows its number reads as text, not as a box.
       if (control.readOnly) {
         entry->setFrame(false);

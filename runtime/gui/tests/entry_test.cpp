@@ -104,6 +104,19 @@ TEST_F(EntryTest, TheNumberEntryTakesNineDigitsAndAMinus) {
   EXPECT_EQ(variables.records, 0);
 }
 
+TEST_F(EntryTest, TypingIntoAFieldGivenTheFocusReplacesItsValue) {
+  variables.records = 99;
+  SampleWindow creator("CREATOR$CREWIN", variables);
+  creator.Open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&creator.widget()));
+  QLineEdit& number = creator.Control<QLineEdit>(2);
+  SelectControl(5);
+  SelectControl(2);  // as after a refused count
+  QTest::keyClicks(&number, "500");
+  EXPECT_EQ(number.text(), "500");
+  EXPECT_EQ(variables.records, 500);
+}
+
 TEST_F(EntryTest, FieldsShowTheirVariablesOnOpenAndOnRedisplay) {
   SampleWindow results("VESKO$SKREL", variables);
   variables.found = 1234;
