@@ -25,15 +25,13 @@ Gauge::Gauge(QWidget* parent) : QProgressBar(parent) {
 
 void Gauge::SetPercent(double percent) {
   percent_ = std::clamp(percent, 0.0, 100.0);
-  if (showPending_) return;
-  showPending_ = true;
+  if (showTimer_.isActive()) return;
   showTimer_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceShown_.elapsed())));
 }
 
 double Gauge::ShownPercent() const { return value() * 100.0 / kSteps; }
 
 void Gauge::Show() {
-  showPending_ = false;
   setValue(static_cast<int>(std::lround(percent_ * kSteps / 100.0)));
   sinceShown_.restart();
 }

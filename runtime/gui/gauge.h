@@ -31,8 +31,7 @@ class Gauge : public QProgressBar {
   void Show();
 
   double percent_ = 0.0;
-  bool showPending_ = false;
-  QTimer showTimer_;
+  QTimer showTimer_;  // running while a value waits to be shown
   QElapsedTimer sinceShown_;
 };
 
