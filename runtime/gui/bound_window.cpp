@@ -11,9 +11,6 @@ namespace rt {
 BoundWindow::BoundWindow(const windows::Definition& definition, const DialogUnits& units)
     : definition_(definition), units_(units) {}
 
-// The bindings refer to the controls, so they go first.
-BoundWindow::~BoundWindow() { bindings_.clear(); }
-
 QWidget* BoundWindow::Control(Equate control) const {
   const auto found = controls_.find(control);
   return found == controls_.end() ? nullptr : found->second;

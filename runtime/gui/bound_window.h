@@ -21,7 +21,6 @@ class BoundWindow : public QWidget {
   Q_OBJECT
  public:
   BoundWindow(const windows::Definition& definition, const DialogUnits& units);
-  ~BoundWindow() override;
 
   const windows::Definition& Definition() const { return definition_; }
   const DialogUnits& Units() const { return units_; }
@@ -50,6 +49,7 @@ class BoundWindow : public QWidget {
   const windows::Definition& definition_;
   DialogUnits units_;
   std::map<Equate, QWidget*> controls_;
+  // Members go before QWidget deletes the controls they refer to.
   std::map<Equate, std::unique_ptr<Binding>> bindings_;
   QStatusBar* statusBar_ = nullptr;
 };
