@@ -1,8 +1,10 @@
 #include "procedures/record_generator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "runtime/random.h"
@@ -32,15 +34,25 @@ std::string_view Draw(const std::string_view (&table)[N]) {
   return table[RandomInRange(1, static_cast<std::int32_t>(N)) - 1];
 }
 
-// field = field without its trailing blanks, followed by the piece, cut to
-// the field's width. Worked in place: this runs nine times per record of
-// builds of millions.
+// A field's text built piece by piece: each piece follows the text so far
+// without its trailing blanks, and what passes the field's width is cut.
+// Kept with its length and padded once when stored: this runs for every
+// record of builds of millions.
 template <std::size_t Width>
-void AppendClipped(char (&field)[Width], std::string_view piece) {
-  std::size_t used = Width;
-  while (used > 0 && field[used - 1] == ' ') --used;
-  AssignString(field + used, Width - used, piece.data(), piece.size());
-}
+class FieldText {
+ public:
+  void Append(std::string_view piece) {
+    while (used_ > 0 && text_[used_ - 1] == ' ') --used_;
+    const std::size_t kept = std::min(piece.size(), Width - used_);
+    std::memcpy(text_ + used_, piece.data(), kept);
+    used_ += kept;
+  }
+  void StoreIn(char (&field)[Width]) const { AssignString(field, Width, text_, used_); }
+
+ private:
+  char text_[Width];
+  std::size_t used_ = 0;
+};
 
 // A number's plain decimal digits.
 std::string_view Digits(std::int32_t number, char (&digits)[12]) {
@@ -53,21 +65,23 @@ std::int32_t DrawGroup() { return RandomInRange(1000, 9999); }
 }  // namespace
 
 void GenerateRecord(DemRecord& DEM) {
-  const std::string_view initial = Draw(kInitials);
-  AssignString(DEM.NAME, sizeof DEM.NAME, initial.data(), initial.size());
-  AppendClipped(DEM.NAME, Draw(kSyllables));
-  AppendClipped(DEM.NAME, Draw(kMiddles));
-  AppendClipped(DEM.NAME, Draw(kEndings));
+  FieldText<sizeof DEM.NAME> name;
+  name.Append(Draw(kInitials));
+  name.Append(Draw(kSyllables));
+  name.Append(Draw(kMiddles));
+  name.Append(Draw(kEndings));
+  name.StoreIn(DEM.NAME);
 
   AssignString(DEM.CODE, sizeof DEM.CODE, DEM.NAME, sizeof DEM.CODE);
 
   char digits[12];
-  const std::string_view firstGroup = Digits(DrawGroup(), digits);
-  AssignString(DEM.NUMBER, sizeof DEM.NUMBER, firstGroup.data(), firstGroup.size());
+  FieldText<sizeof DEM.NUMBER> number;
+  number.Append(Digits(DrawGroup(), digits));
   for (int group = 2; group <= 4; ++group) {
-    AppendClipped(DEM.NUMBER, "-");
-    AppendClipped(DEM.NUMBER, Digits(DrawGroup(), digits));
+    number.Append("-");
+    number.Append(Digits(DrawGroup(), digits));
   }
+  number.StoreIn(DEM.NUMBER);
 
   const std::string_view product = Draw(kProducts);
   AssignString(DEM.PURCH, sizeof DEM.PURCH, product.data(), product.size());
