@@ -45,13 +45,13 @@ std::string BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
   OpenFile(file, kReadWriteDenyWrite);
   if (LastError(file) != 0) return Abandon(file);
 
+  // Counted up before each record, so that a count of 2^31 - 1 ends
+  // without the counter passing it.
   std::int32_t recordsWritten = 0;
-  std::int32_t recordsStillToWrite = recordsWanted;
   while (recordsWritten < recordsWanted) {
     ++recordsWritten;
-    --recordsStillToWrite;
     GenerateRecord(DEM);
-    if (recordsStillToWrite == 0) {
+    if (recordsWritten == recordsWanted) {
       AssignString(DEM.PURCH, sizeof DEM.PURCH, lastRecordText, kLastRecordTextWidth);
     }
     AddRecord(file);
@@ -62,5 +62,5 @@ std::string BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
   FinishFile(file);
   if (LastError(file) != 0) return Abandon(file);
   CloseFile(file);
-  return Failure(file);
+  return std::string();
 }
