@@ -42,9 +42,7 @@ Pattern MakePattern(const unsigned char* bytes, std::size_t length,
   const int distinct = static_cast<int>(std::min<std::size_t>(length, 3));
   std::sort(pattern.probe, pattern.probe + distinct,
             [&](std::size_t a, std::size_t b) { return count(a) < count(b); });
-  double hits = Share(counts, Key(bytes[pattern.probe[0]], fold));
-  while (pattern.probes < distinct && hits >= kRareEnough) {
-    hits *= Share(counts, Key(bytes[pattern.probe[pattern.probes]], fold));
+  while (pattern.probes < distinct && ExpectedProbeHits(pattern, counts) >= kRareEnough) {
     ++pattern.probes;
   }
   return pattern;
