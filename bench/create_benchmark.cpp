@@ -56,6 +56,10 @@ void BM_PlainWrite(benchmark::State& state) {
     Folder().Empty();
     state.ResumeTiming();
     std::FILE* out = std::fopen((Folder().Path() / "plain.dat").c_str(), "wb");
+    if (out == nullptr) {
+      state.SkipWithError("cannot create the plain file");
+      return;
+    }
     for (std::uintmax_t written = 0; written < bytes; written += sizeof record) {
       std::fwrite(record, 1, std::min<std::uintmax_t>(sizeof record, bytes - written), out);
     }

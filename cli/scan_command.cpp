@@ -65,6 +65,7 @@ struct ScanLayout {
 // reported instead of being taken for one without matches.
 std::optional<ScanLayout> ReadLayout(const std::string& fileName,
                                      std::string& error) {
+  error.clear();  // a failure below is told by setting it
   // Non-blocking, so that a FIFO cannot hang the open.
   int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
