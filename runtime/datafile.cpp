@@ -93,7 +93,7 @@ class TempFile {
 
   // Gives the file `target`'s name; until Keep it is still removed on failure.
   int RenameTo(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    if (datafile::System().rename(path_.c_str(), target.c_str()) != 0) return errno;
     path_ = target;
     return 0;
   }
@@ -462,6 +462,10 @@ void FinishFile(DemoFile& file) {
     return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
   }
   if ((e = b.data.RenameTo(s.name)) != 0) {
+    // The same records make the same key under the same name, so the key
+    // just put in place may be the old file's own: it stays, and the next
+    // build sweeps it if it belongs to no file.
+    b.key.Keep();
     return s.FailBuild(SystemError(s.name, "cannot put the new file in place", e));
   }
   b.key.Keep();

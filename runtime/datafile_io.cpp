@@ -8,7 +8,7 @@
 namespace rt::datafile {
 
 SystemCalls& System() {
-  static SystemCalls calls{::pwrite, ::fdatasync, ::fsync};
+  static SystemCalls calls{::pwrite, ::fdatasync, ::fsync, ::rename};
   return calls;
 }
 

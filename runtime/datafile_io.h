@@ -15,11 +15,12 @@ namespace rt::datafile {
 
 // The system calls through which the driver writes and syncs. Tests swap
 // them to make the system fail in ways it cannot be made to fail at will
-// (EIO, a failing fdatasync, short writes, EINTR).
+// (EIO, a failing fdatasync or rename, short writes, EINTR).
 struct SystemCalls {
   ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
   int (*fdatasync)(int fd);
   int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
 };
 SystemCalls& System();  // the real calls unless a test swapped them
 

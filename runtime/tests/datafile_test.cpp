@@ -486,6 +486,13 @@ struct FailingCalls {
     errno = fsyncError;
     return -1;
   }
+  // Fails the rename onto `renameTarget` only.
+  static inline std::string renameTarget;
+  static int Rename(const char* from, const char* to) {
+    if (to != renameTarget) return ::rename(from, to);
+    errno = EIO;
+    return -1;
+  }
 };
 
 class SystemFailureTest : public DataFileTest {
@@ -520,7 +527,7 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailingCalls::fdatasyncCalls = 0;
-    datafile::System() = {FailingCalls::Pwrite, FailingCalls::Fdatasync, FailingCalls::Fsync};
+    datafile::System() = {FailingCalls::Pwrite, FailingCalls::Fdatasync, FailingCalls::Fsync, ::rename};
     *c.error = c.code;
     DemoFile file(name_);
     CreateFile(file);
@@ -538,6 +545,31 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
     EXPECT_EQ(ReadWhole(name_), old);
     EXPECT_EQ(Entries(), entries);
   }
+}
+
+TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWhole(name_);
+  const auto entries = Entries();
+  FailingCalls::renameTarget = name_;
+  datafile::System().rename = FailingCalls::Rename;
+  {
+    DemoFile rebuild(name_);  // the same records: the same key name
+    CreateFile(rebuild);
+    OpenFile(rebuild, kReadWriteDenyWrite);
+    for (int i = 1; i <= 3; ++i) {
+      rebuild.DEM = MakeRecord(i);
+      AddRecord(rebuild);
+    }
+    FinishFile(rebuild);
+    ExpectSystemFailure(rebuild, EIO, name_);
+  }
+  datafile::System() = saved_;
+  EXPECT_EQ(ReadWhole(name_), old);
+  DemoFile file(name_);
+  OpenFile(file, kReadWriteDenyWrite);
+  EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+  EXPECT_EQ(Entries(), entries);
 }
 
 TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
