@@ -65,9 +65,9 @@ std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) 
   return value;
 }
 
-// The creator's steps: CloseFile, CreateFile, OpenFile, AddRecord each, FinishFile, CloseFile.
-void BuildFile(const std::string& name, int records, int firstRecord = 1) {
-  DemoFile file(name);
+// The creator's steps up to FinishFile: CloseFile, CreateFile, OpenFile,
+// AddRecord each, FinishFile. The caller looks at the outcome.
+void TryBuild(DemoFile& file, int records, int firstRecord = 1) {
   CloseFile(file);
   CreateFile(file);
   OpenFile(file, kReadWriteDenyWrite);
@@ -76,6 +76,12 @@ void BuildFile(const std::string& name, int records, int firstRecord = 1) {
     AddRecord(file);
   }
   FinishFile(file);
+}
+
+// A build that must succeed, closed afterwards.
+void BuildFile(const std::string& name, int records, int firstRecord = 1) {
+  DemoFile file(name);
+  TryBuild(file, records, firstRecord);
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
   CloseFile(file);
 }
@@ -530,13 +536,7 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
     datafile::System() = {FailingCalls::Pwrite, FailingCalls::Fdatasync, FailingCalls::Fsync, ::rename};
     *c.error = c.code;
     DemoFile file(name_);
-    CreateFile(file);
-    OpenFile(file, kReadWriteDenyWrite);
-    for (int i = 1; i <= 10; ++i) {
-      file.DEM = MakeRecord(i);
-      AddRecord(file);
-    }
-    FinishFile(file);
+    TryBuild(file, 10);
     ExpectSystemFailure(file, c.code, name_);
     ExpectBuildStaysFailed(file, c.code);
     EXPECT_LE(FailingCalls::fdatasyncCalls, 1);  // never retried
@@ -554,14 +554,8 @@ TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) 
   FailingCalls::renameTarget = name_;
   datafile::System().rename = FailingCalls::Rename;
   {
-    DemoFile rebuild(name_);  // the same records: the same key name
-    CreateFile(rebuild);
-    OpenFile(rebuild, kReadWriteDenyWrite);
-    for (int i = 1; i <= 3; ++i) {
-      rebuild.DEM = MakeRecord(i);
-      AddRecord(rebuild);
-    }
-    FinishFile(rebuild);
+    DemoFile rebuild(name_);
+    TryBuild(rebuild, 3);  // the same records: the same key name
     ExpectSystemFailure(rebuild, EIO, name_);
   }
   datafile::System() = saved_;
