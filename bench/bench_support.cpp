@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace bench {
+namespace fleetscan::bench {
 
 bool RunFleetscan(const std::vector<std::string>& args) {
   std::vector<std::string> strings = {FLEETSCAN_BINARY};
@@ -77,4 +77,4 @@ void RatioReporter::PrintRatio(const std::string& label, const std::string& nume
               target.c_str());
 }
 
-}  // namespace bench
+}  // namespace fleetscan::bench

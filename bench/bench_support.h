@@ -13,7 +13,7 @@
 
 #include "tests/support/temporary_folder.h"
 
-namespace bench {
+namespace fleetscan::bench {
 
 // Runs the fleetscan binary with `args`, its output discarded; true when it
 // exits with 0.
@@ -54,6 +54,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds_;
 };
 
-}  // namespace bench
+}  // namespace fleetscan::bench
 
 #endif  // FLEETSCAN_BENCH_BENCH_SUPPORT_H_

@@ -12,6 +12,8 @@
 
 #include "bench/bench_support.h"
 
+namespace fleetscan::bench {
+
 namespace {
 
 bench::ScratchFolder& Folder() {
@@ -80,7 +82,8 @@ BENCHMARK(BM_PlainWrite)->Apply(Counts);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program: everything between its arguments and its exit status.
+int Main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -91,3 +94,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
 }
+
+}  // namespace fleetscan::bench
+
+int main(int argc, char** argv) { return fleetscan::bench::Main(argc, argv); }

@@ -31,6 +31,8 @@
 
 extern char** environ;
 
+namespace fleetscan::bench {
+
 namespace {
 
 struct Query {
@@ -69,7 +71,7 @@ void ReadLoop(benchmark::State& state) {
 void Scan(benchmark::State& state, const Query& query) {
   std::uint32_t record = 0;
   for (auto _ : state) {
-    record = SCANFILE(gFile.c_str(), query.strings[0], query.strings[1], query.strings[2],
+    record = searchkit::SCANFILE(gFile.c_str(), query.strings[0], query.strings[1], query.strings[2],
                       query.strings[3], query.mode, 0);
     benchmark::DoNotOptimize(record);
   }
@@ -136,9 +138,9 @@ bool BuildFile(const std::string& path, std::int32_t records) {
   if (pid == 0) {
     rt::SeedRandom(1);
     rt::DemoFile file(path);
-    char lastText[kLastRecordTextWidth];
+    char lastText[procedures::kLastRecordTextWidth];
     rt::AssignString(lastText, sizeof lastText, "ZEBRA QUARTZ 42", 15);
-    const std::string failure = BuildDemoFile(file, records, lastText, [](std::int32_t) {});
+    const std::string failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) {});
     if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
     std::fflush(stderr);
     _exit(failure.empty() ? 0 : 1);
@@ -218,7 +220,8 @@ void PrintSummary(const BestTimes& times, std::int32_t records) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program: everything between its arguments and its exit status.
+int Main(int argc, char** argv) {
   std::int32_t records = 10'000'000;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
@@ -260,3 +263,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return result;
 }
+
+}  // namespace fleetscan::bench
+
+int main(int argc, char** argv) { return fleetscan::bench::Main(argc, argv); }

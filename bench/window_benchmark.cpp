@@ -22,6 +22,8 @@
 #include "procedures/vesko.h"
 #include "runtime/gui/testing.h"
 
+namespace fleetscan::bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -95,7 +97,7 @@ void BM_CreatorWindow(benchmark::State& state) {
                    Click(kWindow, 8);
                  },
                  [&] { Click(kWindow, 9); }});
-    CREATOR();
+    procedures::CREATOR();
     if (messages.Texts().size() != 1 || messages.Texts()[0].find("You now created") != 0) {
       state.SkipWithError("the build did not succeed");
       break;
@@ -144,7 +146,7 @@ void BM_VeskoFirstBatch(benchmark::State& state) {
                    listed = Clock::now();
                    Click("VESKO$SKREL", 6);
                  }});
-    VESKO();
+    procedures::VESKO();
     if (!messages.Texts().empty()) {
       state.SkipWithError(messages.Texts()[0].c_str());
       break;
@@ -166,7 +168,8 @@ BENCHMARK(BM_VeskoFirstBatch)->Arg(1'000)->Arg(10'000'000)->Iterations(10)->Repe
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program: everything between its arguments and its exit status.
+int Main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
@@ -179,3 +182,7 @@ int main(int argc, char** argv) {
                       "no growth with the file");
   benchmark::Shutdown();
 }
+
+}  // namespace fleetscan::bench
+
+int main(int argc, char** argv) { return fleetscan::bench::Main(argc, argv); }

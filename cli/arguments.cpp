@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-namespace cli {
+namespace fleetscan::cli {
 
 std::optional<ParsedArguments> ParseArguments(int argc, char** argv,
                                               std::span<const OptionSpec> options,
@@ -60,4 +60,4 @@ std::optional<std::uint32_t> ParseNumber(const std::string& text,
   return number;
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

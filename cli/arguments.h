@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace fleetscan::cli {
 
 // One option of a command: "--name VALUE" when `value` is set, else the flag
 // "--name" that sets `*flag`.
@@ -38,6 +38,6 @@ std::optional<ParsedArguments> ParseArguments(int argc, char** argv,
 std::optional<std::uint32_t> ParseNumber(const std::string& text,
                                          std::uint32_t min, std::string& error);
 
-}  // namespace cli
+}  // namespace fleetscan::cli
 
 #endif  // FLEETSCAN_CLI_ARGUMENTS_H_

@@ -6,7 +6,7 @@
 #include "cli/status.h"
 #include "runtime/datafile.h"
 
-namespace cli {
+namespace fleetscan::cli {
 
 namespace {
 
@@ -39,4 +39,4 @@ int RunCountCommand(int argc, char** argv) {
   return output.Finish(kExitFound);
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

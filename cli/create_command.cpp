@@ -19,7 +19,7 @@
 #include "runtime/random.h"
 #include "runtime/texts.h"
 
-namespace cli {
+namespace fleetscan::cli {
 
 namespace {
 
@@ -101,10 +101,10 @@ int RunCreateCommand(int argc, char** argv) {
   const std::int32_t recordsWanted = *count;
   std::optional<std::string> lastText = ArgumentToLatin1(*last, error);
   if (!lastText) return ReportError(kCommand, error);
-  if (lastText->size() > kLastRecordTextWidth) {
+  if (lastText->size() > procedures::kLastRecordTextWidth) {
     return ReportError(kCommand, "the text of the last record has more than 30 characters");
   }
-  char lastRecordText[kLastRecordTextWidth];
+  char lastRecordText[procedures::kLastRecordTextWidth];
   rt::AssignString(lastRecordText, sizeof lastRecordText, lastText->data(), lastText->size());
   std::optional<std::uint32_t> seedValue;
   if (seed) {
@@ -113,9 +113,9 @@ int RunCreateCommand(int argc, char** argv) {
   }
 
   // The same checks as the creator window, in the same order.
-  if (TooFewRecords(recordsWanted)) return ReportError(kCommand, kTooFewRecordsMessage);
-  if (LastRecordTextEmpty(lastRecordText)) {
-    return ReportError(kCommand, kNoLastRecordTextMessage);
+  if (procedures::TooFewRecords(recordsWanted)) return ReportError(kCommand, procedures::kTooFewRecordsMessage);
+  if (procedures::LastRecordTextEmpty(lastRecordText)) {
+    return ReportError(kCommand, procedures::kNoLastRecordTextMessage);
   }
 
   if (seedValue) rt::SeedRandom(*seedValue);
@@ -123,16 +123,16 @@ int RunCreateCommand(int argc, char** argv) {
   std::string failure;
   if (isatty(STDERR_FILENO)) {
     ProgressBar bar(recordsWanted);
-    failure = BuildDemoFile(file, recordsWanted, lastRecordText,
+    failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText,
                             [&bar](std::int32_t written) { bar.Show(written); });
   } else {
-    failure = BuildDemoFile(file, recordsWanted, lastRecordText, [](std::int32_t) {});
+    failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText, [](std::int32_t) {});
   }
   if (!failure.empty()) return ReportError(kCommand, failure);
 
   ResultOutput output(kCommand);
-  output.WriteLine(BuiltMessage(recordsWanted));
+  output.WriteLine(procedures::BuiltMessage(recordsWanted));
   return output.Finish(kExitFound);
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-namespace cli {
+namespace fleetscan::cli {
 
 bool LocaleIsUtf8() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -55,4 +55,4 @@ std::string Latin1ToTerminal(std::string_view text) {
   return utf8;
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace fleetscan::cli {
 
 // Whether the locale's character set is UTF-8. Needs setlocale(LC_CTYPE, "")
 // done first, as main does.
@@ -24,6 +24,6 @@ std::optional<std::string> ArgumentToLatin1(std::string_view argument,
 // otherwise the bytes as they are.
 std::string Latin1ToTerminal(std::string_view text);
 
-}  // namespace cli
+}  // namespace fleetscan::cli
 
 #endif  // FLEETSCAN_CLI_LATIN1_H_

@@ -9,7 +9,7 @@
 #include "cli/output.h"
 #include "cli/status.h"
 
-namespace cli {
+namespace fleetscan::cli {
 
 // Each command's entry takes its own argc/argv: argv[0] is the command's
 // name, its arguments follow. It returns the exit status.
@@ -66,7 +66,7 @@ int PrintOverview() {
 
 }  // namespace
 
-}  // namespace cli
+}  // namespace fleetscan::cli
 
 int main(int argc, char** argv) {
   // A reader that leaves (`| head -1`) ends the output quietly, not by signal.
@@ -74,11 +74,11 @@ int main(int argc, char** argv) {
   // The locale's character set decides how texts are converted.
   std::setlocale(LC_CTYPE, "");
 
-  if (argc < 2) return cli::ReportUsageError({}, "no command given");
+  if (argc < 2) return fleetscan::cli::ReportUsageError({}, "no command given");
   std::string_view name = argv[1];
-  if (name == "--help" || name == "-h") return cli::PrintOverview();
-  for (const cli::Command& command : cli::kCommands) {
+  if (name == "--help" || name == "-h") return fleetscan::cli::PrintOverview();
+  for (const fleetscan::cli::Command& command : fleetscan::cli::kCommands) {
     if (name == command.name) return command.run(argc - 1, argv + 1);
   }
-  return cli::ReportUsageError({}, "unknown command \"" + std::string(name) + "\"");
+  return fleetscan::cli::ReportUsageError({}, "unknown command \"" + std::string(name) + "\"");
 }

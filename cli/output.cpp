@@ -6,7 +6,7 @@
 
 #include "cli/status.h"
 
-namespace cli {
+namespace fleetscan::cli {
 
 bool ResultOutput::Check(bool written) {
   if (!written && !closed_ && failure_ == 0) {
@@ -46,4 +46,4 @@ int PrintHelp(std::string_view command, std::string_view text) {
   return output.Finish(kExitFound);
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace fleetscan::cli {
 
 // A failed write (a full disk, /dev/full) is an error; a closed pipe (the
 // reader has left, as with `| head -1`) ends the output quietly. Needs
@@ -34,6 +34,6 @@ class ResultOutput {
 // Prints a command's help on standard output; returns the exit status.
 int PrintHelp(std::string_view command, std::string_view text);
 
-}  // namespace cli
+}  // namespace fleetscan::cli
 
 #endif  // FLEETSCAN_CLI_OUTPUT_H_

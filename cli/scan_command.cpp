@@ -21,7 +21,7 @@
 #include "searchkit/layout.h"
 #include "searchkit/scanfile.h"
 
-namespace cli {
+namespace fleetscan::cli {
 
 namespace {
 
@@ -189,7 +189,7 @@ int RunScanCommand(int argc, char** argv) {
   bool reachedEnd = false;
   while (!limit || matches < *limit) {
     std::uint32_t found =
-        SCANFILE(fileName.c_str(), strings[0].c_str(), strings[1].c_str(),
+        searchkit::SCANFILE(fileName.c_str(), strings[0].c_str(), strings[1].c_str(),
                  strings[2].c_str(), strings[3].c_str(), mode->c_str(), last);
     if (found == 0) {
       reachedEnd = true;
@@ -213,4 +213,4 @@ int RunScanCommand(int argc, char** argv) {
   return status;
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace cli {
+namespace fleetscan::cli {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::string FormatScanStats(const ScanStats& stats) {
   return line;
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

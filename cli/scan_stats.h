@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cli {
+namespace fleetscan::cli {
 
 // What one scan did: the matches it printed, the bytes of the file from the
 // first record window scanned to where the scan stopped, and the time taken.
@@ -20,6 +20,6 @@ struct ScanStats {
 // throughput is left out when no time was measured.
 std::string FormatScanStats(const ScanStats& stats);
 
-}  // namespace cli
+}  // namespace fleetscan::cli
 
 #endif  // FLEETSCAN_CLI_SCAN_STATS_H_

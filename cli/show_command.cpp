@@ -8,7 +8,7 @@
 #include "cli/status.h"
 #include "runtime/datafile.h"
 
-namespace cli {
+namespace fleetscan::cli {
 
 namespace {
 
@@ -83,4 +83,4 @@ int RunShowCommand(int argc, char** argv) {
   return output.Finish(kExitFound);
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

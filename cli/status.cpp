@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace cli {
+namespace fleetscan::cli {
 
 int ReportError(std::string_view command, std::string_view message) {
   std::string line = "fleetscan";
@@ -19,4 +19,4 @@ int ReportUsageError(std::string_view command, std::string_view message) {
   return ReportError(command, std::string(message) + " (see " + help + " --help)");
 }
 
-}  // namespace cli
+}  // namespace fleetscan::cli

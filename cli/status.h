@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace cli {
+namespace fleetscan::cli {
 
 // 0: something was found or shown; 1: nothing matched; 2: an error.
 enum ExitStatus : int { kExitFound = 0, kExitNoMatch = 1, kExitError = 2 };
@@ -16,6 +16,6 @@ int ReportError(std::string_view command, std::string_view message);
 // ReportError for arguments the command cannot take, pointing to its help.
 int ReportUsageError(std::string_view command, std::string_view message);
 
-}  // namespace cli
+}  // namespace fleetscan::cli
 
 #endif  // FLEETSCAN_CLI_STATUS_H_

@@ -9,6 +9,8 @@
 #include "runtime/gui/runtime.h"
 #include "runtime/texts.h"
 
+namespace fleetscan::procedures {
+
 using namespace rt;
 
 namespace {
@@ -76,3 +78,5 @@ void CREATOR() {
   EndEventLoop(0);
   ReleaseWindow(window);
 }
+
+}  // namespace fleetscan::procedures

@@ -4,8 +4,12 @@
 #ifndef FLEETSCAN_PROCEDURES_CREATOR_H_
 #define FLEETSCAN_PROCEDURES_CREATOR_H_
 
+namespace fleetscan::procedures {
+
 // Runs the window "CREATOR$CREWIN" until "&Exit" or its close; at most one
 // build per call. Needs the window runtime.
 void CREATOR();
+
+}  // namespace fleetscan::procedures
 
 #endif  // FLEETSCAN_PROCEDURES_CREATOR_H_

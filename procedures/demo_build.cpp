@@ -3,6 +3,8 @@
 #include "procedures/record_generator.h"
 #include "runtime/texts.h"
 
+namespace fleetscan::procedures {
+
 using namespace rt;
 
 namespace {
@@ -64,3 +66,5 @@ std::string BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
   CloseFile(file);
   return std::string();
 }
+
+}  // namespace fleetscan::procedures

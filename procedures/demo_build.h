@@ -12,6 +12,8 @@
 
 #include "runtime/datafile.h"
 
+namespace fleetscan::procedures {
+
 // The text of the last record: a fixed-length text as wide as DEM.PURCH.
 inline constexpr std::size_t kLastRecordTextWidth = sizeof rt::DemRecord::PURCH;
 
@@ -40,5 +42,7 @@ using RecordWritten = std::function<void(std::int32_t recordsWritten)>;
 std::string BuildDemoFile(rt::DemoFile& file, std::int32_t recordsWanted,
                           const char (&lastRecordText)[kLastRecordTextWidth],
                           const RecordWritten& recordWritten);
+
+}  // namespace fleetscan::procedures
 
 #endif  // FLEETSCAN_PROCEDURES_DEMO_BUILD_H_

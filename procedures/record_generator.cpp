@@ -10,6 +10,8 @@
 #include "runtime/random.h"
 #include "runtime/texts.h"
 
+namespace fleetscan::procedures {
+
 using namespace rt;
 
 namespace {
@@ -86,3 +88,5 @@ void GenerateRecord(DemRecord& DEM) {
   const std::string_view product = Draw(kProducts);
   AssignString(DEM.PURCH, sizeof DEM.PURCH, product.data(), product.size());
 }
+
+}  // namespace fleetscan::procedures

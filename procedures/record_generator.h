@@ -5,10 +5,14 @@
 
 #include "runtime/datafile.h"
 
+namespace fleetscan::procedures {
+
 // Fills every field of `DEM` afresh with a random record: nine draws of
 // RandomInRange in a fixed order (name from initial, syllable, middle and
 // ending; code = the name's first four characters; four number groups
 // 1000-9999 joined by "-"; one of the eight product names).
 void GenerateRecord(rt::DemRecord& DEM);
+
+}  // namespace fleetscan::procedures
 
 #endif  // FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_

@@ -10,6 +10,8 @@
 #include "runtime/texts.h"
 #include "searchkit/scanfile.h"
 
+namespace fleetscan::procedures {
+
 using namespace rt;
 
 namespace {
@@ -126,7 +128,7 @@ void PrepareSearch(Search& s) {
 // fetched, so it shows where the previous match lay; a file without records
 // leaves it to the results loop, which shows 100 once the scan ran out.
 std::uint32_t ScanOn(Search& s) {
-  const std::uint32_t r = SCANFILE(s.fileName, s.searchString1, s.searchString2, s.searchString3,
+  const std::uint32_t r = searchkit::SCANFILE(s.fileName, s.searchString1, s.searchString2, s.searchString3,
                                    s.searchString4, s.modeText, s.startRecord);
   s.startRecord = r;
   if (s.recordCount != 0) {
@@ -237,3 +239,5 @@ void VESKO() {
   ReleaseWindow(s.resultsWindow);
   QueueFree(s.resultsQueue);
 }
+
+}  // namespace fleetscan::procedures

@@ -4,9 +4,13 @@
 #ifndef FLEETSCAN_PROCEDURES_VESKO_H_
 #define FLEETSCAN_PROCEDURES_VESKO_H_
 
+namespace fleetscan::procedures {
+
 // Runs the windows "VESKO$SKREL" and "VESKO$SPWIN" until "  E&xit  ",
 // "&Cancel" or their close. The data file stays open after the call, until
 // the next call closes and reopens it. Needs the window runtime.
 void VESKO();
+
+}  // namespace fleetscan::procedures
 
 #endif  // FLEETSCAN_PROCEDURES_VESKO_H_

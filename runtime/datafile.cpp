@@ -19,7 +19,7 @@
 #include "runtime/datafile_format.h"
 #include "runtime/datafile_io.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 using datafile::BufferedWriter;
@@ -518,4 +518,4 @@ int LastError(const DemoFile& file) { return StateOf(file).error; }
 
 const std::string& LastErrorText(const DemoFile& file) { return StateOf(file).errorText; }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -14,7 +14,7 @@
 
 #include "searchkit/layout.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 // The demo record DEM: four blank-padded fixed-length texts, 69 bytes.
 struct DemRecord {
@@ -96,6 +96,6 @@ int LastError(const DemoFile& file);
 // Empty when the last operation succeeded.
 const std::string& LastErrorText(const DemoFile& file);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_DATAFILE_H_

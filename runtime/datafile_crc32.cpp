@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace rt::datafile {
+namespace fleetscan::rt::datafile {
 namespace {
 
 // Slicing by eight: the key of a large file is checked on every open, so
@@ -40,4 +40,4 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
   return ~crc;
 }
 
-}  // namespace rt::datafile
+}  // namespace fleetscan::rt::datafile

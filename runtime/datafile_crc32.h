@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rt::datafile {
+namespace fleetscan::rt::datafile {
 
 // Continues `crc` (0 to begin) over `size` bytes: Crc32(Crc32(0, a), b) is
 // the CRC of a followed by b.
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 
-}  // namespace rt::datafile
+}  // namespace fleetscan::rt::datafile
 
 #endif  // FLEETSCAN_RUNTIME_DATAFILE_CRC32_H_

@@ -5,7 +5,7 @@
 
 #include "runtime/datafile_crc32.h"
 
-namespace rt::datafile {
+namespace fleetscan::rt::datafile {
 namespace {
 
 constexpr char kDataSignature[8] = {'F', 'S', 'D', 'E', 'M', 'D', 'A', 'T'};
@@ -135,4 +135,4 @@ Leftover ClassifyEntry(std::string_view base, std::string_view entry,
   return Leftover::kKey;
 }
 
-}  // namespace rt::datafile
+}  // namespace fleetscan::rt::datafile

@@ -40,7 +40,7 @@
 
 #include "searchkit/layout.h"
 
-namespace rt::datafile {
+namespace fleetscan::rt::datafile {
 
 inline constexpr std::uint16_t kVersion = 1;
 inline constexpr std::uint16_t kSlotLength = layout::kRecordLength;
@@ -102,6 +102,6 @@ Leftover ClassifyEntry(std::string_view base, std::string_view entry,
 inline constexpr std::string_view kTemporaryMark = ".~";
 inline constexpr std::size_t kTemporaryTagLength = 6;
 
-}  // namespace rt::datafile
+}  // namespace fleetscan::rt::datafile
 
 #endif  // FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_

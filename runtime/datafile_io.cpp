@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace rt::datafile {
+namespace fleetscan::rt::datafile {
 
 SystemCalls& System() {
   static SystemCalls calls{::pwrite, ::fdatasync, ::fsync, ::rename};
@@ -88,4 +88,4 @@ int BufferedWriter::AppendSlow(const void* data, std::size_t size) {
   return 0;
 }
 
-}  // namespace rt::datafile
+}  // namespace fleetscan::rt::datafile

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-namespace rt::datafile {
+namespace fleetscan::rt::datafile {
 
 // The system calls through which the driver writes and syncs. Tests swap
 // them to make the system fail in ways it cannot be made to fail at will
@@ -75,6 +75,6 @@ class BufferedWriter {
   std::uint64_t offset_;  // where the buffer's first byte goes
 };
 
-}  // namespace rt::datafile
+}  // namespace fleetscan::rt::datafile
 
 #endif  // FLEETSCAN_RUNTIME_DATAFILE_IO_H_

@@ -11,7 +11,7 @@
 
 #include "runtime/texts.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 // The entries lie end to end in one byte store, the top one last, so a
@@ -114,4 +114,4 @@ void PopString(char* target, std::size_t width) {
 
 std::size_t ExpressionStackDepth() { return Stack().Depth(); }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rt {
+namespace fleetscan::rt {
 
 // Pushes `length` bytes of `text`.
 void PushString(const char* text, std::size_t length);
@@ -35,6 +35,6 @@ void PopString(char* target, std::size_t width);
 // The number of entries on the stack (0 once every text built is popped).
 std::size_t ExpressionStackDepth();
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_EXPRESSION_STACK_H_

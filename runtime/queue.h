@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rt {
+namespace fleetscan::rt {
 
 // What a list box reads of a queue: rows of fixed-length text fields.
 class QueueView {
@@ -57,6 +57,6 @@ template <typename Entry> void QueueFree(Queue<Entry>& queue) {
   std::vector<Entry>().swap(queue.entries_);
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_QUEUE_H_

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <random>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 // xoshiro256** (Blackman and Vigna), its state filled by splitmix64 from
@@ -88,4 +88,4 @@ std::int32_t RandomInRange(std::int32_t low, std::int32_t high) {
 
 void SeedRandom(std::uint64_t seed) { TheGenerator() = Generator(seed); }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

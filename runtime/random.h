@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace rt {
+namespace fleetscan::rt {
 
 // A whole number from `low` to `high`, both included, uniformly drawn.
 // low above high is a fault in the caller and stops the program.
@@ -16,6 +16,6 @@ std::int32_t RandomInRange(std::int32_t low, std::int32_t high);
 // seeded from the system's entropy.
 void SeedRandom(std::uint64_t seed);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_RANDOM_H_

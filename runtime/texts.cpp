@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rt {
+namespace fleetscan::rt {
 
 void ClearString(char* text, std::size_t width) { std::memset(text, ' ', width); }
 
@@ -39,4 +39,4 @@ int CompareStrings(const char* a, std::size_t lengthA, const char* b,
   return 0;
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

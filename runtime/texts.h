@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace rt {
+namespace fleetscan::rt {
 
 // Fills `text` with `width` blanks.
 void ClearString(char* text, std::size_t width);
@@ -31,6 +31,6 @@ std::size_t ZStringLength(const char* text);
 int CompareStrings(const char* a, std::size_t lengthA, const char* b,
                    std::size_t lengthB);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_TEXTS_H_

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace layout {
+namespace fleetscan::layout {
 
 // The demo record DEM: four blank-padded text fields, no terminators.
 inline constexpr std::size_t kCodeOffset = 0, kCodeWidth = 4;
@@ -35,6 +35,6 @@ constexpr std::uint64_t RecordOffset(std::uint32_t dataOffset,
          std::uint64_t{number - 1} * slotLength;
 }
 
-}  // namespace layout
+}  // namespace fleetscan::layout
 
 #endif  // FLEETSCAN_SEARCHKIT_LAYOUT_H_

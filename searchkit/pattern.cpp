@@ -8,7 +8,7 @@
 #define FLEETSCAN_X86 1
 #endif
 
-namespace searchkit {
+namespace fleetscan::searchkit {
 
 namespace {
 
@@ -244,4 +244,4 @@ std::size_t FindPattern(const Pattern& pattern, const unsigned char* data,
   return found < last ? found : to;
 }
 
-}  // namespace searchkit
+}  // namespace fleetscan::searchkit

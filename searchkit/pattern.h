@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace searchkit {
+namespace fleetscan::searchkit {
 
 // Bytes of the file counted by their key: in folded mode a byte and its
 // partner in bit 0x20 count together (so do the blank and the zero byte).
@@ -58,6 +58,6 @@ enum class Isa { kPortable, kSse2, kAvx2 };
 bool IsaAvailable(Isa isa);
 void SelectIsa(Isa isa);
 
-}  // namespace searchkit
+}  // namespace fleetscan::searchkit
 
 #endif  // FLEETSCAN_SEARCHKIT_PATTERN_H_

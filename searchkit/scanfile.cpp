@@ -12,6 +12,8 @@
 #include "searchkit/layout.h"
 #include "searchkit/pattern.h"
 
+namespace fleetscan::searchkit {
+
 using searchkit::ByteCounts;
 using searchkit::Pattern;
 
@@ -242,3 +244,5 @@ std::uint32_t SCANFILE(const char* fileName, const char* string1,
       std::uint64_t{startRecord} * slotLength;
   return ScanFrom(file.fd(), position, slotLength, lengths, fold, startRecord);
 }
+
+}  // namespace fleetscan::searchkit

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace fleetscan::searchkit {
+
 // Returns the number of the first record after `startRecord` whose record
 // window holds all four strings, or 0 when there is none, when the file
 // cannot be opened or read, or when an argument is out of range (an empty
@@ -19,5 +21,7 @@ std::uint32_t SCANFILE(const char* fileName, const char* string1,
                        const char* string2, const char* string3,
                        const char* string4, const char* modeText,
                        std::uint32_t startRecord);
+
+}  // namespace fleetscan::searchkit
 
 #endif  // FLEETSCAN_SEARCHKIT_SCANFILE_H_

@@ -7,7 +7,7 @@
 #include "shell/activation_request.h"
 #include "shell/peer_credentials.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 constexpr std::chrono::milliseconds kRetryPause{50};
@@ -55,4 +55,4 @@ std::optional<QString> RequestActivation(const QString& socketPath, const QByteA
                                                    : QStringLiteral("the running copy refused the request");
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <optional>
 
-namespace shell {
+namespace fleetscan::shell {
 
 // How long a second copy waits in all for the running copy's answer.
 inline constexpr std::chrono::milliseconds kActivationTimeout{5000};
@@ -21,6 +21,6 @@ inline constexpr std::chrono::milliseconds kActivationTimeout{5000};
 std::optional<QString> RequestActivation(const QString& socketPath, const QByteArray& token,
                                          std::chrono::milliseconds timeout = kActivationTimeout);
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_ACTIVATION_CLIENT_H_

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <algorithm>
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 constexpr char kCommand[] = "FLEETSCAN-DEMO ACTIVATE";
@@ -37,4 +37,4 @@ QByteArray DesktopActivationToken() {
   return token.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : token;
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <optional>
 
-namespace shell {
+namespace fleetscan::shell {
 
 // Longest token carried; a longer one is left out rather than cut.
 inline constexpr qsizetype kMaxActivationToken = 200;
@@ -30,6 +30,6 @@ std::optional<QByteArray> ParseActivationRequest(const QByteArray& line);
 // XDG_ACTIVATION_TOKEN (Wayland), else DESKTOP_STARTUP_ID (X11).
 QByteArray DesktopActivationToken();
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_ACTIVATION_REQUEST_H_

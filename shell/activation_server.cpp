@@ -7,7 +7,7 @@
 #include "shell/activation_request.h"
 #include "shell/peer_credentials.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 void Drop(QLocalSocket* client) {
@@ -63,4 +63,4 @@ void ActivationServer::readRequest(QLocalSocket* client, QByteArray& received) {
   emit activationRequested(*token);
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

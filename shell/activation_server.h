@@ -12,7 +12,7 @@
 
 class QLocalSocket;
 
-namespace shell {
+namespace fleetscan::shell {
 
 class ActivationServer : public QObject {
   Q_OBJECT
@@ -42,6 +42,6 @@ class ActivationServer : public QObject {
   QLocalServer server_;
 };
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_ACTIVATION_SERVER_H_

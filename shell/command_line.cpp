@@ -5,7 +5,7 @@
 
 #include "shell/program.h"
 
-namespace shell {
+namespace fleetscan::shell {
 
 CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
@@ -31,4 +31,4 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
   return {true, 0, {}};
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

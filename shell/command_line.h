@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell {
+namespace fleetscan::shell {
 
 struct CommandLineAnswer {
   bool run;        // start the program; else print `text` and end
@@ -19,6 +19,6 @@ struct CommandLineAnswer {
 // object.
 CommandLineAnswer ParseCommandLine(const QStringList& arguments);
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_COMMAND_LINE_H_

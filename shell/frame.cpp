@@ -2,7 +2,7 @@
 
 #include "runtime/gui/runtime.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 // Written by the module initialiser, read by MAIN to open the frame.
@@ -33,4 +33,4 @@ void MAIN(const ToolbarProcedures& procedures) {
   } while (rt::NextEvent(rt::kLoopNormal) == 0);
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

@@ -4,7 +4,7 @@
 #ifndef FLEETSCAN_SHELL_FRAME_H_
 #define FLEETSCAN_SHELL_FRAME_H_
 
-namespace shell {
+namespace fleetscan::shell {
 
 using Procedure = void (*)();
 
@@ -24,6 +24,6 @@ void InitialiseModule();
 // when the user has closed the frame.
 void MAIN(const ToolbarProcedures& procedures);
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_FRAME_H_

@@ -7,6 +7,8 @@
 #include "runtime/gui/runtime.h"
 #include "runtime/texts.h"
 
+namespace fleetscan::shell {
+
 namespace {
 
 constexpr std::size_t kInfoTextWidth = 300;
@@ -52,3 +54,5 @@ void INFO() {
   rt::EndEventLoop(0);
   rt::ReleaseWindow(window);
 }
+
+}  // namespace fleetscan::shell

@@ -3,8 +3,12 @@
 #ifndef FLEETSCAN_SHELL_INFO_H_
 #define FLEETSCAN_SHELL_INFO_H_
 
+namespace fleetscan::shell {
+
 // Builds the info text afresh, shows it and returns once "OK" is pressed or
 // the window is closed, with the window released. Needs the window runtime.
 void INFO();
+
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_INFO_H_

@@ -11,7 +11,7 @@
 
 #include "shell/program.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 // An empty text when `folder` is fit to hold the socket, else why not.
@@ -55,4 +55,4 @@ std::variant<InstancePaths, InstanceFolderError> FindInstancePaths() {
   return paths;
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

@@ -7,7 +7,7 @@
 #include <QString>
 #include <variant>
 
-namespace shell {
+namespace fleetscan::shell {
 
 // The lock file and socket of the program's one running copy.
 struct InstancePaths {
@@ -26,6 +26,6 @@ struct InstanceFolderError {
 // the socket's path must fit the system's limit for socket addresses.
 std::variant<InstancePaths, InstanceFolderError> FindInstancePaths();
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_INSTANCE_FOLDER_H_

@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace shell {
+namespace fleetscan::shell {
 
 bool PeerIsSameUser(int fd) {
   if (fd < 0) return false;
@@ -13,4 +13,4 @@ bool PeerIsSameUser(int fd) {
   return peer.uid == geteuid();
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

@@ -3,10 +3,10 @@
 #ifndef FLEETSCAN_SHELL_PROGRAM_H_
 #define FLEETSCAN_SHELL_PROGRAM_H_
 
-namespace shell {
+namespace fleetscan::shell {
 
 inline constexpr char kProgramName[] = "fleetscan-demo";
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_PROGRAM_H_

@@ -20,7 +20,7 @@
 #include "shell/program.h"
 #include "shell/window_activation.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 // Kept from the start of the program to its end.
@@ -146,7 +146,7 @@ int WINMAIN(const StartupValues& values) {
   InitialiseApplication();
   if (!ListenForSecondCopies(values.paths)) return 1;
   qAddPostRoutine(ProgramHalt);
-  MAIN({&CREATOR, &VESKO, &INFO});
+  MAIN({&procedures::CREATOR, &procedures::VESKO, &INFO});
   return 0;
 }
 
@@ -161,4 +161,4 @@ void ProgramHalt() {
   instanceLock.reset();
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

@@ -6,7 +6,7 @@
 
 #include "shell/instance_folder.h"
 
-namespace shell {
+namespace fleetscan::shell {
 
 // What the program learns before anything else runs, kept to its end.
 struct StartupValues {
@@ -38,6 +38,6 @@ bool ActivatePreviousInstance(const InstancePaths& paths);
 // and gives up the lock, so that the next start is a first copy again.
 void ProgramHalt();
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_STARTUP_H_

@@ -4,7 +4,7 @@
 
 #include "runtime/gui/runtime.h"
 
-namespace shell {
+namespace fleetscan::shell {
 
 void BringProgramToFront(const QByteArray& token) {
   // Qt's Wayland support hands this token to the compositor when it next
@@ -14,4 +14,4 @@ void BringProgramToFront(const QByteArray& token) {
   rt::BringToFront();
 }
 
-}  // namespace shell
+}  // namespace fleetscan::shell

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-namespace shell {
+namespace fleetscan::shell {
 
 // Restores the frame if it is minimised and brings the program's active
 // window (an open procedure window, else the frame) to the front, using
@@ -12,6 +12,6 @@ namespace shell {
 // program's own windows are touched.
 void BringProgramToFront(const QByteArray& token);
 
-}  // namespace shell
+}  // namespace fleetscan::shell
 
 #endif  // FLEETSCAN_SHELL_WINDOW_ACTIVATION_H_

@@ -14,6 +14,8 @@
 #include "shell/startup.h"
 #include "shell/tests/driving.h"
 
+namespace fleetscan {
+
 namespace {
 
 using shell::testing::ClickAsUser;
@@ -115,3 +117,5 @@ TEST(EndToEnd, CreateFindTheLastRecordReadTheInfoAndClose) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan

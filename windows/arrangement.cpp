@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace windows {
+namespace fleetscan::windows {
 namespace {
 
 constexpr int kRowTolerance = 8;  // a text line
@@ -65,4 +65,4 @@ int RoomToTheRight(const Definition& definition, const Control& control) {
   return right - control.box.x;
 }
 
-}  // namespace windows
+}  // namespace fleetscan::windows

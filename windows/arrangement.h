@@ -7,7 +7,7 @@
 
 #include "windows/definition.h"
 
-namespace windows {
+namespace fleetscan::windows {
 
 // Whether the user can move the focus to a control of this kind.
 bool TakesFocus(Kind kind);
@@ -25,6 +25,6 @@ int DefaultHeight(Kind kind);
 // control to its right on the same line, or to the window's right margin.
 int RoomToTheRight(const Definition& definition, const Control& control);
 
-}  // namespace windows
+}  // namespace fleetscan::windows
 
 #endif  // FLEETSCAN_WINDOWS_ARRANGEMENT_H_

@@ -7,7 +7,7 @@
 
 #include "windows/definition.h"
 
-namespace windows {
+namespace fleetscan::windows {
 
 inline constexpr std::string_view kModuleId = "skrel$skrel";
 
@@ -17,6 +17,6 @@ const Definition* FindDefinition(std::string_view moduleId, std::string_view win
 // Every definition, the frame first.
 std::span<const Definition> AllDefinitions();
 
-}  // namespace windows
+}  // namespace fleetscan::windows
 
 #endif  // FLEETSCAN_WINDOWS_CATALOG_H_

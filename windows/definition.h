@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace windows {
+namespace fleetscan::windows {
 
 using Equate = std::int16_t;
 
@@ -95,6 +95,6 @@ std::size_t VariableCount(const Definition& definition);
 // The control of that equate, toolbar buttons included, or nullptr.
 const Control* FindControl(const Definition& definition, Equate equate);
 
-}  // namespace windows
+}  // namespace fleetscan::windows
 
 #endif  // FLEETSCAN_WINDOWS_DEFINITION_H_

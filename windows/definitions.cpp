@@ -11,7 +11,7 @@
 // designated initializers, which is what these tables rely on.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace windows {
+namespace fleetscan::windows {
 namespace {
 
 using K = Kind;
@@ -156,4 +156,4 @@ const Definition* FindDefinition(std::string_view moduleId, std::string_view win
 
 std::span<const Definition> AllDefinitions() { return kDefinitions; }
 
-}  // namespace windows
+}  // namespace fleetscan::windows

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace windows {
+namespace fleetscan::windows {
 namespace {
 
 std::optional<ListColumn::Align> AlignOf(char letter) {
@@ -45,4 +45,4 @@ std::optional<std::vector<ListColumn>> ParseListFormat(std::string_view format) 
   return columns;
 }
 
-}  // namespace windows
+}  // namespace fleetscan::windows

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace windows {
+namespace fleetscan::windows {
 
 struct ListColumn {
   enum class Align { kLeft, kCenter, kRight };
@@ -21,6 +21,6 @@ struct ListColumn {
 // header part may be left out.
 std::optional<std::vector<ListColumn>> ParseListFormat(std::string_view format);
 
-}  // namespace windows
+}  // namespace fleetscan::windows
 
 #endif  // FLEETSCAN_WINDOWS_LIST_FORMAT_H_

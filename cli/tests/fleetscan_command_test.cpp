@@ -24,6 +24,8 @@
 
 extern char** environ;
 
+namespace fleetscan::cli {
+
 namespace {
 
 constexpr const char* kUtf8 = "C.UTF-8";
@@ -400,3 +402,5 @@ TEST_F(FleetscanTest, ClosedPipeEndsQuietly) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::cli

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cli {
+namespace fleetscan::cli {
 namespace {
 
 using std::chrono::milliseconds;
@@ -26,4 +26,5 @@ TEST(FormatScanStats, ElapsedTimeAndThroughput) {
 }
 
 }  // namespace
-}  // namespace cli
+
+}  // namespace fleetscan::cli

@@ -20,6 +20,8 @@
 #include "runtime/datafile.h"
 #include "tests/support/temporary_folder.h"
 
+namespace fleetscan::procedures {
+
 namespace {
 
 struct Outcome {
@@ -189,3 +191,5 @@ TEST_F(CreateCommandTest, ShowsProgressOnATerminal) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::procedures

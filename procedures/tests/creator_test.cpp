@@ -17,6 +17,8 @@
 #include "runtime/gui/testing.h"
 #include "runtime/texts.h"
 
+namespace fleetscan::procedures {
+
 namespace {
 
 using testsupport::Message;
@@ -214,3 +216,5 @@ TEST(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::procedures

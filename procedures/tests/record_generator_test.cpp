@@ -9,6 +9,8 @@
 
 #include "runtime/random.h"
 
+namespace fleetscan::procedures {
+
 namespace {
 
 std::string Text(const char* field, std::size_t width) { return std::string(field, width); }
@@ -117,3 +119,5 @@ TEST(RecordGeneratorTest, TheFirstRecordOfSeedOne) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::procedures

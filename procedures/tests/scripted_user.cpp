@@ -9,7 +9,7 @@
 
 #include "runtime/gui/testing.h"
 
-namespace testsupport {
+namespace fleetscan::testsupport {
 
 ScriptedUser::ScriptedUser() {
   rt::testing::SetIdleHook([this] { Idle(); });
@@ -114,4 +114,4 @@ InScratchFolder::InScratchFolder() : previous_(std::filesystem::current_path()) 
 
 InScratchFolder::~InScratchFolder() { std::filesystem::current_path(previous_); }
 
-}  // namespace testsupport
+}  // namespace fleetscan::testsupport

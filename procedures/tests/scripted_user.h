@@ -14,7 +14,7 @@
 #include "runtime/gui/runtime.h"
 #include "tests/support/temporary_folder.h"
 
-namespace testsupport {
+namespace fleetscan::testsupport {
 
 struct Message {
   std::string text;
@@ -93,6 +93,6 @@ class InScratchFolder {
   TemporaryFolder folder_{"fleetscan-procedures"};
 };
 
-}  // namespace testsupport
+}  // namespace fleetscan::testsupport
 
 #endif  // FLEETSCAN_PROCEDURES_TESTS_SCRIPTED_USER_H_

@@ -19,6 +19,8 @@
 #include "runtime/gui/testing.h"
 #include "runtime/texts.h"
 
+namespace fleetscan::procedures {
+
 namespace {
 
 using testsupport::ScriptedUser;
@@ -319,3 +321,5 @@ TEST_F(VeskoTest, ACreateAfterASearchMakesTheFileAnew) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::procedures

@@ -1,6 +1,6 @@
 #include "runtime/gui/bind_check.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 using windows::Variable;
@@ -68,4 +68,4 @@ std::optional<std::string> MismatchOf(const windows::Definition& definition,
   return std::nullopt;
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -11,13 +11,13 @@
 #include "runtime/gui/runtime.h"
 #include "windows/definition.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 // What is wrong, naming the window and the control, or nullopt when the
 // variables fit.
 std::optional<std::string> MismatchOf(const windows::Definition& definition,
                                       std::span<const Bound> variables);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_BIND_CHECK_H_

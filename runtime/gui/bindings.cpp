@@ -12,7 +12,7 @@
 #include "runtime/gui/programming_error.h"
 #include "runtime/gui/queue_model.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 // What a text variable holds, as shown: a NUL-terminated text up to its
@@ -153,4 +153,4 @@ std::unique_ptr<Binding> BindList(QTreeView& list, const windows::Control& contr
                                 *static_cast<const QueueView*>(variable.address), units);
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -15,7 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTreeView;
 
-namespace rt {
+namespace fleetscan::rt {
 
 class Binding {
  public:
@@ -37,6 +37,6 @@ std::unique_ptr<Binding> BindMultiLineText(QPlainTextEdit& field, const Bound& v
 std::unique_ptr<Binding> BindList(QTreeView& list, const windows::Control& control,
                                   const Bound& variable, const DialogUnits& units);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_BINDINGS_H_

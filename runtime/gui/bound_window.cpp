@@ -6,7 +6,7 @@
 
 #include "runtime/gui/programming_error.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 BoundWindow::BoundWindow(const windows::Definition& definition, const DialogUnits& units)
     : definition_(definition), units_(units) {}
@@ -60,4 +60,4 @@ bool BoundWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -15,7 +15,7 @@
 
 class QStatusBar;
 
-namespace rt {
+namespace fleetscan::rt {
 
 class BoundWindow : public QWidget {
   Q_OBJECT
@@ -54,6 +54,6 @@ class BoundWindow : public QWidget {
   QStatusBar* statusBar_ = nullptr;
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_BOUND_WINDOW_H_

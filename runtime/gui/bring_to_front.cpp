@@ -3,7 +3,7 @@
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/runtime_state.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 void BringToFront() {
   QWidget* frame = nullptr;
@@ -18,4 +18,4 @@ void BringToFront() {
   active->activateWindow();
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -4,7 +4,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 constexpr double kWindowPoints = 8.0;
@@ -52,4 +52,4 @@ QRect DialogUnits::Rect(const windows::Box& box) const {
   return QRect(left, top, X(box.x + box.width) - left, Y(box.y + box.height) - top);
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -11,7 +11,7 @@
 
 #include "windows/definition.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 // The window font: a sans serif metric-compatible with the one the windows
 // were drawn for, 8 points at Qt's default font size and growing with the
@@ -41,6 +41,6 @@ class DialogUnits {
   double yUnit_;
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_DIALOG_UNITS_H_

@@ -2,7 +2,7 @@
 
 #include <QFocusEvent>
 
-namespace rt {
+namespace fleetscan::rt {
 
 void EntryField::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
@@ -10,4 +10,4 @@ void EntryField::focusInEvent(QFocusEvent* event) {
   if (event->reason() != Qt::MouseFocusReason && !isReadOnly()) selectAll();
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-namespace rt {
+namespace fleetscan::rt {
 
 class EntryField : public QLineEdit {
   Q_OBJECT
@@ -18,6 +18,6 @@ class EntryField : public QLineEdit {
   void focusInEvent(QFocusEvent* event) override;
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_ENTRY_FIELD_H_

@@ -1,6 +1,6 @@
 #include "runtime/gui/entry_validators.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 bool IsPrintableLatin1(QChar c) {
@@ -29,4 +29,4 @@ QValidator::State NumberValidator::validate(QString& input, int&) const {
   return count == 0 ? Intermediate : Acceptable;
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

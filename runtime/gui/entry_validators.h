@@ -6,7 +6,7 @@
 
 #include <QValidator>
 
-namespace rt {
+namespace fleetscan::rt {
 
 // Accepts printable ISO-8859-1 characters; refuses anything else, and the
 // control characters, which a text field cannot show (a NUL would cut a
@@ -30,6 +30,6 @@ class NumberValidator : public QValidator {
   int digits_;
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_ENTRY_VALIDATORS_H_

@@ -5,7 +5,7 @@
 
 #include "runtime/gui/programming_error.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 void EventLoops::Begin(WindowHandle window) {
   DropEnded();
@@ -92,4 +92,4 @@ bool EventLoops::Running(WindowHandle window) const {
 
 bool EventLoops::Waiting() const { return wait_ != nullptr && !loops_.empty(); }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

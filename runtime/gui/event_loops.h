@@ -13,7 +13,7 @@
 
 class QEventLoop;
 
-namespace rt {
+namespace fleetscan::rt {
 
 struct Event {
   int code = kEventNone;
@@ -65,6 +65,6 @@ class EventLoops {
   std::function<void()> idleHook_;
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_EVENT_LOOPS_H_

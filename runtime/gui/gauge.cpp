@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 constexpr int kSteps = 10000;         // hundredths of a percent
@@ -45,4 +45,4 @@ void Gauge::paintEvent(QPaintEvent*) {
   painter.drawControl(QStyle::CE_ProgressBar, option);
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -9,7 +9,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
-namespace rt {
+namespace fleetscan::rt {
 
 class Gauge : public QProgressBar {
   Q_OBJECT
@@ -35,6 +35,6 @@ class Gauge : public QProgressBar {
   QElapsedTimer sinceShown_;
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_GAUGE_H_

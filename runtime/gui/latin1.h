@@ -5,7 +5,7 @@
 #include <QString>
 #include <string_view>
 
-namespace rt {
+namespace fleetscan::rt {
 
 inline QString FromLatin1(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -16,6 +16,6 @@ inline std::string_view TrimTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_LATIN1_H_

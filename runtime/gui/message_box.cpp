@@ -8,7 +8,7 @@
 #include "runtime/gui/runtime_state.h"
 #include "runtime/gui/stock_icons.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 void ShowMessage(std::string_view message, std::string_view caption, std::string_view iconText) {
   RuntimeState& state = State();
@@ -32,4 +32,4 @@ void ShowMessage(std::string_view message, std::string_view caption, std::string
   if (box.isVisible()) untilClosed.exec();
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

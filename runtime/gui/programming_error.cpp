@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace rt {
+namespace fleetscan::rt {
 
 void ProgrammingError(const std::string& what) {
   std::fprintf(stderr, "fleetscan: programming error: %s\n", what.c_str());
@@ -11,4 +11,4 @@ void ProgrammingError(const std::string& what) {
   std::abort();
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

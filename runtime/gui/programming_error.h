@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace rt {
+namespace fleetscan::rt {
 
 [[noreturn]] void ProgrammingError(const std::string& what);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_PROGRAMMING_ERROR_H_

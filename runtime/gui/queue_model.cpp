@@ -2,7 +2,7 @@
 
 #include "runtime/gui/latin1.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 Qt::Alignment AlignmentOf(windows::ListColumn::Align align) {
@@ -59,4 +59,4 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
   return {};
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

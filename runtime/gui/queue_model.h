@@ -10,7 +10,7 @@
 #include "runtime/queue.h"
 #include "windows/list_format.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 class QueueModel : public QAbstractTableModel {
   Q_OBJECT
@@ -31,6 +31,6 @@ class QueueModel : public QAbstractTableModel {
   int rows_ = 0;  // the entries taken in at the last refresh
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_QUEUE_MODEL_H_

@@ -14,7 +14,7 @@
 #include "runtime/gui/window_builder.h"
 #include "windows/catalog.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 BoundWindow& RuntimeState::Window(WindowHandle handle) {
   const auto found = windows.find(handle);
@@ -196,4 +196,4 @@ void SetControlProperty(Equate control, std::string_view name, double value) {
   state.pacer.Step(window);
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -13,7 +13,7 @@
 
 #include "runtime/queue.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 using Equate = std::int16_t;          // a control within its window
 using WindowHandle = std::int32_t;    // 0: no window
@@ -96,6 +96,6 @@ void ShowMessage(std::string_view message, std::string_view caption,
 // program's own windows are touched.
 void BringToFront();
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_RUNTIME_H_

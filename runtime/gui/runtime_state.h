@@ -17,7 +17,7 @@
 
 class QMessageBox;
 
-namespace rt {
+namespace fleetscan::rt {
 
 struct RuntimeState {
   std::map<WindowHandle, std::unique_ptr<BoundWindow>> windows;
@@ -40,6 +40,6 @@ struct RuntimeState {
 // the program ends go with the process, after Qt itself is gone.
 RuntimeState& State();
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_

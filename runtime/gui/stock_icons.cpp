@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 
-namespace rt {
+namespace fleetscan::rt {
 
 std::optional<std::uint16_t> StockIconOf(std::string_view iconText) {
   if (iconText.size() != 4 || iconText[0] != '\xFF' || iconText[1] != '\x01') return std::nullopt;
@@ -34,4 +34,4 @@ QIcon StockIcon(std::uint16_t stock) {
   }
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace rt {
+namespace fleetscan::rt {
 
 inline constexpr std::uint16_t kStockApplication = 32512;
 inline constexpr std::uint16_t kStockHand = 32513;
@@ -29,6 +29,6 @@ QMessageBox::Icon MessageBoxIconFor(std::uint16_t stock);
 // program's own window icon.
 QIcon StockIcon(std::uint16_t stock);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_STOCK_ICONS_H_

@@ -2,7 +2,7 @@
 
 #include "runtime/gui/runtime_state.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 
 QWidget* FindWindow(std::string_view windowId) {
   const auto& windows = State().windows;
@@ -26,4 +26,4 @@ void SetPropertyHook(std::function<void(std::string_view windowId, Equate contro
   State().propertyHook = std::move(hook);
 }
 
-}  // namespace rt::testing
+}  // namespace fleetscan::rt::testing

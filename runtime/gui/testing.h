@@ -11,7 +11,7 @@
 class QMessageBox;
 class QWidget;
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 
 // The bound window of that id (the newest binding), or nullptr.
 QWidget* FindWindow(std::string_view windowId);
@@ -30,6 +30,6 @@ void SetMessageHook(std::function<void(QMessageBox&)> hook);
 void SetPropertyHook(std::function<void(std::string_view windowId, Equate control,
                                         std::string_view name, double value)> hook);
 
-}  // namespace rt::testing
+}  // namespace fleetscan::rt::testing
 
 #endif  // FLEETSCAN_RUNTIME_GUI_TESTING_H_

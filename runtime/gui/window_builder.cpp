@@ -19,7 +19,7 @@
 #include "runtime/gui/stock_icons.h"
 #include "windows/arrangement.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 using windows::Control;
@@ -287,4 +287,4 @@ std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition,
   return window;
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

@@ -10,7 +10,7 @@
 #include "runtime/gui/runtime.h"
 #include "windows/definition.h"
 
-namespace rt {
+namespace fleetscan::rt {
 
 // Places and sizes follow the definition in dialog units of the window font.
 // Where a text in the fonts at hand needs more room than declared, every
@@ -19,6 +19,6 @@ namespace rt {
 std::unique_ptr<BoundWindow> BuildWindow(const windows::Definition& definition,
                                          std::span<const Bound> variables);
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_WINDOW_BUILDER_H_

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 constexpr qint64 kFrameMs = 16;
@@ -48,4 +48,4 @@ void WorkPacer::Settle() {
   focus_ = nullptr;
 }
 
-}  // namespace rt
+}  // namespace fleetscan::rt

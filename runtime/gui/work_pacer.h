@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace rt {
+namespace fleetscan::rt {
 
 class WorkPacer {
  public:
@@ -31,6 +31,6 @@ class WorkPacer {
   QPointer<QWidget> focus_;
 };
 
-}  // namespace rt
+}  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_

@@ -24,7 +24,7 @@
 #include "searchkit/layout.h"
 #include "tests/support/temporary_folder.h"
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -682,4 +682,5 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
 }
 
 }  // namespace
-}  // namespace rt
+
+}  // namespace fleetscan::rt

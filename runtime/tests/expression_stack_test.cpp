@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 void Push(std::string_view text) { PushString(text.data(), text.size()); }
@@ -178,4 +178,5 @@ TEST_F(ExpressionStackDeathTest, TakingMoreEntriesThanPushedStopsTheProgram) {
 }
 
 }  // namespace
-}  // namespace rt
+
+}  // namespace fleetscan::rt

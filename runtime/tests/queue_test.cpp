@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 // An entry of two fixed-length fields, as a results list holds them.
@@ -66,4 +66,5 @@ TEST(QueueTest, QueueFreeDeletesEveryEntryAndIsHarmlessAgain) {
 }
 
 }  // namespace
-}  // namespace rt
+
+}  // namespace fleetscan::rt

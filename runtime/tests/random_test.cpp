@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -98,4 +98,5 @@ TEST(RandomDeathTest, LowAboveHighStopsTheProgram) {
 }
 
 }  // namespace
-}  // namespace rt
+
+}  // namespace fleetscan::rt

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace rt {
+namespace fleetscan::rt {
 namespace {
 
 using namespace std::string_view_literals;
@@ -113,4 +113,5 @@ TEST(TextsTest, CompareStringsIgnoresTrailingBlanks) {
 }
 
 }  // namespace
-}  // namespace rt
+
+}  // namespace fleetscan::rt

@@ -10,7 +10,7 @@
 
 #include "searchkit/pattern.h"
 
-namespace scantest {
+namespace fleetscan::scantest {
 
 // Selects the test's instruction set before each test, or skips the test.
 class EveryIsaTest : public ::testing::TestWithParam<searchkit::Isa> {
@@ -36,6 +36,6 @@ inline std::string IsaName(const ::testing::TestParamInfo<searchkit::Isa>& info)
   return "Isa" + std::to_string(info.index);
 }
 
-}  // namespace scantest
+}  // namespace fleetscan::scantest
 
 #endif  // FLEETSCAN_SEARCHKIT_TESTS_EVERY_ISA_H_

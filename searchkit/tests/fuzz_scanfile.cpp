@@ -14,6 +14,8 @@
 #include "searchkit/tests/scan_files.h"
 #include "tests/support/temporary_folder.h"
 
+namespace fleetscan::searchkit {
+
 namespace {
 
 constexpr std::size_t kFixed = 10;
@@ -35,6 +37,8 @@ class Input {
 };
 
 }  // namespace
+
+}  // namespace fleetscan::searchkit
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kFixed) return 0;

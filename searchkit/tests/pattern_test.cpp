@@ -7,6 +7,8 @@
 
 #include "searchkit/tests/every_isa.h"
 
+namespace fleetscan::searchkit {
+
 namespace {
 
 // FindPattern with each instruction set against a plain loop, over ranges
@@ -48,3 +50,5 @@ TEST_P(FindPatternTest, FindsTheFirstWholeOccurrenceInRange) {
 INSTANTIATE_TEST_SUITE_P(EveryIsa, FindPatternTest, scantest::kEveryIsa, scantest::IsaName);
 
 }  // namespace
+
+}  // namespace fleetscan::searchkit

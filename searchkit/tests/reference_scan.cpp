@@ -1,6 +1,6 @@
 #include "searchkit/tests/reference_scan.h"
 
-namespace reference {
+namespace fleetscan::reference {
 namespace {
 
 bool Equal(unsigned char a, unsigned char b, bool folded) {
@@ -60,4 +60,4 @@ std::uint32_t Scan(const std::vector<unsigned char>& file,
   return 0;
 }
 
-}  // namespace reference
+}  // namespace fleetscan::reference

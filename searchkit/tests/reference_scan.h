@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace reference {
+namespace fleetscan::reference {
 
 // The record SCANFILE must return for these file bytes, strings (each at
 // most 30 bytes) and mode text (at most 10).
@@ -16,6 +16,6 @@ std::uint32_t Scan(const std::vector<unsigned char>& file,
                    const std::array<std::string, 4>& strings,
                    const std::string& modeText, std::uint32_t startRecord);
 
-}  // namespace reference
+}  // namespace fleetscan::reference
 
 #endif  // FLEETSCAN_SEARCHKIT_TESTS_REFERENCE_SCAN_H_

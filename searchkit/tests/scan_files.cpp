@@ -5,7 +5,7 @@
 
 #include "searchkit/layout.h"
 
-namespace scantest {
+namespace fleetscan::scantest {
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -39,4 +39,4 @@ std::vector<unsigned char> DemoBytes(std::uint32_t R, std::uint32_t D,
   return bytes;
 }
 
-}  // namespace scantest
+}  // namespace fleetscan::scantest

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace scantest {
+namespace fleetscan::scantest {
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
@@ -25,6 +25,6 @@ std::uint64_t RecordStart(std::uint32_t R, std::uint32_t D, std::uint32_t number
 // Writes the slot length and data offset words of a header.
 void SetHeader(std::vector<unsigned char>& bytes, std::uint32_t R, std::uint32_t D);
 
-}  // namespace scantest
+}  // namespace fleetscan::scantest
 
 #endif  // FLEETSCAN_SEARCHKIT_TESTS_SCAN_FILES_H_

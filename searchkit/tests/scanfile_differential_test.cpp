@@ -16,6 +16,8 @@
 #include "searchkit/tests/scan_files.h"
 #include "tests/support/temporary_folder.h"
 
+namespace fleetscan::searchkit {
+
 namespace {
 
 using Rng = std::mt19937_64;
@@ -182,3 +184,5 @@ INSTANTIATE_TEST_SUITE_P(EveryIsa, ScanFileDifferentialTest, scantest::kEveryIsa
                          scantest::IsaName);
 
 }  // namespace
+
+}  // namespace fleetscan::searchkit

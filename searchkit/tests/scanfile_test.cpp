@@ -16,6 +16,8 @@
 #include "searchkit/tests/scan_files.h"
 #include "tests/support/temporary_folder.h"
 
+namespace fleetscan::searchkit {
+
 namespace {
 
 using scantest::DemoBytes;
@@ -270,3 +272,5 @@ TEST(ScanFileOffsets, NoRecordNumberPastTheLast) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::searchkit

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 TEST(ActivationRequest, CarriesAUsableTokenAndLeavesOutAnyOther) {
@@ -51,4 +51,5 @@ TEST(ActivationRequest, RefusesEverythingButTheOneLine) {
 }
 
 }  // namespace
-}  // namespace shell
+
+}  // namespace fleetscan::shell

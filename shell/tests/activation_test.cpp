@@ -13,7 +13,7 @@
 #include "shell/activation_client.h"
 #include "shell/activation_server.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 using namespace std::chrono_literals;
@@ -121,4 +121,5 @@ TEST_F(ActivationTest, SecondCopyRefusesAWrongAnswer) {
 }
 
 }  // namespace
-}  // namespace shell
+
+}  // namespace fleetscan::shell

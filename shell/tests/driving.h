@@ -15,7 +15,7 @@
 
 #include "runtime/gui/testing.h"
 
-namespace shell::testing {
+namespace fleetscan::shell::testing {
 
 // The control, failing the test when that window or control is not there.
 inline QWidget* Control(std::string_view windowId, rt::Equate equate) {
@@ -69,6 +69,6 @@ class IdleScript {
   int waits_ = 0;
 };
 
-}  // namespace shell::testing
+}  // namespace fleetscan::shell::testing
 
 #endif  // FLEETSCAN_SHELL_TESTS_DRIVING_H_

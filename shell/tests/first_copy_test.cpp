@@ -12,7 +12,7 @@
 #include "shell/startup.h"
 #include "shell/tests/driving.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 using testing::ClickAsUser;
@@ -116,4 +116,5 @@ TEST_F(FirstCopyTest, BringsAnOpenProcedureWindowToTheFront) {
 }
 
 }  // namespace
-}  // namespace shell
+
+}  // namespace fleetscan::shell

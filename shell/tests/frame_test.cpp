@@ -9,7 +9,7 @@
 #include "shell/info.h"
 #include "shell/tests/driving.h"
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 using testing::ClickAsUser;
@@ -111,4 +111,5 @@ TEST(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
 }
 
 }  // namespace
-}  // namespace shell
+
+}  // namespace fleetscan::shell

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+namespace fleetscan::shell {
+
 TEST(Icon, Is32By32InSixteenColours) {
   const QImage icon(":/icons/fleetscan-demo.png");
   ASSERT_FALSE(icon.isNull());
@@ -10,3 +12,5 @@ TEST(Icon, Is32By32InSixteenColours) {
   EXPECT_LE(icon.colorCount(), 16);
   EXPECT_TRUE(icon.hasAlphaChannel()) << "the corners show what lies behind";
 }
+
+}  // namespace fleetscan::shell

@@ -7,6 +7,8 @@
 #include "runtime/expression_stack.h"
 #include "shell/tests/driving.h"
 
+namespace fleetscan::shell {
+
 namespace {
 
 using shell::testing::ClickAsUser;
@@ -75,3 +77,5 @@ TEST(Info, ClosingTheWindowEndsItJustTheSame) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::shell

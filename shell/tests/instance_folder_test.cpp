@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace shell {
+namespace fleetscan::shell {
 namespace {
 
 // A scratch folder, with XDG_RUNTIME_DIR and XDG_CACHE_HOME restored after
@@ -106,4 +106,5 @@ TEST_F(InstanceFolderTest, ReportsASocketPathTooLongForTheSystem) {
 }
 
 }  // namespace
-}  // namespace shell
+
+}  // namespace fleetscan::shell

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace fleetscan::shell {
+
 namespace {
 
 constexpr int kWaitMs = 15000;
@@ -189,3 +191,5 @@ TEST_F(ProgramTest, ASecondCopySaysSoWhenTheFirstDoesNotAnswer) {
 }
 
 }  // namespace
+
+}  // namespace fleetscan::shell

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace testsupport {
+namespace fleetscan::testsupport {
 
 TemporaryFolder::TemporaryFolder(std::string_view prefix) {
   const char* base = std::getenv("TMPDIR");
@@ -31,4 +31,4 @@ std::string TemporaryFolder::PathOf(std::string_view name) const {
   return path_.string().append("/").append(name);
 }
 
-}  // namespace testsupport
+}  // namespace fleetscan::testsupport

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace testsupport {
+namespace fleetscan::testsupport {
 
 // A new, empty folder "<prefix>-XXXXXX" under $TMPDIR (or /tmp when that is
 // unset or empty), removed with everything in it when the object goes.
@@ -27,6 +27,6 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace testsupport
+}  // namespace fleetscan::testsupport
 
 #endif  // FLEETSCAN_TESTS_SUPPORT_TEMPORARY_FOLDER_H_

@@ -15,6 +15,8 @@
 #include "runtime/gui/testing.h"
 #include "windows/render/sample_bindings.h"
 
+namespace fleetscan::windows {
+
 namespace {
 
 using rt::testing::SampleVariables;
@@ -69,7 +71,8 @@ void FillIn(SampleVariables& v) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program: everything between its arguments and its exit status.
+int Main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc != 2) {
@@ -101,3 +104,7 @@ int main(int argc, char** argv) {
   for (const auto& shot : shots) ok &= Render(out, shot.windowId, variables, shot.sample);
   return ok ? 0 : 1;
 }
+
+}  // namespace fleetscan::windows
+
+int main(int argc, char** argv) { return fleetscan::windows::Main(argc, argv); }

@@ -5,7 +5,7 @@
 
 #include "windows/catalog.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 
 std::string_view ResultRow::Field(std::size_t column) const {
   switch (column) {
@@ -56,4 +56,4 @@ WindowHandle BindSample(std::string_view windowId, SampleVariables& v) {
   return handle;
 }
 
-}  // namespace rt::testing
+}  // namespace fleetscan::rt::testing

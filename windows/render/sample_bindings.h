@@ -10,7 +10,7 @@
 #include "runtime/gui/runtime.h"
 #include "runtime/queue.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 
 // A row of the results list: the four fields a found record shows.
 struct ResultRow {
@@ -44,6 +44,6 @@ struct SampleVariables {
 // its procedure does; returns its handle.
 WindowHandle BindSample(std::string_view windowId, SampleVariables& variables);
 
-}  // namespace rt::testing
+}  // namespace fleetscan::rt::testing
 
 #endif  // FLEETSCAN_WINDOWS_RENDER_SAMPLE_BINDINGS_H_

@@ -4,7 +4,7 @@
 
 #include "windows/catalog.h"
 
-namespace windows {
+namespace fleetscan::windows {
 namespace {
 
 const Definition& Get(std::string_view id) { return *FindDefinition(kModuleId, id); }
@@ -40,4 +40,5 @@ TEST(Arrangement, RoomReachesTheNextControlOnTheLineOrTheMargin) {
 }
 
 }  // namespace
-}  // namespace windows
+
+}  // namespace fleetscan::windows

@@ -7,7 +7,7 @@
 #include "windows/definition.h"
 #include "windows/list_format.h"
 
-namespace windows {
+namespace fleetscan::windows {
 namespace {
 
 const Definition& Get(std::string_view id) {
@@ -122,9 +122,10 @@ TEST(Definitions, ListFormatsAndCustomControlsAreUsable) {
 }
 
 }  // namespace
-}  // namespace windows
 
-namespace windows {
+}  // namespace fleetscan::windows
+
+namespace fleetscan::windows {
 namespace {
 
 TEST(Pictures, NameTheirWidth) {
@@ -147,4 +148,5 @@ TEST(Pictures, EveryEntryFieldHasAKnownPicture) {
 }
 
 }  // namespace
-}  // namespace windows
+
+}  // namespace fleetscan::windows

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace windows {
+namespace fleetscan::windows {
 namespace {
 
 TEST(ListFormat, ReadsWidthAlignmentAndHeaderOfEachColumn) {
@@ -40,4 +40,5 @@ TEST(ListFormat, RefusesMalformedFormats) {
 }
 
 }  // namespace
-}  // namespace windows
+
+}  // namespace fleetscan::windows

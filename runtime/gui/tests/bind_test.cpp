@@ -7,7 +7,7 @@
 #include "windows/catalog.h"
 #include "windows/definition.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 namespace {
 
 using BindWindowTest = WindowTest;
@@ -135,4 +135,5 @@ INSTANTIATE_TEST_SUITE_P(BindWindow, MismatchTest, ::testing::ValuesIn(kMismatch
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace rt::testing
+
+}  // namespace fleetscan::rt::testing

@@ -14,7 +14,7 @@
 #include "windows/catalog.h"
 #include "windows/definition.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 namespace {
 
 using ControlsTest = WindowTest;
@@ -176,4 +176,5 @@ TEST_F(ControlsTest, WindowsKeepTheirProportionsAndCutNoText) {
 }
 
 }  // namespace
-}  // namespace rt::testing
+
+}  // namespace fleetscan::rt::testing

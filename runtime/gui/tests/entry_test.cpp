@@ -8,7 +8,7 @@
 #include "runtime/gui/entry_validators.h"
 #include "runtime/gui/tests/sample_windows.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 namespace {
 
 QValidator::State Check(const QValidator& validator, const QString& text) {
@@ -143,4 +143,5 @@ TEST_F(EntryTest, TheInfoTextIsWrappedAndCannotBeEdited) {
 }
 
 }  // namespace
-}  // namespace rt::testing
+
+}  // namespace fleetscan::rt::testing

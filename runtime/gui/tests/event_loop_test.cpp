@@ -5,7 +5,7 @@
 
 #include "runtime/gui/tests/sample_windows.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 namespace {
 
 using EventLoopTest = WindowTest;
@@ -140,4 +140,5 @@ TEST_F(EventLoopTest, NextEventOutsideALoopIsAProgrammingError) {
 }
 
 }  // namespace
-}  // namespace rt::testing
+
+}  // namespace fleetscan::rt::testing

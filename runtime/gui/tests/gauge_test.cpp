@@ -10,7 +10,7 @@
 
 #include "runtime/gui/tests/sample_windows.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 namespace {
 
 using GaugeTest = WindowTest;
@@ -126,4 +126,5 @@ TEST_F(LongWorkTest, TheFocusComesBackWhenTheWorkIsOver) {
 }
 
 }  // namespace
-}  // namespace rt::testing
+
+}  // namespace fleetscan::rt::testing

@@ -7,7 +7,7 @@
 
 #include "runtime/gui/tests/sample_windows.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 namespace {
 
 using MessageBoxTest = WindowTest;
@@ -66,4 +66,5 @@ TEST_F(MessageBoxTest, MapsTheStockIconsToQtsStandardIcons) {
 }
 
 }  // namespace
-}  // namespace rt::testing
+
+}  // namespace fleetscan::rt::testing

@@ -1,6 +1,6 @@
 #include "runtime/gui/tests/sample_windows.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 
 std::string Fixed(std::string_view text, std::size_t width) {
   std::string fixed(width, ' ');
@@ -21,4 +21,4 @@ void WindowTest::TearDown() {
   SetPropertyHook({});
 }
 
-}  // namespace rt::testing
+}  // namespace fleetscan::rt::testing

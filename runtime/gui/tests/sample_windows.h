@@ -13,7 +13,7 @@
 #include "runtime/gui/testing.h"
 #include "windows/render/sample_bindings.h"
 
-namespace rt::testing {
+namespace fleetscan::rt::testing {
 
 // A fixed-length text of `text`, blank-padded to `width`.
 std::string Fixed(std::string_view text, std::size_t width);
@@ -49,6 +49,6 @@ class WindowTest : public ::testing::Test {
   SampleVariables variables;
 };
 
-}  // namespace rt::testing
+}  // namespace fleetscan::rt::testing
 
 #endif  // FLEETSCAN_RUNTIME_GUI_TESTS_SAMPLE_WINDOWS_H_
