@@ -93,6 +93,7 @@ int Main(int argc, char** argv) {
                         std::string("BM_PlainWrite/") + records, "within 3x");
   }
   benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace fleetscan::bench

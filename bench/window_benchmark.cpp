@@ -181,6 +181,7 @@ int Main(int argc, char** argv) {
                       "BM_VeskoFirstBatch/10000000", "BM_VeskoFirstBatch/1000",
                       "no growth with the file");
   benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace fleetscan::bench
