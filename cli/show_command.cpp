@@ -7,6 +7,7 @@
 #include "cli/output.h"
 #include "cli/status.h"
 #include "runtime/datafile.h"
+#include "runtime/texts.h"
 
 namespace fleetscan::cli {
 
@@ -27,12 +28,6 @@ its trailing blanks (leading blanks are kept):
 
 Exit status: 0 the record was shown, 2 an error.)";
 
-// The field's text without the blanks that pad it to its width.
-std::string_view Unpadded(const char* field, std::size_t width) {
-  std::string_view text(field, width);
-  std::size_t end = text.find_last_not_of(' ');
-  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
-}
 
 }  // namespace
 
@@ -69,10 +64,10 @@ int RunShowCommand(int argc, char** argv) {
   const struct {
     const char* name;
     std::string_view text;
-  } fields[] = {{"CODE", Unpadded(DEM.CODE, sizeof DEM.CODE)},
-                {"NAME", Unpadded(DEM.NAME, sizeof DEM.NAME)},
-                {"NUMBER", Unpadded(DEM.NUMBER, sizeof DEM.NUMBER)},
-                {"PURCH", Unpadded(DEM.PURCH, sizeof DEM.PURCH)}};
+  } fields[] = {{"CODE", rt::TrimTrailingBlanks({DEM.CODE, sizeof DEM.CODE})},
+                {"NAME", rt::TrimTrailingBlanks({DEM.NAME, sizeof DEM.NAME})},
+                {"NUMBER", rt::TrimTrailingBlanks({DEM.NUMBER, sizeof DEM.NUMBER})},
+                {"PURCH", rt::TrimTrailingBlanks({DEM.PURCH, sizeof DEM.PURCH})}};
   ResultOutput output(kCommand);
   for (const auto& field : fields) {
     if (!output.WriteLine(std::string(field.name) + ": " +

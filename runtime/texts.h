@@ -5,6 +5,7 @@
 #define FLEETSCAN_RUNTIME_TEXTS_H_
 
 #include <cstddef>
+#include <string_view>
 
 namespace fleetscan::rt {
 
@@ -30,6 +31,12 @@ std::size_t ZStringLength(const char* text);
 // unsigned, exactly (no case folding).
 int CompareStrings(const char* a, std::size_t lengthA, const char* b,
                    std::size_t lengthB);
+
+// `text` without the blanks that pad it at the end (leading blanks stay).
+constexpr std::string_view TrimTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
 
 }  // namespace fleetscan::rt
 

@@ -11,11 +11,6 @@ inline QString FromLatin1(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-inline std::string_view TrimTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
-
 }  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_GUI_LATIN1_H_
