@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "procedures/demo_build.h"
-#include "runtime/datafile.h"
-#include "runtime/random.h"
-#include "runtime/texts.h"
+#include "runtime/datafile/datafile.h"
+#include "runtime/core/random.h"
+#include "runtime/core/texts.h"
 #include "searchkit/layout.h"
 #include "searchkit/scanfile.h"
 #include "tests/support/temporary_folder.h"

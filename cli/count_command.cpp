@@ -4,7 +4,7 @@
 #include "cli/arguments.h"
 #include "cli/output.h"
 #include "cli/status.h"
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 
 namespace fleetscan::cli {
 

@@ -15,9 +15,9 @@
 #include "cli/output.h"
 #include "cli/status.h"
 #include "procedures/demo_build.h"
-#include "runtime/datafile.h"
-#include "runtime/random.h"
-#include "runtime/texts.h"
+#include "runtime/datafile/datafile.h"
+#include "runtime/core/random.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::cli {
 

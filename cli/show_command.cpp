@@ -6,8 +6,8 @@
 #include "cli/latin1.h"
 #include "cli/output.h"
 #include "cli/status.h"
-#include "runtime/datafile.h"
-#include "runtime/texts.h"
+#include "runtime/datafile/datafile.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::cli {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "procedures/demo_build.h"
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 #include "runtime/gui/runtime.h"
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::procedures {
 

@@ -1,7 +1,7 @@
 #include "procedures/demo_build.h"
 
 #include "procedures/record_generator.h"
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::procedures {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 
 namespace fleetscan::procedures {
 

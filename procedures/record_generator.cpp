@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "runtime/random.h"
-#include "runtime/texts.h"
+#include "runtime/core/random.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::procedures {
 

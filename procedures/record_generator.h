@@ -3,7 +3,7 @@
 #ifndef FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_
 #define FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_
 
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 
 namespace fleetscan::procedures {
 

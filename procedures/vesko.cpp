@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 #include "runtime/gui/runtime.h"
-#include "runtime/queue.h"
-#include "runtime/texts.h"
+#include "runtime/core/queue.h"
+#include "runtime/core/texts.h"
 #include "searchkit/scanfile.h"
 
 namespace fleetscan::procedures {

@@ -3,9 +3,9 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/expression_stack.h"
+#include "runtime/core/expression_stack.h"
 #include "runtime/gui/runtime.h"
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::shell {
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "shell/tests/driving.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/datafile.h"
-#include "runtime/texts.h"
+#include "runtime/datafile/datafile.h"
+#include "runtime/core/texts.h"
 #include "tests/support/temporary_folder.h"
 
 extern char** environ;

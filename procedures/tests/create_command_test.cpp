@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 #include "tests/support/temporary_folder.h"
 
 namespace fleetscan::procedures {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/random.h"
+#include "runtime/core/random.h"
 
 namespace fleetscan::procedures {
 

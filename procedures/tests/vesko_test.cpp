@@ -15,9 +15,9 @@
 
 #include "procedures/creator.h"
 #include "procedures/tests/scripted_user.h"
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 #include "runtime/gui/testing.h"
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::procedures {
 

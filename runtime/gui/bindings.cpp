@@ -9,7 +9,7 @@
 
 #include "runtime/gui/entry_validators.h"
 #include "runtime/gui/latin1.h"
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 #include "runtime/gui/programming_error.h"
 #include "runtime/gui/queue_model.h"
 

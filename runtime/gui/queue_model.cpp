@@ -1,7 +1,7 @@
 #include "runtime/gui/queue_model.h"
 
 #include "runtime/gui/latin1.h"
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::rt {
 namespace {

@@ -7,7 +7,7 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "runtime/queue.h"
+#include "runtime/core/queue.h"
 #include "windows/list_format.h"
 
 namespace fleetscan::rt {

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "runtime/queue.h"
+#include "runtime/core/queue.h"
 
 namespace fleetscan::rt {
 

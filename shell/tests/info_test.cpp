@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "runtime/expression_stack.h"
+#include "runtime/core/expression_stack.h"
 #include "shell/tests/driving.h"
 
 namespace fleetscan::shell {

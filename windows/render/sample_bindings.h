@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "runtime/gui/runtime.h"
-#include "runtime/queue.h"
+#include "runtime/core/queue.h"
 
 namespace fleetscan::rt::testing {
 

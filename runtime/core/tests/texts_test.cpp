@@ -1,4 +1,4 @@
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,9 +15,9 @@
 #include <random>
 #include <vector>
 
-#include "runtime/datafile_crc32.h"
-#include "runtime/datafile_format.h"
-#include "runtime/datafile_io.h"
+#include "runtime/datafile/crc32.h"
+#include "runtime/datafile/format.h"
+#include "runtime/datafile/io.h"
 
 namespace fleetscan::rt {
 namespace {

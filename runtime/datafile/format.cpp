@@ -1,9 +1,9 @@
-#include "runtime/datafile_format.h"
+#include "runtime/datafile/format.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/datafile_crc32.h"
+#include "runtime/datafile/crc32.h"
 
 namespace fleetscan::rt::datafile {
 namespace {

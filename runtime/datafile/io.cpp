@@ -1,4 +1,4 @@
-#include "runtime/datafile_io.h"
+#include "runtime/datafile/io.h"
 
 #include <unistd.h>
 

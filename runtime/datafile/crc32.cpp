@@ -1,4 +1,4 @@
-#include "runtime/datafile_crc32.h"
+#include "runtime/datafile/crc32.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "runtime/expression_stack.h"
+#include "runtime/core/expression_stack.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/texts.h"
+#include "runtime/core/texts.h"
 
 namespace fleetscan::rt {
 namespace {

@@ -2,8 +2,8 @@
 // clip, join, cut a part, pop into a fixed-length text. One stack for the
 // program, used from its one thread. Taking more entries than were pushed
 // is a fault in the caller and stops the program with a message.
-#ifndef FLEETSCAN_RUNTIME_EXPRESSION_STACK_H_
-#define FLEETSCAN_RUNTIME_EXPRESSION_STACK_H_
+#ifndef FLEETSCAN_RUNTIME_CORE_EXPRESSION_STACK_H_
+#define FLEETSCAN_RUNTIME_CORE_EXPRESSION_STACK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -37,4 +37,4 @@ std::size_t ExpressionStackDepth();
 
 }  // namespace fleetscan::rt
 
-#endif  // FLEETSCAN_RUNTIME_EXPRESSION_STACK_H_
+#endif  // FLEETSCAN_RUNTIME_CORE_EXPRESSION_STACK_H_

@@ -1,7 +1,7 @@
 // The program's random numbers: one seedable generator, so that tests and
 // the command line can make the same data twice.
-#ifndef FLEETSCAN_RUNTIME_RANDOM_H_
-#define FLEETSCAN_RUNTIME_RANDOM_H_
+#ifndef FLEETSCAN_RUNTIME_CORE_RANDOM_H_
+#define FLEETSCAN_RUNTIME_CORE_RANDOM_H_
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ void SeedRandom(std::uint64_t seed);
 
 }  // namespace fleetscan::rt
 
-#endif  // FLEETSCAN_RUNTIME_RANDOM_H_
+#endif  // FLEETSCAN_RUNTIME_CORE_RANDOM_H_

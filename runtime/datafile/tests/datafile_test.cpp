@@ -1,4 +1,4 @@
-#include "runtime/datafile.h"
+#include "runtime/datafile/datafile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/datafile_io.h"
+#include "runtime/datafile/io.h"
 #include "searchkit/layout.h"
 #include "tests/support/temporary_folder.h"
 

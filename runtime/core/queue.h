@@ -1,8 +1,8 @@
 // Queues: in-memory lists of entries kept in the order of adding, filled
 // through an entry buffer as the procedures do. A list box shows a queue's
 // entries through QueueView.
-#ifndef FLEETSCAN_RUNTIME_QUEUE_H_
-#define FLEETSCAN_RUNTIME_QUEUE_H_
+#ifndef FLEETSCAN_RUNTIME_CORE_QUEUE_H_
+#define FLEETSCAN_RUNTIME_CORE_QUEUE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -59,4 +59,4 @@ template <typename Entry> void QueueFree(Queue<Entry>& queue) {
 
 }  // namespace fleetscan::rt
 
-#endif  // FLEETSCAN_RUNTIME_QUEUE_H_
+#endif  // FLEETSCAN_RUNTIME_CORE_QUEUE_H_

@@ -1,4 +1,4 @@
-#include "runtime/queue.h"
+#include "runtime/core/queue.h"
 
 #include <gtest/gtest.h>
 

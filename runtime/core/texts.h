@@ -1,8 +1,8 @@
 // Text operations on the two kinds of text the procedures use: fixed-length
 // texts (blank-padded to their width, cut when longer) and NUL-terminated
 // texts of a stated capacity. One byte per character, ISO-8859-1.
-#ifndef FLEETSCAN_RUNTIME_TEXTS_H_
-#define FLEETSCAN_RUNTIME_TEXTS_H_
+#ifndef FLEETSCAN_RUNTIME_CORE_TEXTS_H_
+#define FLEETSCAN_RUNTIME_CORE_TEXTS_H_
 
 #include <cstddef>
 #include <string_view>
@@ -40,4 +40,4 @@ constexpr std::string_view TrimTrailingBlanks(std::string_view text) {
 
 }  // namespace fleetscan::rt
 
-#endif  // FLEETSCAN_RUNTIME_TEXTS_H_
+#endif  // FLEETSCAN_RUNTIME_CORE_TEXTS_H_

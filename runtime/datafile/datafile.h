@@ -5,8 +5,8 @@
 // file is written beside it and takes the name only when FinishFile has
 // made it complete on disk. Every failure of the operating system is kept
 // as LastError / LastErrorText, naming the file and the system's reason.
-#ifndef FLEETSCAN_RUNTIME_DATAFILE_H_
-#define FLEETSCAN_RUNTIME_DATAFILE_H_
+#ifndef FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
+#define FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 
 #include <cstdint>
 #include <memory>
@@ -98,4 +98,4 @@ const std::string& LastErrorText(const DemoFile& file);
 
 }  // namespace fleetscan::rt
 
-#endif  // FLEETSCAN_RUNTIME_DATAFILE_H_
+#endif  // FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_

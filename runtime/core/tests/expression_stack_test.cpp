@@ -1,4 +1,4 @@
-#include "runtime/expression_stack.h"
+#include "runtime/core/expression_stack.h"
 
 #include <gtest/gtest.h>
 
