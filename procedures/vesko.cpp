@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "procedures/result_entry.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/core/queue.h"
 #include "runtime/core/texts.h"
 #include "searchkit/scanfile.h"
+#include "windows/catalog.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::procedures {
 
@@ -16,15 +20,8 @@ using namespace rt;
 
 namespace {
 
-// The controls of "VESKO$SKREL".
-constexpr Equate kResultsList = 1;
-constexpr Equate kGauge = 2;
-constexpr Equate kNextItemButton = 5;
-constexpr Equate kExitButton = 6;
-// The controls of "VESKO$SPWIN".
-constexpr Equate kFirstStringEntry = 1;
-constexpr Equate kOkButton = 13;
-constexpr Equate kCancelButton = 14;
+namespace results = windows::search_results;
+namespace parameters = windows::search_parameters;
 
 constexpr std::size_t kSearchStringCapacity = 31;
 constexpr std::uint8_t kFirstBatch = 9;
@@ -33,25 +30,6 @@ constexpr std::string_view kNoDemoFileMessage =
     "You have to create a DemoFile first (Choose Create)";
 constexpr std::string_view kNoSearchStringMessage =
     "You must enter at least one Search parameter";
-
-// One row of the results list: the four fields of a found record, as wide
-// as the record's, and its record number (kept, not shown).
-struct ResultEntry {
-  char code[sizeof DemRecord::CODE];
-  char name[sizeof DemRecord::NAME];
-  char number[sizeof DemRecord::NUMBER];
-  char purch[sizeof DemRecord::PURCH];
-  std::uint32_t recordNumber;
-
-  std::string_view Field(std::size_t column) const {
-    switch (column) {
-      case 0: return {code, sizeof code};
-      case 1: return {name, sizeof name};
-      case 2: return {number, sizeof number};
-      default: return {purch, sizeof purch};
-    }
-  }
-};
 
 // The search's own file object. It outlives every call: the file stays open
 // from one search to the next, which closes and reopens it.
@@ -91,15 +69,15 @@ bool EnterSearchParameters(Search& s) {
   BeginEventLoop();
   for (;;) {
     int loopAction = kLoopNormal;
-    if (CurrentControl() == kOkButton && CurrentEvent() == kEventAccepted) {
+    if (CurrentControl() == parameters::kOkButton && CurrentEvent() == kEventAccepted) {
       if (!IsEmpty(s.searchString1)) {
         loopAction = kLoopLeave;
       } else {
         ShowMessage(kNoSearchStringMessage, "", kIconAsterisk);
-        SelectControl(kFirstStringEntry);
+        SelectControl(parameters::kString1Entry);
         loopAction = kLoopHandled;
       }
-    } else if (CurrentControl() == kCancelButton && CurrentEvent() == kEventAccepted) {
+    } else if (CurrentControl() == parameters::kCancelButton && CurrentEvent() == kEventAccepted) {
       s.cancelled = 1;
       loopAction = kLoopLeave;
     }
@@ -132,7 +110,7 @@ std::uint32_t ScanOn(Search& s) {
                                    s.searchString4, s.modeText, s.startRecord);
   s.startRecord = r;
   if (s.recordCount != 0) {
-    SetControlProperty(kGauge, "VALUE",
+    SetControlProperty(results::kGauge, "VALUE",
                        static_cast<double>(CurrentRecordNumber(SearchFile())) / s.recordCount * 100.0);
   }
   return r;
@@ -141,16 +119,16 @@ std::uint32_t ScanOn(Search& s) {
 // Fetches record r and lists it; false when the fetch failed, then nothing
 // is listed.
 bool FetchAndList(Search& s, std::uint32_t r) {
-  DemoFile& DEMOFILE = SearchFile();
-  const DemRecord& DEM = DEMOFILE.DEM;
-  GetRecordByNumber(DEMOFILE, r);
-  if (LastError(DEMOFILE) != 0) return false;
+  DemoFile& file = SearchFile();
+  GetRecordByNumber(file, r);
+  if (LastError(file) != 0) return false;
+  const DemRecord& record = file.DEM;
   ResultEntry& entry = s.resultsQueue.buffer;
-  AssignString(entry.code, sizeof entry.code, DEM.CODE, sizeof DEM.CODE);
-  AssignString(entry.name, sizeof entry.name, DEM.NAME, sizeof DEM.NAME);
-  AssignString(entry.number, sizeof entry.number, DEM.NUMBER, sizeof DEM.NUMBER);
-  AssignString(entry.purch, sizeof entry.purch, DEM.PURCH, sizeof DEM.PURCH);
-  entry.recordNumber = CurrentRecordNumber(DEMOFILE);
+  AssignString(entry.code, sizeof entry.code, record.CODE, sizeof record.CODE);
+  AssignString(entry.name, sizeof entry.name, record.NAME, sizeof record.NAME);
+  AssignString(entry.number, sizeof entry.number, record.NUMBER, sizeof record.NUMBER);
+  AssignString(entry.purch, sizeof entry.purch, record.PURCH, sizeof record.PURCH);
+  entry.recordNumber = CurrentRecordNumber(file);
   QueueAdd(s.resultsQueue);
   s.foundCount = static_cast<std::int32_t>(QueueCount(s.resultsQueue));
   return true;
@@ -166,7 +144,7 @@ void ListFirstBatch(Search& s) {
     if (!FetchAndList(s, r)) continue;  // skipped; the scan goes on after it
     if (s.foundCount == s.batchSize) break;
   }
-  SelectControl(kResultsList, static_cast<std::uint32_t>(s.foundCount));
+  SelectControl(results::kResultsList, static_cast<std::uint32_t>(s.foundCount));
   Redisplay(0);
 }
 
@@ -174,8 +152,8 @@ void ListFirstBatch(Search& s) {
 // full.
 void ShowMatchesRunOut(const Search& s) {
   if (s.noMoreMatches == 1) {
-    DisableControl(kNextItemButton);
-    SetControlProperty(kGauge, "VALUE", 100);
+    DisableControl(results::kNextItemButton);
+    SetControlProperty(results::kGauge, "VALUE", 100);
   }
 }
 
@@ -191,7 +169,7 @@ int ListNextItem(Search& s) {
   }
   if (FetchAndList(s, r)) {
     Redisplay(0);
-    SelectControl(kResultsList, static_cast<std::uint32_t>(s.foundCount));
+    SelectControl(results::kResultsList, static_cast<std::uint32_t>(s.foundCount));
   }
   return kLoopNormal;
 }
@@ -202,8 +180,8 @@ void ShowResults(Search& s) {
     int loopAction = kLoopNormal;
     ShowMatchesRunOut(s);
     switch (AcceptedControl()) {
-      case kNextItemButton: loopAction = ListNextItem(s); break;
-      case kExitButton: loopAction = kLoopLeave; break;
+      case results::kNextItemButton: loopAction = ListNextItem(s); break;
+      case results::kExitButton: loopAction = kLoopLeave; break;
       default: break;
     }
     if (NextEvent(loopAction) != 0) break;
@@ -216,9 +194,9 @@ void VESKO() {
   Search s;
   DemoFile& DEMOFILE = SearchFile();
 
-  BindWindow(kBindWindow, s.resultsWindow, "skrel$skrel", "VESKO$SKREL",
+  BindWindow(kBindWindow, s.resultsWindow, windows::kModuleId, results::kId,
              {QueueRef(s.resultsQueue), LongRef(s.foundCount)});
-  BindWindow(kBindWindow, s.parametersWindow, "skrel$skrel", "VESKO$SPWIN",
+  BindWindow(kBindWindow, s.parametersWindow, windows::kModuleId, parameters::kId,
              {ZTextRef(s.searchString1, kSearchStringCapacity),
               ZTextRef(s.searchString2, kSearchStringCapacity),
               ZTextRef(s.searchString3, kSearchStringCapacity),

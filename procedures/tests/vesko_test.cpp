@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "procedures/creator.h"
-#include "procedures/tests/scripted_user.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
+#include "tests/support/in_scratch_folder.h"
+#include "tests/support/window_driver.h"
+#include "windows/creator_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::procedures {
 
@@ -25,11 +29,19 @@ namespace {
 
 using testsupport::ScriptedUser;
 
-constexpr const char* kResults = "VESKO$SKREL";
-constexpr const char* kParameters = "VESKO$SPWIN";
-constexpr rt::Equate kList = 1, kGauge = 2, kNextItem = 5, kExit = 6, kFoundCount = 7;
-constexpr rt::Equate kString1 = 1, kString2 = 4, kString3 = 5, kString4 = 8, kOk = 13,
-                     kCancel = 14;
+constexpr std::string_view kResults = windows::search_results::kId;
+constexpr std::string_view kParameters = windows::search_parameters::kId;
+using windows::search_results::kGauge;
+constexpr rt::Equate kList = windows::search_results::kResultsList;
+constexpr rt::Equate kNextItem = windows::search_results::kNextItemButton;
+constexpr rt::Equate kExit = windows::search_results::kExitButton;
+constexpr rt::Equate kFoundCount = windows::search_results::kFoundCountField;
+constexpr rt::Equate kString1 = windows::search_parameters::kString1Entry;
+constexpr rt::Equate kString2 = windows::search_parameters::kString2Entry;
+constexpr rt::Equate kString3 = windows::search_parameters::kString3Entry;
+constexpr rt::Equate kString4 = windows::search_parameters::kString4Entry;
+constexpr rt::Equate kOk = windows::search_parameters::kOkButton;
+constexpr rt::Equate kCancel = windows::search_parameters::kCancelButton;
 
 const testsupport::Message kNoFile{"You have to create a DemoFile first (Choose Create)", "",
                                    QMessageBox::Information};
@@ -67,9 +79,7 @@ void MakeFile(std::uint32_t records, const std::set<std::uint32_t>& hits) {
   MakeFile(purch);
 }
 
-QAbstractItemView* List() {
-  return qobject_cast<QAbstractItemView*>(testsupport::Control(kResults, kList));
-}
+QAbstractItemView* List() { return &testsupport::Require<QAbstractItemView>(kResults, kList); }
 
 // The Purch column of every row of the results list, without its padding.
 std::vector<std::string> ListedPurch() {
@@ -87,7 +97,7 @@ std::vector<std::string> Hits(const std::vector<std::uint32_t>& records) {
   return texts;
 }
 
-bool NextItemEnabled() { return testsupport::Control(kResults, kNextItem)->isEnabled(); }
+bool NextItemEnabled() { return testsupport::RequireControl(kResults, kNextItem).isEnabled(); }
 
 // The list shows `records`, the newest selected, with their count.
 void ExpectListed(const std::vector<std::uint32_t>& records) {
@@ -98,7 +108,7 @@ void ExpectListed(const std::vector<std::uint32_t>& records) {
   }
 }
 
-class VeskoTest : public ::testing::Test {
+class VeskoTest : public testsupport::WindowTest {
  protected:
   testsupport::InScratchFolder folder_;
 };
@@ -106,8 +116,8 @@ class VeskoTest : public ::testing::Test {
 TEST_F(VeskoTest, WithoutAFileSaysSoAndNeverAsks) {
   ScriptedUser user;
   user.OnMessage([](const testsupport::Message&) {
-    EXPECT_TRUE(rt::testing::FindWindow(kResults)->isVisible());
-    EXPECT_FALSE(rt::testing::FindWindow(kParameters)->isVisible());
+    EXPECT_TRUE(testsupport::RequireWindow(kResults).isVisible());
+    EXPECT_FALSE(testsupport::RequireWindow(kParameters).isVisible());
   });
   VESKO();
   ASSERT_EQ(user.Messages().size(), 1u);
@@ -137,7 +147,7 @@ TEST_F(VeskoTest, AnEmptyFirstStringIsRefused) {
       .Type(kParameters, kString4, "HIT")
       .Click(kParameters, kOk)
       .Then([] {
-        EXPECT_TRUE(rt::testing::FindWindow(kParameters)->isVisible());
+        EXPECT_TRUE(testsupport::RequireWindow(kParameters).isVisible());
         EXPECT_TRUE(testsupport::HasFocus(kParameters, kString1));
         EXPECT_EQ(testsupport::EntryText(kParameters, kString2), "HIT");
       })
@@ -302,10 +312,11 @@ TEST_F(VeskoTest, ACreateAfterASearchMakesTheFileAnew) {
   }
   {
     ScriptedUser user;
-    user.Type("CREATOR$CREWIN", 2, "150")
-        .Type("CREATOR$CREWIN", 5, "BRAND NEW LAST")
-        .Click("CREATOR$CREWIN", 8)
-        .Click("CREATOR$CREWIN", 9);
+    using namespace windows::creator_window;
+    user.Type(kId, kRecordsEntry, "150")
+        .Type(kId, kLastRecordTextEntry, "BRAND NEW LAST")
+        .Click(kId, kBuildButton)
+        .Click(kId, kExitButton);
     CREATOR();
     ASSERT_EQ(user.Messages().size(), 1u);
     EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 150 records");

@@ -20,7 +20,7 @@ namespace {
 // NUL, a fixed-length text without its padding.
 std::string_view TextOf(const Bound& variable) {
   const char* bytes = static_cast<const char*>(variable.address);
-  if (variable.type == Bound::Type::kZText) {
+  if (variable.type == VariableType::kZText) {
     return {bytes, strnlen(bytes, variable.size)};
   }
   return TrimTrailingBlanks({bytes, variable.size});
@@ -28,7 +28,7 @@ std::string_view TextOf(const Bound& variable) {
 
 // The most characters the variable holds.
 int CapacityOf(const Bound& variable) {
-  const std::size_t room = variable.type == Bound::Type::kZText ? variable.size - 1 : variable.size;
+  const std::size_t room = variable.type == VariableType::kZText ? variable.size - 1 : variable.size;
   return static_cast<int>(room);
 }
 
@@ -38,7 +38,7 @@ void StoreText(const Bound& variable, const QString& text) {
   const auto length = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()),
                                             static_cast<std::size_t>(CapacityOf(variable)));
   std::memcpy(target, bytes.constData(), length);
-  if (variable.type == Bound::Type::kZText) {
+  if (variable.type == VariableType::kZText) {
     target[length] = '\0';
   } else {
     std::memset(target + length, ' ', variable.size - length);
@@ -138,7 +138,7 @@ class List final : public Binding {
 
 std::unique_ptr<Binding> BindEntry(QLineEdit& entry, const windows::Control& control,
                                    const Bound& variable) {
-  if (variable.type == Bound::Type::kLong) return std::make_unique<NumberEntry>(entry, control, variable);
+  if (variable.type == VariableType::kLong) return std::make_unique<NumberEntry>(entry, control, variable);
   return std::make_unique<TextEntry>(entry, variable);
 }
 

@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "runtime/gui/bind_check.h"
 #include "runtime/gui/gauge.h"
 #include "runtime/gui/programming_error.h"
 #include "runtime/gui/runtime_state.h"
 #include "runtime/gui/window_builder.h"
+#include "windows/bind_check.h"
 #include "windows/catalog.h"
 
 namespace fleetscan::rt {
@@ -70,18 +70,10 @@ QPoint OriginFor(const BoundWindow& window) {
 void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
                 std::string_view windowId, std::initializer_list<Bound> variables) {
   State().pacer.Settle();
+  if (const auto problem = windows::BindProblem(moduleId, windowId, kind, variables)) {
+    ProgrammingError(*problem);
+  }
   const windows::Definition* definition = windows::FindDefinition(moduleId, windowId);
-  if (definition == nullptr) {
-    ProgrammingError("no window \"" + std::string(windowId) + "\" in module \"" +
-                     std::string(moduleId) + "\"");
-  }
-  if (static_cast<int>(definition->bindKind) != kind) {
-    ProgrammingError("window \"" + std::string(windowId) + "\" is bound with kind " +
-                     std::to_string(kind) + ", its definition has kind " +
-                     std::to_string(static_cast<int>(definition->bindKind)));
-  }
-  if (const auto mismatch = MismatchOf(*definition, variables)) ProgrammingError(*mismatch);
-
   std::unique_ptr<BoundWindow> window = BuildWindow(*definition, variables);
   const WindowHandle bound = ++State().lastHandle;
   QObject::connect(window.get(), &BoundWindow::Pressed, window.get(),

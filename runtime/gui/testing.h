@@ -30,6 +30,10 @@ void SetMessageHook(std::function<void(QMessageBox&)> hook);
 void SetPropertyHook(std::function<void(std::string_view windowId, Equate control,
                                         std::string_view name, double value)> hook);
 
+// Back to the state of a fresh program: every bound window released, no
+// event loop, no hooks. For tests that bind windows, between tests.
+void ResetRuntime();
+
 }  // namespace fleetscan::rt::testing
 
 #endif  // FLEETSCAN_RUNTIME_GUI_TESTING_H_

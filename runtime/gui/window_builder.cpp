@@ -262,7 +262,7 @@ std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition,
   auto variable = variables.begin();
   for (const Piece& piece : pieces) {
     const Control& c = *piece.control;
-    if (c.variable.type == windows::Variable::Type::kNone) continue;
+    if (c.variable.type == windows::VariableType::kNone) continue;
     switch (c.kind) {
       case Kind::kEntry:
         window->AddBinding(c.equate, BindEntry(*static_cast<QLineEdit*>(piece.widget), c, *variable));

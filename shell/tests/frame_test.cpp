@@ -8,9 +8,13 @@
 
 #include "shell/info.h"
 #include "shell/tests/driving.h"
+#include "windows/app_frame.h"
 
 namespace fleetscan::shell {
 namespace {
+
+// Every test starts from a runtime without windows.
+using Frame = testsupport::WindowTest;
 
 using testing::ClickAsUser;
 using testing::CloseAsUser;
@@ -36,7 +40,7 @@ Calls RunFrame(std::vector<IdleScript::Step> steps, const ToolbarProcedures& pro
   return calls;
 }
 
-TEST(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
+TEST_F(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
   InitialiseModule();
   QWidget* frame = rt::testing::FindWindow("$APPWIN");
   ASSERT_NE(frame, nullptr);
@@ -46,7 +50,7 @@ TEST(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
   EXPECT_EQ(frame->findChildren<QStatusBar*>().size(), 1);
 }
 
-TEST(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
+TEST_F(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
   InitialiseModule();
   const struct {
     rt::Equate button;
@@ -64,7 +68,7 @@ TEST(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
   }
 }
 
-TEST(Frame, EachToolbarButtonCallsItsProcedureOnce) {
+TEST_F(Frame, EachToolbarButtonCallsItsProcedureOnce) {
   const struct {
     rt::Equate button;
     Calls expected;
@@ -75,12 +79,12 @@ TEST(Frame, EachToolbarButtonCallsItsProcedureOnce) {
   }
 }
 
-TEST(Frame, EachPressCallsAgain) {
+TEST_F(Frame, EachPressCallsAgain) {
   const auto press = [] { ClickAsUser("$APPWIN", -1); };
   EXPECT_EQ(RunFrame({press, press, [] { ClickAsUser("$APPWIN", -3); }, press}), (Calls{3, 0, 1}));
 }
 
-TEST(Frame, OtherEventsCallNothing) {
+TEST_F(Frame, OtherEventsCallNothing) {
   const auto pointAtButtons = [] {
     for (const rt::Equate button : {-1, -2, -3}) {
       QWidget* control = testing::Control("$APPWIN", button);
@@ -95,9 +99,9 @@ TEST(Frame, OtherEventsCallNothing) {
   EXPECT_EQ(RunFrame({pointAtButtons}), Calls{});
 }
 
-TEST(Frame, ClosingTheFrameEndsMain) { EXPECT_EQ(RunFrame({}), Calls{}); }
+TEST_F(Frame, ClosingTheFrameEndsMain) { EXPECT_EQ(RunFrame({}), Calls{}); }
 
-TEST(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
+TEST_F(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
   constexpr ToolbarProcedures kInfoOnCreate{[] {
                                               ++calls.create;
                                               INFO();

@@ -11,6 +11,9 @@ namespace fleetscan::shell {
 
 namespace {
 
+// Every test starts from a runtime without windows.
+using Info = testsupport::WindowTest;
+
 using shell::testing::ClickAsUser;
 using shell::testing::IdleScript;
 
@@ -36,7 +39,7 @@ int RunInfo(std::vector<IdleScript::Step> steps) {
   return script.waits();
 }
 
-TEST(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
+TEST_F(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
   QString shown;
   bool readOnly = false;
   RunInfo({[&] {
@@ -54,7 +57,7 @@ TEST(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
   }
 }
 
-TEST(Info, ASecondCallShowsTheSameText) {
+TEST_F(Info, ASecondCallShowsTheSameText) {
   QString first, second;
   RunInfo({[&] {
     first = ShownText();
@@ -68,9 +71,9 @@ TEST(Info, ASecondCallShowsTheSameText) {
   EXPECT_EQ(second, first);
 }
 
-TEST(Info, OkEndsItOnTheFirstPress) { EXPECT_EQ(RunInfo({}), 1); }
+TEST_F(Info, OkEndsItOnTheFirstPress) { EXPECT_EQ(RunInfo({}), 1); }
 
-TEST(Info, ClosingTheWindowEndsItJustTheSame) {
+TEST_F(Info, ClosingTheWindowEndsItJustTheSame) {
   const IdleScript script({}, [] { shell::testing::CloseAsUser("INFO$INFWIN"); });
   INFO();
   EXPECT_EQ(rt::testing::FindWindow("INFO$INFWIN"), nullptr);

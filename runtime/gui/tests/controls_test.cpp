@@ -9,13 +9,20 @@
 #include <QTreeView>
 
 #include "runtime/gui/bound_window.h"
-#include "runtime/gui/tests/sample_windows.h"
+#include "tests/support/sample_windows.h"
 #include "windows/arrangement.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
 
 namespace fleetscan::rt::testing {
 namespace {
+
+using testsupport::AddRow;
+using testsupport::Fill;
+using testsupport::Fixed;
+using testsupport::SampleVariables;
+using testsupport::SampleWindow;
+using WindowTest = testsupport::SampleWindowTest;
 
 using ControlsTest = WindowTest;
 
