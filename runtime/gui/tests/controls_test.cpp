@@ -117,19 +117,17 @@ TEST_F(ControlsTest, TheInfoButtonShowsTheWarningIconAndReadsAsInfo) {
 }
 
 // Alt with a control's access letter, as the user types it on the window.
-void TypeAccessLetter(SampleWindow& window, char letter) {
-  QApplication::setActiveWindow(&window.widget());
-  QWidget* target = window.widget().focusWidget() != nullptr ? window.widget().focusWidget() : &window.widget();
-  QTest::keyClick(target, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), Qt::AltModifier);
+void TypeAccessLetter(std::string_view windowId, char letter) {
+  testsupport::PressKey(windowId, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), Qt::AltModifier);
 }
 
 TEST_F(ControlsTest, AnEntryLabelsAccessLetterFocusesItsField) {
   SampleWindow creator("CREATOR$CREWIN", variables);
   creator.Open();
   SelectControl(2);
-  TypeAccessLetter(creator, 'c');
+  TypeAccessLetter("CREATOR$CREWIN", 'c');
   EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
-  TypeAccessLetter(creator, 'n');
+  TypeAccessLetter("CREATOR$CREWIN", 'n');
   EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(2));
 }
 
@@ -137,7 +135,7 @@ TEST_F(ControlsTest, AButtonsAccessLetterPressesIt) {
   SampleWindow results("VESKO$SKREL", variables);
   results.Open();
   BeginEventLoop();
-  SetIdleHook([&] { TypeAccessLetter(results, 'x'); });
+  SetIdleHook([&] { TypeAccessLetter("VESKO$SKREL", 'x'); });
   ASSERT_EQ(NextEvent(kLoopNormal), 0);
   EXPECT_EQ(AcceptedControl(), 6);
   EndEventLoop(0);
