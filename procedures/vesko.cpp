@@ -1,15 +1,20 @@
 #include "procedures/vesko.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "procedures/result_entry.h"
+#include "procedures/scan_figures.h"
+#include "procedures/search_scans.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/core/queue.h"
 #include "runtime/core/texts.h"
-#include "searchkit/scanfile.h"
 #include "windows/catalog.h"
 #include "windows/search_parameters.h"
 #include "windows/search_results.h"
@@ -55,6 +60,8 @@ struct Search {
   std::uint8_t cancelled = 0;
   WindowHandle resultsWindow = 0;
   WindowHandle parametersWindow = 0;
+  // The kit's scans, made once the strings are final.
+  std::unique_ptr<SearchScans> scans;
 };
 
 bool IsEmpty(const char* searchString) {
@@ -100,14 +107,21 @@ void PrepareSearch(Search& s) {
   AssignZString(s.modeText, sizeof s.modeText, "All");
   s.startRecord = 0;
   s.batchSize = kFirstBatch;
+  s.scans = std::make_unique<SearchScans>(
+      s.fileName, std::array<std::string, 4>{s.searchString1, s.searchString2, s.searchString3, s.searchString4},
+      s.modeText);
 }
 
-// Scans on from the last match. The gauge is set before the match is
-// fetched, so it shows where the previous match lay; a file without records
-// leaves it to the results loop, which shows 100 once the scan ran out.
-std::uint32_t ScanOn(Search& s) {
-  const std::uint32_t r = searchkit::SCANFILE(s.fileName, s.searchString1, s.searchString2, s.searchString3,
-                                   s.searchString4, s.modeText, s.startRecord);
+// Scans on from the last match, off the GUI thread: the window repaints
+// meanwhile, and "  E&xit  " or a close stops the scan, after which nothing
+// more is scanned (nullopt) and the results loop ends at its next pass. The
+// gauge is set before the match is fetched, so it shows where the previous
+// match lay; a file without records leaves it to the results loop, which
+// shows 100 once the scan ran out.
+std::optional<std::uint32_t> ScanOn(Search& s) {
+  std::uint32_t r = 0;
+  RunOffThread([&] { r = s.scans->Next(s.startRecord); }, results::kExitButton, [&] { s.scans->Cancel(); });
+  if (s.scans->Cancelled()) return std::nullopt;
   s.startRecord = r;
   if (s.recordCount != 0) {
     SetControlProperty(results::kGauge, "VALUE",
@@ -134,9 +148,16 @@ bool FetchAndList(Search& s, std::uint32_t r) {
   return true;
 }
 
+// How long the scans of this search took, on the results window.
+void ShowFigures(const Search& s) {
+  SetControlText(results::kFiguresLine, FiguresLine(s.scans->BytesRead(), s.scans->Time()));
+}
+
 void ListFirstBatch(Search& s) {
   for (;;) {
-    const std::uint32_t r = ScanOn(s);
+    const std::optional<std::uint32_t> scanned = ScanOn(s);
+    if (!scanned) break;
+    const std::uint32_t r = *scanned;
     if (r == 0) {
       s.noMoreMatches = 1;
       break;
@@ -146,6 +167,7 @@ void ListFirstBatch(Search& s) {
   }
   SelectControl(results::kResultsList, static_cast<std::uint32_t>(s.foundCount));
   Redisplay(0);
+  ShowFigures(s);
 }
 
 // Once the matches have run out, " Next &Item " is disabled and the gauge
@@ -159,7 +181,10 @@ void ShowMatchesRunOut(const Search& s) {
 
 // " Next &Item ": at most one more entry. Returns the loop action.
 int ListNextItem(Search& s) {
-  const std::uint32_t r = ScanOn(s);
+  const std::optional<std::uint32_t> scanned = ScanOn(s);
+  if (!scanned) return kLoopNormal;  // stopped: the loop ends at its next pass
+  ShowFigures(s);
+  const std::uint32_t r = *scanned;
   if (r == 0) {
     // Shown at once, not with the next event: no event may come before the
     // next press, and a press then would scan again from the first record.
@@ -216,6 +241,8 @@ void VESKO() {
   ReleaseWindow(s.parametersWindow);
   ReleaseWindow(s.resultsWindow);
   QueueFree(s.resultsQueue);
+  // The frame keeps the last search's figures in its status bar.
+  if (s.scans != nullptr) ShowFrameStatus(FiguresLine(s.scans->BytesRead(), s.scans->Time()));
 }
 
 }  // namespace fleetscan::procedures

@@ -9,7 +9,7 @@ namespace {
 
 using V = VariableType;
 
-constexpr std::array<Control, 7> kControls{{
+constexpr std::array<Control, 8> kControls{{
     {.equate = kResultsList, .kind = Kind::kList, .box = {16, 11, 249, 80}, .font = &kTimes8,
      .variable = {V::kQueue, 0}, .format = "[20L~Code~][60L~Name~][60L~Number~][60L~Purch~]"},
     {.equate = kGauge, .kind = Kind::kCustom, .text = "Custom 1", .box = {20, 100, 240, 10},
@@ -21,6 +21,7 @@ constexpr std::array<Control, 7> kControls{{
     {.equate = kExitButton, .kind = Kind::kButton, .text = "  E&xit  ", .box = {228, 120, 0, 0}},
     {.equate = kFoundCountField, .kind = Kind::kEntry, .box = {120, 124, 37, 10}, .picture = "s20",
      .variable = {V::kLong, 4}, .readOnly = true},
+    {.equate = kFiguresLine, .kind = Kind::kStaticText, .box = {16, 1, 249, 9}},
 }};
 
 constexpr Definition kWindow{.id = kId, .title = "Fleetscan", .box = {10, 10, 279, 142},

@@ -18,6 +18,9 @@ inline constexpr Equate kGaugeFrame = 4;
 inline constexpr Equate kNextItemButton = 5;   // " Next &Item "
 inline constexpr Equate kExitButton = 6;       // "  E&xit  "
 inline constexpr Equate kFoundCountField = 7;  // bound: the found count
+// Beside the declared controls, in the free strip above the list: how long
+// the kit's scans of the search took and how fast they read.
+inline constexpr Equate kFiguresLine = 8;
 
 const Definition& Window();
 

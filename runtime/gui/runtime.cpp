@@ -2,12 +2,16 @@
 #include "runtime/gui/runtime.h"
 
 #include <QAbstractItemView>
+#include <QEventLoop>
+#include <QLabel>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <thread>
 
 #include "runtime/gui/gauge.h"
+#include "runtime/gui/latin1.h"
 #include "runtime/gui/programming_error.h"
 #include "runtime/gui/runtime_state.h"
 #include "runtime/gui/window_builder.h"
@@ -65,6 +69,16 @@ QPoint OriginFor(const BoundWindow& window) {
   return screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
 }
 
+// The work off the GUI thread is asked to stop, and the window's loop to end
+// at its next pass.
+void StopOffThreadWork(WindowHandle window) {
+  RuntimeState::OffThread& busy = *State().offThread;
+  State().loops.RequestClose(window);
+  if (busy.stopped) return;
+  busy.stopped = true;
+  busy.stop();
+}
+
 }  // namespace
 
 void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
@@ -76,10 +90,21 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
   const windows::Definition* definition = windows::FindDefinition(moduleId, windowId);
   std::unique_ptr<BoundWindow> window = BuildWindow(*definition, variables);
   const WindowHandle bound = ++State().lastHandle;
-  QObject::connect(window.get(), &BoundWindow::Pressed, window.get(),
-                   [bound](Equate control) { State().loops.Press(bound, control); });
-  QObject::connect(window.get(), &BoundWindow::CloseRequested, window.get(),
-                   [bound] { State().loops.RequestClose(bound); });
+  QObject::connect(window.get(), &BoundWindow::Pressed, window.get(), [bound](Equate control) {
+    if (RuntimeState::OffThread* busy = State().offThread; busy != nullptr && busy->window == bound) {
+      if (control == busy->stopButton) StopOffThreadWork(bound);
+      return;  // not acted on, then or afterwards
+    }
+    State().loops.Press(bound, control);
+  });
+  QObject::connect(window.get(), &BoundWindow::CloseRequested, window.get(), [bound] {
+    if (RuntimeState::OffThread* busy = State().offThread; busy != nullptr && busy->window == bound) {
+      StopOffThreadWork(bound);
+      return;
+    }
+    State().loops.RequestClose(bound);
+  });
+  if (definition->statusBar) window->SetRestingStatus(QString::fromStdString(State().frameStatus));
   State().windows[bound] = std::move(window);
   handle = bound;
 }
@@ -186,6 +211,42 @@ void SetControlProperty(Equate control, std::string_view name, double value) {
   if (state.propertyHook) state.propertyHook(window.Definition().id, control, name, value);
   gauge->SetPercent(value);
   state.pacer.Step(window);
+}
+
+void SetControlText(Equate control, std::string_view text) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  BoundWindow& window = state.Current();
+  auto* label = qobject_cast<QLabel*>(&ControlOf(window, control));
+  if (label == nullptr) {
+    ProgrammingError("control " + std::to_string(control) + " of window \"" +
+                     std::string(window.Definition().id) + "\" shows no text of its own");
+  }
+  label->setText(FromLatin1(text));
+}
+
+void ShowFrameStatus(std::string_view text) {
+  RuntimeState& state = State();
+  state.frameStatus = std::string(text);
+  for (auto& [handle, window] : state.windows) {
+    if (window->Definition().statusBar) window->SetRestingStatus(FromLatin1(text));
+  }
+}
+
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  if (state.offThread != nullptr) ProgrammingError("RunOffThread while other work runs off the GUI thread");
+  RuntimeState::OffThread busy{state.CurrentHandle(), stopButton, stop};
+  state.offThread = &busy;
+  QEventLoop wait;
+  std::thread worker([&work, &wait] {
+    work();
+    QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+  });
+  wait.exec();
+  worker.join();
+  state.offThread = nullptr;
 }
 
 }  // namespace fleetscan::rt

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -81,6 +82,22 @@ void Redisplay(Equate control = 0);
 // Sets a property of a control of the current window, such as a gauge's
 // "VALUE" (any case), 0 to 100.
 void SetControlProperty(Equate control, std::string_view name, double value);
+
+// Sets the text a static text of the current window shows, such as a line
+// of figures; its place and size stay as declared.
+void SetControlText(Equate control, std::string_view text);
+
+// The text the frame's status bar shows when no toolbar button's message is
+// up, such as the figures of the last search. Harmless without a frame.
+void ShowFrameStatus(std::string_view text);
+
+// Runs `work` on a worker thread and returns once it has finished. In the
+// meantime the current window repaints and moves, but what the user does to
+// it is not acted on, then or afterwards: except that a press of
+// `stopButton` (0 for none) or a close request calls `stop` at once, on this
+// thread, so that the work can end early, and the window's loop ends at its
+// next pass as after a close. `stop` must make `work` return soon.
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop);
 
 // Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.
 template <std::uint16_t kStock>
