@@ -2,6 +2,8 @@
 #include "procedures/vesko.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
+#include <QStatusBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,9 @@
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
 #include "tests/support/in_scratch_folder.h"
+#include "tests/support/sample_windows.h"
 #include "tests/support/window_driver.h"
+#include "windows/app_frame.h"
 #include "windows/creator_window.h"
 #include "windows/search_parameters.h"
 #include "windows/search_results.h"
@@ -333,4 +338,99 @@ TEST_F(VeskoTest, ACreateAfterASearchMakesTheFileAnew) {
 
 }  // namespace
 
+}  // namespace fleetscan::procedures
+
+namespace fleetscan::procedures {
+namespace {
+
+// What the figures line of the results window shows.
+std::string FiguresShown() {
+  return testsupport::Require<QLabel>(kResults, windows::search_results::kFiguresLine).text().toStdString();
+}
+
+// "Scanned 2.8 KB in 41 µs (68 MB/s)": measured figures with their units.
+bool IsFiguresLine(const std::string& line) {
+  static const std::regex kLine(
+      "Scanned [0-9]+(\\.[0-9])? (B|KB|MB|GB) in [0-9]+(\\.[0-9])? (\xC2\xB5s|ms|s)"
+      "( \\([0-9]+(\\.[0-9])? (B|KB|MB|GB)/s\\))?");
+  return std::regex_match(line, kLine);
+}
+
+// The text the frame's status bar shows at rest.
+std::string FrameStatus() {
+  auto* bar = testsupport::RequireWindow(windows::app_frame::kId).findChild<QStatusBar*>();
+  if (bar == nullptr) return "no status bar";
+  const QLabel* resting = bar->findChild<QLabel*>();
+  return resting == nullptr ? "nothing" : resting->text().toStdString();
+}
+
+TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
+  MakeFile(40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37});
+  testsupport::SampleVariables variables;
+  const testsupport::SampleWindow frame(windows::app_frame::kId, variables);
+  frame.Open();
+  std::string afterSearch, afterPress;
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT")
+      .Click(kParameters, kOk)
+      .Then([&] {
+        afterSearch = FiguresShown();
+        EXPECT_TRUE(IsFiguresLine(afterSearch)) << afterSearch;
+        EXPECT_TRUE(testsupport::RequireControl(kResults, windows::search_results::kFiguresLine).isVisible());
+      })
+      .Click(kResults, kNextItem)
+      .Then([&] {
+        afterPress = FiguresShown();
+        EXPECT_TRUE(IsFiguresLine(afterPress)) << afterPress;
+      })
+      .Click(kResults, kExit);
+  VESKO();
+  EXPECT_FALSE(afterSearch.empty());
+  // The frame shows the last line once the results window is gone.
+  EXPECT_EQ(FrameStatus(), afterPress);
+}
+
+struct StopCase {
+  const char* name;
+  int scan;  // the scan (1 is the first) during which the user stops
+  bool close;  // closes the window, or presses "  E&xit  "
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class VeskoStopTest : public VeskoTest, public ::testing::WithParamInterface<StopCase> {};
+
+// While a scan runs, "  E&xit  " and the close box stop it, and the search
+// ends as after "  E&xit  ": nothing more is scanned or listed.
+TEST_P(VeskoStopTest, StoppingDuringAScanEndsTheSearch) {
+  const StopCase& c = GetParam();
+  MakeFile(40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37});
+  int scans = 0;
+  std::size_t listedWhenStopped = 0;
+  rt::testing::SetOffThreadHook([&] {
+    if (++scans != c.scan) return;
+    listedWhenStopped = ListedPurch().size();
+    if (c.close) {
+      testsupport::CloseAsUser(kResults);
+    } else {
+      testsupport::ClickAsUser(kResults, kExit);
+    }
+  });
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT").Click(kParameters, kOk);
+  if (c.scan > 9) user.Click(kResults, kNextItem);
+  VESKO();
+  EXPECT_EQ(scans, c.scan) << "scanned on after the stop";
+  // The list shows the first batch once it is complete.
+  EXPECT_EQ(listedWhenStopped, c.scan > 9 ? 9u : 0u);
+  EXPECT_EQ(rt::testing::FindWindow(kResults), nullptr);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, VeskoStopTest,
+    ::testing::Values(StopCase{"ExitDuringTheFirstScan", 1, false}, StopCase{"CloseDuringTheFirstBatch", 4, true},
+                      StopCase{"ExitDuringANextItem", 10, false}, StopCase{"CloseDuringANextItem", 10, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
 }  // namespace fleetscan::procedures

@@ -240,11 +240,19 @@ void RunOffThread(const std::function<void()>& work, Equate stopButton, const st
   RuntimeState::OffThread busy{state.CurrentHandle(), stopButton, stop};
   state.offThread = &busy;
   QEventLoop wait;
-  std::thread worker([&work, &wait] {
+  bool finished = false;  // on this thread: the end may come before the wait
+  std::thread worker([&work, &wait, &finished] {
     work();
-    QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &wait,
+        [&wait, &finished] {
+          finished = true;
+          wait.quit();
+        },
+        Qt::QueuedConnection);
   });
-  wait.exec();
+  if (state.offThreadHook) state.offThreadHook();
+  if (!finished) wait.exec();
   worker.join();
   state.offThread = nullptr;
 }

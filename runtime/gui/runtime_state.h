@@ -37,6 +37,7 @@ struct RuntimeState {
     bool stopped = false;
   };
   OffThread* offThread = nullptr;
+  std::function<void()> offThreadHook;
   std::string frameStatus;  // what the frame's status bar shows at rest
 
   // The window of that handle; a programming error if there is none.

@@ -26,6 +26,8 @@ void SetPropertyHook(std::function<void(std::string_view windowId, Equate contro
   State().propertyHook = std::move(hook);
 }
 
+void SetOffThreadHook(std::function<void()> hook) { State().offThreadHook = std::move(hook); }
+
 void ResetRuntime() {
   RuntimeState& state = State();
   state.pacer.Settle();
@@ -34,6 +36,8 @@ void ResetRuntime() {
   state.openOrder.clear();
   state.messageHook = {};
   state.propertyHook = {};
+  state.offThreadHook = {};
+  state.frameStatus.clear();
 }
 
 }  // namespace fleetscan::rt::testing
