@@ -2,7 +2,9 @@
 #include "procedures/vesko.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTreeView>
 #include <QStatusBar>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 
 #include "procedures/creator.h"
 #include "runtime/datafile/datafile.h"
+#include "runtime/gui/bound_window.h"
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
 #include "tests/support/in_scratch_folder.h"
@@ -110,7 +113,14 @@ void ExpectListed(const std::vector<std::uint32_t>& records) {
   EXPECT_EQ(testsupport::EntryText(kResults, kFoundCount), std::to_string(records.size()));
   if (!records.empty()) {
     EXPECT_EQ(List()->currentIndex().row(), static_cast<int>(records.size()) - 1);
+    // In view, however many rows came before it.
+    EXPECT_TRUE(List()->viewport()->rect().contains(List()->visualRect(List()->currentIndex())));
   }
+  // The columns keep their declared widths as rows are added.
+  const auto& units = static_cast<rt::BoundWindow&>(testsupport::RequireWindow(kResults)).Units();
+  auto* header = testsupport::Require<QTreeView>(kResults, kList).header();
+  const int declared[] = {20, 60, 60, 60};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(header->sectionSize(c), units.X(declared[c])) << c;
 }
 
 class VeskoTest : public testsupport::WindowTest {

@@ -91,47 +91,37 @@ class MultiLineText final : public Binding {
   Bound variable_;
 };
 
+// The columns keep the widths their format gives, whatever they show: a
+// text wider than its column is elided, and the row's tooltip shows it
+// whole. The selected row stays in view.
 class List final : public Binding {
  public:
   List(QTreeView& list, std::vector<windows::ListColumn> columns, const QueueView& queue,
        const DialogUnits& units)
       : list_(list) {
-    for (const windows::ListColumn& column : columns) {
-      const int header = list.fontMetrics().horizontalAdvance(FromLatin1(column.header));
-      widths_.push_back(std::max(units.X(column.width), header + kPadding));
-    }
+    std::vector<int> widths;
+    for (const windows::ListColumn& column : columns) widths.push_back(units.X(column.width));
     model_ = new QueueModel(queue, std::move(columns), &list);
     list.setModel(model_);
-    list.header()->setStretchLastSection(true);
-    FitColumns();
+    list.setTextElideMode(Qt::ElideRight);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView& header = *list.header();
+    header.setStretchLastSection(false);
+    header.setMinimumSectionSize(0);
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      header.setSectionResizeMode(static_cast<int>(c), QHeaderView::Fixed);
+      header.resizeSection(static_cast<int>(c), widths[c]);
+    }
   }
 
   void Show() override {
-    const int before = model_->rowCount();
     model_->Refresh();
-    const QFontMetrics metrics = list_.fontMetrics();
-    for (int row = before; row < model_->rowCount(); ++row) {
-      for (std::size_t c = 0; c < widths_.size(); ++c) {
-        const QString text = model_->index(row, static_cast<int>(c)).data().toString();
-        widths_[c] = std::max(widths_[c], metrics.horizontalAdvance(text) + kPadding);
-      }
-    }
-    FitColumns();
+    if (list_.currentIndex().isValid()) list_.scrollTo(list_.currentIndex());
   }
 
  private:
-  static constexpr int kPadding = 12;  // room the item's margins take
-
-  // The last column also takes what room is left, so the rows reach the edge.
-  void FitColumns() {
-    for (std::size_t c = 0; c < widths_.size(); ++c) {
-      list_.header()->resizeSection(static_cast<int>(c), widths_[c]);
-    }
-  }
-
   QTreeView& list_;
   QueueModel* model_;
-  std::vector<int> widths_;
 };
 
 }  // namespace
