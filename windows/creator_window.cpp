@@ -30,7 +30,8 @@ constexpr std::array<Control, 10> kControls{{
 }};
 
 constexpr Definition kWindow{.id = kId, .title = "Creating DemoFile", .box = {10, 33, 187, 141},
-                             .controls = kControls};
+                             .controls = kControls, .defaultButton = kBuildButton,
+                             .escapeButton = kExitButton};
 
 }  // namespace
 

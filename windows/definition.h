@@ -88,6 +88,12 @@ struct Definition {
   Box toolbar;
   std::span<const Control> toolbarButtons;
   bool statusBar = false;
+  // The keys of a dialog: Enter presses the default button (while it is
+  // enabled), Escape the escape button, or closes the window where
+  // `escapeCloses`. 0: none.
+  Equate defaultButton = 0;
+  Equate escapeButton = 0;
+  bool escapeCloses = false;
 };
 
 // The number of positions an entry picture names: 20 for "s20", 9 for

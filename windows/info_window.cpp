@@ -15,7 +15,8 @@ constexpr std::array<Control, 3> kControls{{
     {.equate = kOkButton, .kind = Kind::kButton, .text = "OK", .box = {175, 95, 35, 14}},
 }};
 
-constexpr Definition kWindow{.id = kId, .title = "Info", .box = {24, 13, 220, 117}, .controls = kControls};
+constexpr Definition kWindow{.id = kId, .title = "Info", .box = {24, 13, 220, 117}, .controls = kControls,
+                             .defaultButton = kOkButton, .escapeCloses = true};
 
 }  // namespace
 

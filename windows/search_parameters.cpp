@@ -44,7 +44,8 @@ static_assert(kControls[kFirstHintLine - 1].equate == kFirstHintLine &&
               kControls[kLastHintLine - 1].equate == kLastHintLine);
 
 constexpr Definition kWindow{.id = kId, .title = "Search Parameters", .box = {10, 10, 183, 168},
-                             .controls = kControls};
+                             .controls = kControls, .defaultButton = kOkButton,
+                             .escapeButton = kCancelButton};
 
 }  // namespace
 

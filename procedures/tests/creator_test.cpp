@@ -228,3 +228,24 @@ TEST_F(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
 }  // namespace
 
 }  // namespace fleetscan::procedures
+
+namespace fleetscan::procedures {
+namespace {
+
+// Enter in a field builds, as "&Build"; once "&Build" is disabled Enter does
+// nothing, and Escape leaves, as "&Exit".
+TEST_F(CreatorCloseTest, EnterBuildsAndEscapeLeaves) {
+  testsupport::InScratchFolder folder;
+  ScriptedUser user;
+  user.Type(kWindow, kRecordsEntry, "100")
+      .Type(kWindow, kTextEntry, "BY ENTER")
+      .Press(kWindow, Qt::Key_Return)
+      .Then([] { testsupport::PressKey(kWindow, Qt::Key_Return); })  // "&Build" is disabled now
+      .Press(kWindow, Qt::Key_Escape);
+  CREATOR();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 100 records");
+}
+
+}  // namespace
+}  // namespace fleetscan::procedures

@@ -444,3 +444,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace fleetscan::procedures
+
+namespace fleetscan::procedures {
+namespace {
+
+// Enter in a field searches, as "&OK"; Escape leaves the results, as
+// "  E&xit  ".
+TEST_F(VeskoTest, EnterSearchesAndEscapeLeaves) {
+  MakeFile(20, {4, 6});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT")
+      .Press(kParameters, Qt::Key_Return)
+      .Then([] { ExpectListed({4, 6}); })
+      .Press(kResults, Qt::Key_Escape);
+  VESKO();
+  EXPECT_EQ(rt::testing::FindWindow(kResults), nullptr);
+}
+
+// Escape in the parameters window is "&Cancel": nothing is scanned.
+TEST_F(VeskoTest, EscapeCancelsTheParameters) {
+  MakeFile(20, {4, 6});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT").Press(kParameters, Qt::Key_Escape);
+  VESKO();
+  EXPECT_TRUE(user.Properties().empty());
+}
+
+}  // namespace
+}  // namespace fleetscan::procedures

@@ -1,7 +1,9 @@
 #include "runtime/gui/bound_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
@@ -54,6 +56,31 @@ void BoundWindow::AddBinding(Equate equate, std::unique_ptr<Binding> binding) {
 void BoundWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   emit CloseRequested();
+}
+
+void BoundWindow::keyPressEvent(QKeyEvent* event) {
+  const auto press = [this](Equate equate) {
+    auto* button = qobject_cast<QPushButton*>(Control(equate));
+    if (button == nullptr || !button->isEnabled() || !button->isVisible()) return false;
+    button->click();
+    return true;
+  };
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  switch (plain ? event->key() : 0) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+      if (definition_.defaultButton != 0 && press(definition_.defaultButton)) return;
+      break;
+    case Qt::Key_Escape:
+      if (definition_.escapeButton != 0 && press(definition_.escapeButton)) return;
+      if (definition_.escapeCloses) {
+        close();
+        return;
+      }
+      break;
+    default: break;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool BoundWindow::event(QEvent* event) {

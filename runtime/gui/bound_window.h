@@ -45,6 +45,9 @@ class BoundWindow : public QWidget {
  protected:
   // The close button asks; the procedure's loop decides and closes.
   void closeEvent(QCloseEvent* event) override;
+  // Enter and Escape, as a dialog takes them, when the focused control
+  // leaves them.
+  void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -72,7 +72,8 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
     }
     case Kind::kButton: {
       auto* button = new QPushButton(Text(control), &parent);
-      button->setAutoDefault(false);
+      // Enter on a focused button presses it.
+      button->setAutoDefault(true);
       if (control.icon != 0) {
         button->setIcon(StockIcon(control.icon));
         button->setText({});
@@ -265,6 +266,13 @@ class WindowBuilder {
     }
   }
 
+  // The default button is drawn as such.
+  void MarkDefaultButton() {
+    if (auto* button = qobject_cast<QPushButton*>(window_->Control(definition_.defaultButton))) {
+      button->setDefault(true);
+    }
+  }
+
   // Each label's access letter focuses the field it names.
   void SetBuddies() {
     for (const Piece& piece : pieces_) {
@@ -327,6 +335,7 @@ std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition, std::span
   builder.AddStatusBar();
   builder.AddToolbar();
   builder.PlacePieces();
+  builder.MarkDefaultButton();
   builder.SetBuddies();
   builder.Bind(variables);
   builder.SetTabOrder();

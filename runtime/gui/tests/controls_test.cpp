@@ -215,3 +215,83 @@ TEST_F(ControlsTest, WindowsKeepTheirProportionsAndCutNoText) {
 }  // namespace
 
 }  // namespace fleetscan::rt::testing
+
+namespace fleetscan::rt::testing {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  std::string_view windowId;
+  Equate focus;     // the control that has the focus, 0 for none
+  Qt::Key key;
+  Equate accepted;  // the button the key presses; 0: the window is closed
+};
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class DialogKeyTest : public testsupport::SampleWindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Enter presses the window's default button, or the focused button; Escape
+// the window's cancelling button, or closes the info window.
+TEST_P(DialogKeyTest, PressesTheButtonOrClosesTheWindow) {
+  const KeyCase& c = GetParam();
+  SampleWindow window(c.windowId, variables);
+  window.Open();
+  if (c.focus != 0) SelectControl(c.focus);
+  BeginEventLoop();
+  SetIdleHook([&] { testsupport::PressKey(c.windowId, c.key); });
+  const int over = NextEvent(kLoopNormal);
+  SetIdleHook({});
+  if (c.accepted == 0) {
+    EXPECT_NE(over, 0) << "the window was not closed";
+  } else {
+    ASSERT_EQ(over, 0);
+    EXPECT_EQ(AcceptedControl(), c.accepted);
+  }
+  EndEventLoop(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialogKeyTest,
+    ::testing::Values(KeyCase{"ParametersEnterInAField", "VESKO$SPWIN", 4, Qt::Key_Return, 13},
+                      KeyCase{"ParametersKeypadEnter", "VESKO$SPWIN", 1, Qt::Key_Enter, 13},
+                      KeyCase{"ParametersEnterOnCancel", "VESKO$SPWIN", 14, Qt::Key_Return, 14},
+                      KeyCase{"ParametersEscape", "VESKO$SPWIN", 5, Qt::Key_Escape, 14},
+                      KeyCase{"ResultsEscape", "VESKO$SKREL", 1, Qt::Key_Escape, 6},
+                      KeyCase{"ResultsEnterOnNextItem", "VESKO$SKREL", 5, Qt::Key_Return, 5},
+                      KeyCase{"CreatorEnterInAField", "CREATOR$CREWIN", 2, Qt::Key_Return, 8},
+                      KeyCase{"CreatorEnterOnExit", "CREATOR$CREWIN", 9, Qt::Key_Return, 9},
+                      KeyCase{"CreatorEscape", "CREATOR$CREWIN", 5, Qt::Key_Escape, 9},
+                      KeyCase{"InfoEnter", "INFO$INFWIN", 1, Qt::Key_Return, 3},
+                      KeyCase{"InfoEscape", "INFO$INFWIN", 1, Qt::Key_Escape, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using DialogKeysTest = testsupport::SampleWindowTest;
+
+// A disabled default or escape button is not pressed by its key.
+TEST_F(DialogKeysTest, ADisabledButtonIsNotPressedByItsKey) {
+  SampleWindow creator("CREATOR$CREWIN", variables);
+  creator.Open();
+  SelectControl(2);
+  DisableControl(8);
+  DisableControl(9);
+  BeginEventLoop();
+  int waits = 0;
+  SetIdleHook([&] {
+    if (++waits == 1) {
+      testsupport::PressKey("CREATOR$CREWIN", Qt::Key_Return);
+      testsupport::PressKey("CREATOR$CREWIN", Qt::Key_Escape);
+      EnableControl(9);
+      testsupport::PressKey("CREATOR$CREWIN", Qt::Key_Escape);
+    } else {
+      ADD_FAILURE() << "no key pressed a button";
+      creator.widget().close();
+    }
+  });
+  ASSERT_EQ(NextEvent(kLoopNormal), 0);
+  SetIdleHook({});
+  EXPECT_EQ(AcceptedControl(), 9);
+  EndEventLoop(0);
+}
+
+}  // namespace
+}  // namespace fleetscan::rt::testing
