@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <future>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "shell/activation_client.h"
@@ -78,6 +80,27 @@ TEST_F(ActivationTest, DropsAnyOtherClientAndGoesOnServing) {
   EXPECT_EQ(requests_.count(), 0);
   EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE\n"), "OK\n");
   EXPECT_EQ(requests_.count(), 1);
+}
+
+TEST_F(ActivationTest, HoldsNoMoreThanItsBoundOfSilentClients) {
+  Listen();
+  constexpr int kBurst = 3 * ActivationServer::kMaxClients;
+  std::vector<std::unique_ptr<QLocalSocket>> burst;
+  for (int i = 0; i < kBurst; ++i) {
+    burst.push_back(std::make_unique<QLocalSocket>());
+    burst.back()->connectToServer(socket_);
+    ASSERT_TRUE(burst.back()->waitForConnected(1000));
+  }
+  const auto hungUp = [&](int i) { return burst[i]->state() == QLocalSocket::UnconnectedState; };
+  // The oldest are dropped as the newest come in.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hungUp(kBurst - ActivationServer::kMaxClients - 1); }, 5000));
+  EXPECT_EQ(server_.clientCount(), ActivationServer::kMaxClients);
+  EXPECT_TRUE(hungUp(0));
+  EXPECT_FALSE(hungUp(kBurst - 1));
+  // A request amid them is answered at once.
+  EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE\n"), "OK\n");
+  EXPECT_EQ(requests_.count(), 1);
+  EXPECT_LE(server_.clientCount(), ActivationServer::kMaxClients);
 }
 
 TEST_F(ActivationTest, ReplacesASocketFileLeftBehind) {
