@@ -26,23 +26,16 @@ using datafile::BufferedWriter;
 using datafile::Header;
 using datafile::UniqueFd;
 
-// A failure as LastError and LastErrorText give it.
-struct Error {
-  int code;
-  std::string text;
-};
-
-Error SystemError(const std::string& file, const char* what, int code) {
-  return {code, file + ": " + what + ": " + std::strerror(code)};
+Status SystemError(const std::string& file, const char* what, int code) {
+  return Status::FromErrno(code, file, what);
 }
 
-// A refusal the system's own words describe best ("Is a directory").
-Error Refusal(const std::string& file, int code) {
-  return {code, file + ": " + std::strerror(code)};
+Status Corrupt(const std::string& file, const std::string& why) {
+  return Status::Corrupt(file + ": " + why);
 }
 
-Error FormatError(const std::string& file, const std::string& why) {
-  return {EINVAL, file + ": " + why};
+Status NotRegular(const std::string& file) {
+  return Status::Refused(EINVAL, file + ": is not a regular file");
 }
 
 struct Place {
@@ -92,8 +85,8 @@ class TempFile {
   int Fd() const { return fd_.Get(); }
 
   // Gives the file `target`'s name; until Keep it is still removed on failure.
-  int RenameTo(const std::string& target) {
-    if (datafile::System().rename(path_.c_str(), target.c_str()) != 0) return errno;
+  int RenameTo(SystemCalls& system, const std::string& target) {
+    if (system.Rename(path_.c_str(), target.c_str()) != 0) return errno;
     path_ = target;
     return 0;
   }
@@ -111,6 +104,7 @@ class TempFile {
 // A build in progress: the new data file and key beside the old ones, and
 // the lock that keeps other builds of the same file out.
 struct Build {
+  SystemCalls* system;
   Place place;
   UniqueFd lock;
   Header header;  // the records added so far; the fingerprint once finished
@@ -122,59 +116,58 @@ struct Build {
 
 // Opens `path` for reading. O_NONBLOCK so that a FIFO or a device cannot
 // hang the open; then only a regular file is taken.
-std::optional<Error> OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat& st) {
+Status OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat& st) {
   fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return SystemError(path, "cannot open", errno);
   if (::fstat(fd.Get(), &st) != 0) return SystemError(path, "cannot examine", errno);
-  if (S_ISDIR(st.st_mode)) return Refusal(path, EISDIR);
-  if (!S_ISREG(st.st_mode)) return FormatError(path, "is not a regular file");
-  return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return Status::RefusedByErrno(EISDIR, path);
+  if (!S_ISREG(st.st_mode)) return NotRegular(path);
+  return Status::Ok();
 }
 
-std::optional<Error> ReadHeader(const std::string& path, int fd, const struct stat& st,
+Status ReadHeader(SystemCalls& system, const std::string& path, int fd, const struct stat& st,
                                 Header& header) {
   datafile::HeaderBytes bytes{};
   std::size_t got = 0;
-  if (const int e = datafile::ReadAll(fd, bytes.data(), bytes.size(), 0, got)) {
+  if (const int e = datafile::ReadAll(system, fd, bytes.data(), bytes.size(), 0, got)) {
     return SystemError(path, "cannot read", e);
   }
-  if (got < bytes.size()) return FormatError(path, "not a demo data file (too short)");
+  if (got < bytes.size()) return Corrupt(path, "not a demo data file (too short)");
   std::string why;
-  if (!datafile::DecodeHeader(bytes, header, why)) return FormatError(path, why);
+  if (!datafile::DecodeHeader(bytes, header, why)) return Corrupt(path, why);
   const std::uint64_t expected = datafile::DataFileSize(header.records);
   if (static_cast<std::uint64_t>(st.st_size) != expected) {
-    return FormatError(path, "size is " + std::to_string(st.st_size) +
+    return Corrupt(path, "size is " + std::to_string(st.st_size) +
                                  " bytes, but its header says " + std::to_string(expected) +
                                  " (truncated or extended)");
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 // Reads exactly `size` bytes at `offset`; a short read means the file is
 // not what its size promised.
-std::optional<Error> ReadExactly(const std::string& path, int fd, void* data, std::size_t size,
-                                 std::uint64_t offset, const Error& whenShort) {
+Status ReadExactly(SystemCalls& system, const std::string& path, int fd, void* data, std::size_t size,
+                                 std::uint64_t offset, const Status& whenShort) {
   std::size_t got = 0;
-  if (const int e = datafile::ReadAll(fd, data, size, offset, got))
+  if (const int e = datafile::ReadAll(system, fd, data, size, offset, got))
     return SystemError(path, "cannot read", e);
   if (got < size) return whenShort;
-  return std::nullopt;
+  return Status::Ok();
 }
 
 // The key must be the one written with this data file: same build, same
 // count, intact.
-std::optional<Error> CheckKey(const std::string& dataPath, const Header& header) {
+Status CheckKey(SystemCalls& system, const std::string& dataPath, const Header& header) {
   const std::string path = datafile::KeyFileName(dataPath, header.fingerprint);
   UniqueFd fd;
   struct stat st;
-  if (auto error = OpenRegularFile(path, fd, st)) return error;
-  const Error foreign = FormatError(path, "is not the key of " + dataPath);
+  if (Status e = OpenRegularFile(path, fd, st); !e.ok()) return e;
+  const Status foreign = Corrupt(path, "is not the key of " + dataPath);
   const std::uint64_t checked = datafile::KeyFileSize(header.records) - datafile::kKeyTrailerSize;
   if (static_cast<std::uint64_t>(st.st_size) != checked + datafile::kKeyTrailerSize) return foreign;
 
   datafile::KeyHeaderBytes keyHeader;
-  if (auto e = ReadExactly(path, fd.Get(), keyHeader.data(), keyHeader.size(), 0, foreign))
-    return e;
+  if (Status e = ReadExactly(system, path, fd.Get(), keyHeader.data(), keyHeader.size(), 0, foreign); !e.ok()) return e;
   if (!datafile::KeyHeaderMatches(keyHeader, header)) return foreign;
 
   std::vector<unsigned char> chunk(std::size_t{1} << 20);
@@ -182,52 +175,54 @@ std::optional<Error> CheckKey(const std::string& dataPath, const Header& header)
   for (std::uint64_t offset = 0; offset < checked;) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), checked - offset));
-    if (auto e = ReadExactly(path, fd.Get(), chunk.data(), size, offset, foreign)) return e;
+    if (Status e = ReadExactly(system, path, fd.Get(), chunk.data(), size, offset, foreign); !e.ok()) return e;
     crc = datafile::Crc32(crc, chunk.data(), size);
     offset += size;
   }
   unsigned char t[datafile::kKeyTrailerSize];
-  if (auto e = ReadExactly(path, fd.Get(), t, sizeof t, checked, foreign)) return e;
+  if (Status e = ReadExactly(system, path, fd.Get(), t, sizeof t, checked, foreign); !e.ok()) return e;
   const std::uint32_t stored = std::uint32_t{t[0]} | std::uint32_t{t[1]} << 8 |
                                std::uint32_t{t[2]} << 16 | std::uint32_t{t[3]} << 24;
-  if (stored != crc) return FormatError(path, "damaged key (checksum mismatch)");
-  return std::nullopt;
+  if (stored != crc) return Corrupt(path, "damaged key (checksum mismatch)");
+  return Status::Ok();
 }
 
 // A shared OFD lock: a writer of ours that wants to write the file in place
 // must wait, readers and SCANFILE's plain open are not hindered, and a
 // rename over the file still succeeds.
-std::optional<Error> HoldForReading(const std::string& path, int fd) {
+Status HoldForReading(const std::string& path, int fd) {
   struct flock lock {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return std::nullopt;
-  if (errno == EAGAIN || errno == EACCES) return Error{EBUSY, path + ": is being written"};
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Status::Ok();
+  if (errno == EAGAIN || errno == EACCES) return Status::Busy(path + ": is being written");
   return SystemError(path, "cannot lock", errno);
 }
 
 // Takes the build lock "<name>.lock" (an OFD lock, so a second build in this
 // same process is refused too).
-std::optional<Error> LockBuild(const std::string& name, UniqueFd& lock) {
+Status LockBuild(const std::string& name, UniqueFd& lock) {
   const std::string path = name + ".lock";
   lock = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
   if (!lock) return SystemError(path, "cannot open the build lock", errno);
   struct flock range {};
   range.l_type = F_WRLCK;
   range.l_whence = SEEK_SET;
-  if (::fcntl(lock.Get(), F_OFD_SETLK, &range) == 0) return std::nullopt;
+  if (::fcntl(lock.Get(), F_OFD_SETLK, &range) == 0) return Status::Ok();
   if (errno == EAGAIN || errno == EACCES) {
-    return Error{EBUSY, name + ": another build of this file is running"};
+    return Status::Busy(name + ": another build of this file is running");
   }
   return SystemError(path, "cannot lock", errno);
 }
 
 // The fingerprint of the valid file now under `name`, if there is one.
-std::optional<std::uint32_t> CurrentFingerprint(const std::string& name) {
+std::optional<std::uint32_t> CurrentFingerprint(SystemCalls& system, const std::string& name) {
   UniqueFd fd;
   struct stat st;
   Header header;
-  if (OpenRegularFile(name, fd, st) || ReadHeader(name, fd.Get(), st, header)) return std::nullopt;
+  if (!OpenRegularFile(name, fd, st).ok() || !ReadHeader(system, name, fd.Get(), st, header).ok()) {
+    return std::nullopt;
+  }
   return header.fingerprint;
 }
 
@@ -249,18 +244,18 @@ void Sweep(const Place& place, std::optional<std::uint32_t> keepKey) {
   ::closedir(folder);
 }
 
-std::optional<Error> CheckTarget(const std::string& name) {
+Status CheckTarget(const std::string& name) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::nullopt;
+    if (errno == ENOENT) return Status::Ok();
     return SystemError(name, "cannot examine", errno);
   }
-  if (S_ISDIR(st.st_mode)) return Refusal(name, EISDIR);
-  if (!S_ISREG(st.st_mode)) return FormatError(name, "is not a regular file");
-  return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return Status::RefusedByErrno(EISDIR, name);
+  if (!S_ISREG(st.st_mode)) return NotRegular(name);
+  return Status::Ok();
 }
 
-std::optional<Error> CheckFreeSpace(const std::string& name, const Place& place,
+Status CheckFreeSpace(const std::string& name, const Place& place,
                                     std::uint32_t records) {
   struct statvfs fs;
   if (::statvfs(place.folder.c_str(), &fs) != 0) {
@@ -268,15 +263,15 @@ std::optional<Error> CheckFreeSpace(const std::string& name, const Place& place,
   }
   const std::uint64_t free = std::uint64_t{fs.f_bavail} * fs.f_frsize;
   const std::uint64_t needed = datafile::DataFileSize(records) + datafile::KeyFileSize(records);
-  if (needed <= free) return std::nullopt;
-  return Error{ENOSPC, name + ": not enough free space: " + std::to_string(needed) +
-                           " bytes needed, " + std::to_string(free) + " bytes free"};
+  if (needed <= free) return Status::Ok();
+  return Status::Refused(ENOSPC, name + ": not enough free space: " + std::to_string(needed) +
+                                     " bytes needed, " + std::to_string(free) + " bytes free");
 }
 
-int SyncFolder(const std::string& folder) {
+int SyncFolder(SystemCalls& system, const std::string& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return errno;
-  return datafile::System().fsync(fd.Get()) == 0 ? 0 : errno;
+  return system.Fsync(fd.Get()) == 0 ? 0 : errno;
 }
 
 // The codes in record order: the key follows from them and N.
@@ -291,7 +286,7 @@ std::uint32_t Fingerprint(const std::vector<std::uint64_t>& keyEntries) {
 // Writes the key, sorted by code then record number, and syncs it.
 int WriteKey(Build& build) {
   std::sort(build.keyEntries.begin(), build.keyEntries.end());
-  BufferedWriter out(build.key.Fd());
+  BufferedWriter out(*build.system, build.key.Fd());
   const auto header = datafile::EncodeKeyHeader(build.header);
   std::uint32_t crc = datafile::Crc32(0, header.data(), header.size());
   int error = out.Append(header.data(), header.size());
@@ -305,7 +300,7 @@ int WriteKey(Build& build) {
       static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
   if (error == 0) error = out.Append(trailer, sizeof trailer);
   if (error == 0) error = out.Flush();
-  if (error == 0 && datafile::System().fdatasync(build.key.Fd()) != 0) error = errno;
+  if (error == 0 && build.system->Fdatasync(build.key.Fd()) != 0) error = errno;
   return error;
 }
 
@@ -313,24 +308,18 @@ int WriteKey(Build& build) {
 
 struct DemoFile::State {
   std::string name;
-  int error = 0;
-  std::string errorText;
+  SystemCalls* system = &SystemCalls::Real();
+  Status status;
   std::unique_ptr<Build> build;  // while a build is in progress
   bool buildFailed = false;      // a call of the build failed; the build is gone
   UniqueFd data;                 // the open file, read by record number
   std::uint32_t records = 0;     // N of the open file
   std::uint32_t current = 0;     // the record last fetched
 
-  void Succeed() {
-    error = 0;
-    errorText.clear();
-  }
-  void Fail(Error e) {
-    error = e.code;
-    errorText = std::move(e.text);
-  }
+  void Succeed() { status = Status::Ok(); }
+  void Fail(Status e) { status = std::move(e); }
   // Discards the build (its files go with it) and keeps its error.
-  void FailBuild(Error e) {
+  void FailBuild(Status e) {
     build.reset();
     buildFailed = true;
     Fail(std::move(e));
@@ -347,8 +336,10 @@ struct DemoFile::State {
 DemoFile::State& StateOf(DemoFile& file) { return *file.state_; }
 const DemoFile::State& StateOf(const DemoFile& file) { return *file.state_; }
 
-DemoFile::DemoFile(std::string fileName) : state_(std::make_unique<State>()) {
+DemoFile::DemoFile(std::string fileName, DemoFileOptions options)
+    : state_(std::make_unique<State>()) {
   state_->name = std::move(fileName);
+  if (options.system != nullptr) state_->system = options.system;
 }
 
 DemoFile::~DemoFile() = default;
@@ -366,15 +357,16 @@ namespace {
 void StartBuild(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords) {
   s.Close();
   auto build = std::make_unique<Build>();
+  build->system = s.system;
   build->place = PlaceOf(s.name);
   const std::string& base = build->place.base;
-  if (base.empty() || base == "." || base == "..") return s.FailBuild(Refusal(s.name, EISDIR));
-  if (auto e = LockBuild(s.name, build->lock)) return s.FailBuild(std::move(*e));
-  Sweep(build->place, CurrentFingerprint(s.name));
-  if (auto e = CheckTarget(s.name)) return s.FailBuild(std::move(*e));
+  if (base.empty() || base == "." || base == "..") return s.FailBuild(Status::RefusedByErrno(EISDIR, s.name));
+  if (Status e = LockBuild(s.name, build->lock); !e.ok()) return s.FailBuild(std::move(e));
+  Sweep(build->place, CurrentFingerprint(*s.system, s.name));
+  if (Status e = CheckTarget(s.name); !e.ok()) return s.FailBuild(std::move(e));
   if (plannedRecords) {
-    if (auto e = CheckFreeSpace(s.name, build->place, *plannedRecords))
-      return s.FailBuild(std::move(*e));
+    if (Status e = CheckFreeSpace(s.name, build->place, *plannedRecords); !e.ok())
+      return s.FailBuild(std::move(e));
   }
   for (TempFile* temp : {&build->data, &build->key}) {
     if (const int e = temp->Create(s.name)) {
@@ -383,7 +375,7 @@ void StartBuild(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords)
   }
   // The header stays zeros until FinishFile writes it: an unfinished file is
   // never taken for one of ours.
-  build->writer.emplace(build->data.Fd(), datafile::kHeaderSize);
+  build->writer.emplace(*s.system, build->data.Fd(), datafile::kHeaderSize);
   s.build = std::move(build);
   s.Succeed();
 }
@@ -400,17 +392,17 @@ void OpenFile(DemoFile& file, unsigned accessMode) {
   if (accessMode != kReadWriteDenyWrite) {
     char mode[16];
     std::snprintf(mode, sizeof mode, "0x%X", accessMode);
-    return s.Fail({EINVAL, s.name + ": access mode " + mode + " is not offered"});
+    return s.Fail(Status::InvalidArgument(s.name + ": access mode " + mode + " is not offered"));
   }
   if (s.build) return s.Succeed();  // the build in progress is the open file
   s.Close();
   UniqueFd fd;
   struct stat st;
   Header header;
-  if (auto e = OpenRegularFile(s.name, fd, st)) return s.Fail(std::move(*e));
-  if (auto e = ReadHeader(s.name, fd.Get(), st, header)) return s.Fail(std::move(*e));
-  if (auto e = CheckKey(s.name, header)) return s.Fail(std::move(*e));
-  if (auto e = HoldForReading(s.name, fd.Get())) return s.Fail(std::move(*e));
+  if (Status e = OpenRegularFile(s.name, fd, st); !e.ok()) return s.Fail(std::move(e));
+  if (Status e = ReadHeader(*s.system, s.name, fd.Get(), st, header); !e.ok()) return s.Fail(std::move(e));
+  if (Status e = CheckKey(*s.system, s.name, header); !e.ok()) return s.Fail(std::move(e));
+  if (Status e = HoldForReading(s.name, fd.Get()); !e.ok()) return s.Fail(std::move(e));
   s.data = std::move(fd);
   s.records = header.records;
   s.Succeed();
@@ -419,10 +411,10 @@ void OpenFile(DemoFile& file, unsigned accessMode) {
 void AddRecord(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
   if (s.buildFailed) return;
-  if (!s.build) return s.Fail({EBADF, s.name + ": no build in progress"});
+  if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
   Build& b = *s.build;
   if (b.header.records == UINT32_MAX)
-    return s.FailBuild({EOVERFLOW, s.name + ": holds the most records a file can"});
+    return s.FailBuild(Status::Refused(EOVERFLOW, s.name + ": holds the most records a file can"));
   if (const int e = b.writer->Append(&file.DEM, sizeof file.DEM)) {
     return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   }
@@ -438,16 +430,16 @@ void AddRecord(DemoFile& file) {
 void FinishFile(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
   if (s.buildFailed) return;
-  if (!s.build) return s.Fail({EBADF, s.name + ": no build in progress"});
+  if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
   Build& b = *s.build;
   int e = b.writer->Flush();
   b.header.fingerprint = Fingerprint(b.keyEntries);
   const auto header = datafile::EncodeHeader(b.header);
-  if (e == 0) e = datafile::WriteAll(b.data.Fd(), header.data(), header.size(), 0);
+  if (e == 0) e = datafile::WriteAll(*s.system, b.data.Fd(), header.data(), header.size(), 0);
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   // A failed fdatasync is never retried: the kernel may have dropped the
   // pages it could not write, so a second call could succeed over lost data.
-  if (datafile::System().fdatasync(b.data.Fd()) != 0) {
+  if (s.system->Fdatasync(b.data.Fd()) != 0) {
     return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", errno));
   }
   try {
@@ -458,10 +450,10 @@ void FinishFile(DemoFile& file) {
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
   // The key first under its own name: the data file's rename is the one
   // step that switches the new build in.
-  if ((e = b.key.RenameTo(datafile::KeyFileName(s.name, b.header.fingerprint))) != 0) {
+  if ((e = b.key.RenameTo(*s.system, datafile::KeyFileName(s.name, b.header.fingerprint))) != 0) {
     return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
   }
-  if ((e = b.data.RenameTo(s.name)) != 0) {
+  if ((e = b.data.RenameTo(*s.system, s.name)) != 0) {
     // The same records make the same key under the same name, so the key
     // just put in place may be the old file's own: it stays, and the next
     // build sweeps it if it belongs to no file.
@@ -472,13 +464,13 @@ void FinishFile(DemoFile& file) {
   UniqueFd data = b.data.Keep();
   const Header built = b.header;
   Sweep(b.place, built.fingerprint);
-  e = SyncFolder(b.place.folder);
+  e = SyncFolder(*s.system, b.place.folder);
   s.build.reset();  // releases the build lock
   if (e != 0) {
     s.buildFailed = true;
     return s.Fail(SystemError(s.name, "is in place, but its folder cannot be saved to disk", e));
   }
-  if (auto error = HoldForReading(s.name, data.Get())) return s.Fail(std::move(*error));
+  if (Status e = HoldForReading(s.name, data.Get()); !e.ok()) return s.Fail(std::move(e));
   s.data = std::move(data);
   s.records = built.records;
   s.Succeed();
@@ -491,21 +483,23 @@ std::uint32_t RecordCount(const DemoFile& file) {
 
 void GetRecordByNumber(DemoFile& file, std::uint32_t number) {
   DemoFile::State& s = StateOf(file);
-  if (!s.data) return s.Fail({EBADF, s.name + ": is not open for reading"});
+  if (!s.data) return s.Fail(Status::InvalidArgument(s.name + ": is not open for reading", EBADF));
   if (number == 0 || number > s.records) {
-    return s.Fail({ERANGE, s.name + ": has no record " + std::to_string(number) + " (it holds " +
-                               std::to_string(s.records) + ")"});
+    return s.Fail(Status::InvalidArgument(s.name + ": has no record " + std::to_string(number) +
+                                              " (it holds " + std::to_string(s.records) + ")",
+                                          ERANGE));
   }
   DemRecord record;
   std::size_t got = 0;
   const std::uint64_t offset =
       layout::RecordOffset(datafile::kDataOffset, datafile::kSlotLength, number);
-  if (const int e = datafile::ReadAll(s.data.Get(), &record, sizeof record, offset, got)) {
+  if (const int e = datafile::ReadAll(*s.system, s.data.Get(), &record, sizeof record, offset, got)) {
     return s.Fail(SystemError(s.name, "cannot read", e));
   }
   if (got < sizeof record) {
-    return s.Fail({EIO, s.name + ": record " + std::to_string(number) +
-                            " is cut short (the file was truncated)"});
+    return s.Fail(Status::Corrupt(
+        s.name + ": record " + std::to_string(number) + " is cut short (the file was truncated)",
+        EIO));
   }
   file.DEM = record;
   s.current = number;
@@ -514,8 +508,10 @@ void GetRecordByNumber(DemoFile& file, std::uint32_t number) {
 
 std::uint32_t CurrentRecordNumber(const DemoFile& file) { return StateOf(file).current; }
 
-int LastError(const DemoFile& file) { return StateOf(file).error; }
+const Status& LastStatus(const DemoFile& file) { return StateOf(file).status; }
 
-const std::string& LastErrorText(const DemoFile& file) { return StateOf(file).errorText; }
+int LastError(const DemoFile& file) { return StateOf(file).status.code(); }
+
+const std::string& LastErrorText(const DemoFile& file) { return StateOf(file).status.message(); }
 
 }  // namespace fleetscan::rt

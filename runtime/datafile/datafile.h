@@ -3,8 +3,9 @@
 //
 // A build never leaves a half-written file under the file's name: the new
 // file is written beside it and takes the name only when FinishFile has
-// made it complete on disk. Every failure of the operating system is kept
-// as LastError / LastErrorText, naming the file and the system's reason.
+// made it complete on disk. The outcome of every operation is kept as
+// LastStatus (LastError / LastErrorText are views of it); a failure names
+// the file and the system's reason.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/status.h"
+#include "runtime/datafile/system_calls.h"
 #include "searchkit/layout.h"
 
 namespace fleetscan::rt {
@@ -28,11 +31,18 @@ static_assert(sizeof(DemRecord) == layout::kRecordLength);
 // Access mode of OpenFile: read and write, writing denied to other openers.
 inline constexpr unsigned kReadWriteDenyWrite = 0x22;
 
+// How a file object works; the defaults are the program's.
+struct DemoFileOptions {
+  // The system calls the object reads, writes, syncs and renames through;
+  // null for the real ones. Not owned; must outlive the object.
+  SystemCalls* system = nullptr;
+};
+
 // A file object for the demo data file: its own record buffer DEM, its own
 // open state and its own last error.
 class DemoFile {
  public:
-  explicit DemoFile(std::string fileName);
+  explicit DemoFile(std::string fileName, DemoFileOptions options = {});
   ~DemoFile();  // closes; an unfinished build is discarded
   DemoFile(const DemoFile&) = delete;
   DemoFile& operator=(const DemoFile&) = delete;
@@ -89,11 +99,15 @@ void GetRecordByNumber(DemoFile& file, std::uint32_t number);
 // The number of the record last fetched; 0 before any fetch.
 std::uint32_t CurrentRecordNumber(const DemoFile& file);
 
-// 0 when the object's last operation succeeded, else an errno-style code.
+// The outcome of the object's last operation.
+const Status& LastStatus(const DemoFile& file);
+
+// 0 when the object's last operation succeeded, else an errno-style code:
+// LastStatus(file).code().
 int LastError(const DemoFile& file);
 
 // The last failure in words: the file's name and the system's reason.
-// Empty when the last operation succeeded.
+// Empty when the last operation succeeded: LastStatus(file).message().
 const std::string& LastErrorText(const DemoFile& file);
 
 }  // namespace fleetscan::rt

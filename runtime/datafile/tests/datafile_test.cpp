@@ -79,8 +79,9 @@ void TryBuild(DemoFile& file, int records, int firstRecord = 1) {
 }
 
 // A build that must succeed, closed afterwards.
-void BuildFile(const std::string& name, int records, int firstRecord = 1) {
-  DemoFile file(name);
+void BuildFile(const std::string& name, int records, int firstRecord = 1,
+               DemoFileOptions options = {}) {
+  DemoFile file(name, options);
   TryBuild(file, records, firstRecord);
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
   CloseFile(file);
@@ -236,10 +237,12 @@ TEST_F(DataFileTest, FetchOutsideTheRecordsSetsTheError) {
 }
 
 TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
+  using Category = Status::Category;
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
     int error;
+    Category category;
     unsigned mode = kReadWriteDenyWrite;
   };
   const auto edit = [](std::function<void(std::string&)> change) {
@@ -250,25 +253,27 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
     };
   };
   const std::vector<Case> cases = {
-      {"missing", [](const std::string&) {}, ENOENT},
-      {"empty", [](const std::string& p) { WriteWhole(p, ""); }, EINVAL},
-      {"text", [](const std::string& p) { WriteWhole(p, std::string(500, 'x')); }, EINVAL},
-      {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL},
-      {"truncated", edit([](std::string& b) { b.pop_back(); }), EINVAL},
-      {"extended", edit([](std::string& b) { b.push_back(' '); }), EINVAL},
+      {"missing", [](const std::string&) {}, ENOENT, Category::kNotFound},
+      {"empty", [](const std::string& p) { WriteWhole(p, ""); }, EINVAL, Category::kCorrupt},
+      {"text", [](const std::string& p) { WriteWhole(p, std::string(500, 'x')); }, EINVAL,
+       Category::kCorrupt},
+      {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL,
+       Category::kCorrupt},
+      {"truncated", edit([](std::string& b) { b.pop_back(); }), EINVAL, Category::kCorrupt},
+      {"extended", edit([](std::string& b) { b.push_back(' '); }), EINVAL, Category::kCorrupt},
       {"directory",
        [](const std::string& p) {
          fs::remove(p);
          fs::create_directory(p);
        },
-       EISDIR},
+       EISDIR, Category::kRefused},
       {"fifo",
        [](const std::string& p) {
          fs::remove(p);
          ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
        },
-       EINVAL},
-      {"other access mode", [](const std::string&) {}, EINVAL, 0x40},
+       EINVAL, Category::kRefused},
+      {"other access mode", [](const std::string&) {}, EINVAL, Category::kInvalidArgument, 0x40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +283,8 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
     DemoFile file(name_);
     OpenFile(file, c.mode);
     EXPECT_EQ(LastError(file), c.error) << LastErrorText(file);
+    EXPECT_EQ(LastStatus(file).category(), c.category) << LastStatus(file).ToString();
+    EXPECT_EQ(LastStatus(file).message(), LastErrorText(file));
     EXPECT_NE(LastErrorText(file).find(name_), std::string::npos) << LastErrorText(file);
     EXPECT_EQ(RecordCount(file), 0u);
     GetRecordByNumber(file, 1);
@@ -473,29 +480,31 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   EXPECT_EQ(Entries(), entries);
 }
 
-// Failures the system cannot be made to produce at will, through the seam.
-struct FailingCalls {
-  static inline int pwriteError = 0, fdatasyncError = 0, fsyncError = 0, fdatasyncCalls = 0;
-  static ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) {
-    if (pwriteError == 0) return ::pwrite(fd, data, size, offset);
+// Failures the system cannot be made to produce at will, through the seam
+// handed to the one file object under test.
+class FailingCalls : public SystemCalls {
+ public:
+  int pwriteError = 0, fdatasyncError = 0, fsyncError = 0, fdatasyncCalls = 0;
+  std::string renameTarget;  // fails the rename onto this name only
+
+  ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+    if (pwriteError == 0) return SystemCalls::Pwrite(fd, data, size, offset);
     errno = pwriteError;
     return -1;
   }
-  static int Fdatasync(int fd) {
+  int Fdatasync(int fd) override {
     ++fdatasyncCalls;
-    if (fdatasyncError == 0) return ::fdatasync(fd);
+    if (fdatasyncError == 0) return SystemCalls::Fdatasync(fd);
     errno = fdatasyncError;
     return -1;
   }
-  static int Fsync(int fd) {
-    if (fsyncError == 0) return ::fsync(fd);
+  int Fsync(int fd) override {
+    if (fsyncError == 0) return SystemCalls::Fsync(fd);
     errno = fsyncError;
     return -1;
   }
-  // Fails the rename onto `renameTarget` only.
-  static inline std::string renameTarget;
-  static int Rename(const char* from, const char* to) {
-    if (to != renameTarget) return ::rename(from, to);
+  int Rename(const char* from, const char* to) override {
+    if (to != renameTarget) return SystemCalls::Rename(from, to);
     errno = EIO;
     return -1;
   }
@@ -503,23 +512,14 @@ struct FailingCalls {
 
 class SystemFailureTest : public DataFileTest {
  protected:
-  void SetUp() override {
-    DataFileTest::SetUp();
-    saved_ = datafile::System();
-    FailingCalls::pwriteError = FailingCalls::fdatasyncError = FailingCalls::fsyncError = 0;
-    FailingCalls::fdatasyncCalls = 0;
-  }
-  void TearDown() override {
-    datafile::System() = saved_;
-    DataFileTest::TearDown();
-  }
-  datafile::SystemCalls saved_{};
+  DemoFileOptions Failing() { return {.system = &calls_}; }
+  FailingCalls calls_;
 };
 
 TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
   struct Case {
     const char* what;
-    int* error;
+    int FailingCalls::*error;
     int code;
   };
   const Case cases[] = {
@@ -532,16 +532,13 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
   const auto entries = Entries();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FailingCalls::fdatasyncCalls = 0;
-    datafile::System() = {FailingCalls::Pwrite, FailingCalls::Fdatasync, FailingCalls::Fsync, ::rename};
-    *c.error = c.code;
-    DemoFile file(name_);
+    calls_ = FailingCalls();
+    calls_.*c.error = c.code;
+    DemoFile file(name_, Failing());
     TryBuild(file, 10);
     ExpectSystemFailure(file, c.code, name_);
     ExpectBuildStaysFailed(file, c.code);
-    EXPECT_LE(FailingCalls::fdatasyncCalls, 1);  // never retried
-    *c.error = 0;
-    datafile::System() = saved_;
+    EXPECT_LE(calls_.fdatasyncCalls, 1);  // never retried
     EXPECT_EQ(ReadWhole(name_), old);
     EXPECT_EQ(Entries(), entries);
   }
@@ -551,14 +548,12 @@ TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) 
   BuildFile(name_, 3);
   const std::string old = ReadWhole(name_);
   const auto entries = Entries();
-  FailingCalls::renameTarget = name_;
-  datafile::System().rename = FailingCalls::Rename;
+  calls_.renameTarget = name_;
   {
-    DemoFile rebuild(name_);
+    DemoFile rebuild(name_, Failing());
     TryBuild(rebuild, 3);  // the same records: the same key name
     ExpectSystemFailure(rebuild, EIO, name_);
   }
-  datafile::System() = saved_;
   EXPECT_EQ(ReadWhole(name_), old);
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);
@@ -567,9 +562,8 @@ TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) 
 }
 
 TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
-  datafile::System().fsync = FailingCalls::Fsync;
-  FailingCalls::fsyncError = EIO;
-  DemoFile file(name_);
+  calls_.fsyncError = EIO;
+  DemoFile file(name_, Failing());
   CreateFile(file);
   AddRecord(file);
   FinishFile(file);
@@ -580,17 +574,17 @@ TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
 
 // Writes that come back short or interrupted are continued where they stopped.
 TEST_F(SystemFailureTest, ShortAndInterruptedWritesStillWriteEverything) {
-  static int calls = 0;
-  datafile::System().pwrite = [](int fd, const void* data, std::size_t size,
-                                 off_t offset) -> ssize_t {
-    if (++calls % 2 == 0) {
-      errno = EINTR;
-      return -1;
+  class ShortWrites : public SystemCalls {
+    ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+      if (++calls_ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+      }
+      return SystemCalls::Pwrite(fd, data, std::min<std::size_t>(size, 7), offset);
     }
-    return ::pwrite(fd, data, std::min<std::size_t>(size, 7), offset);
-  };
-  BuildFile(name_, 300);
-  datafile::System() = saved_;
+    int calls_ = 0;
+  } shortWrites;
+  BuildFile(name_, 300, 1, {.system = &shortWrites});
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);  // checks the header's and the key's checksums
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
