@@ -34,13 +34,20 @@ std::string Status::ToString() const {
 
 std::string_view CategoryName(Status::Category category) {
   switch (category) {
-    case Status::Category::kOk: return "OK";
-    case Status::Category::kNotFound: return "Not found";
-    case Status::Category::kRefused: return "Refused";
-    case Status::Category::kBusy: return "Busy";
-    case Status::Category::kCorrupt: return "Corrupt";
-    case Status::Category::kInvalidArgument: return "Invalid argument";
-    case Status::Category::kSystemError: return "System error";
+    case Status::Category::kOk:
+      return "OK";
+    case Status::Category::kNotFound:
+      return "Not found";
+    case Status::Category::kRefused:
+      return "Refused";
+    case Status::Category::kBusy:
+      return "Busy";
+    case Status::Category::kCorrupt:
+      return "Corrupt";
+    case Status::Category::kInvalidArgument:
+      return "Invalid argument";
+    case Status::Category::kSystemError:
+      return "System error";
   }
   return "Unknown";
 }

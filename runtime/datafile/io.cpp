@@ -26,7 +26,8 @@ int UniqueFd::Release() {
   return fd;
 }
 
-int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size, std::uint64_t offset) {
+int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
+             std::uint64_t offset) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const ssize_t n = system.Pwrite(fd, p, size, static_cast<off_t>(offset));
@@ -43,7 +44,8 @@ int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size, st
   return 0;
 }
 
-int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& got) {
+int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset,
+            std::size_t& got) {
   auto* p = static_cast<unsigned char*>(data);
   got = 0;
   while (got < size) {
@@ -60,7 +62,9 @@ int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint
 
 BufferedWriter::BufferedWriter(SystemCalls& system, int fd, std::uint64_t start)
     : system_(&system),
-      fd_(fd), buffer_(std::make_unique<unsigned char[]>(kCapacity)), offset_(start) {}
+      fd_(fd),
+      buffer_(std::make_unique<unsigned char[]>(kCapacity)),
+      offset_(start) {}
 
 int BufferedWriter::Flush() {
   if (const int error = WriteAll(*system_, fd_, buffer_.get(), used_, offset_)) return error;

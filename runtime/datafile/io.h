@@ -38,7 +38,8 @@ int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size, st
 
 // Reads up to `size` bytes at `offset`, through short reads and EINTR, until
 // the end of the file; `got` says how many arrived. Returns 0 or an errno.
-int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& got);
+int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset,
+            std::size_t& got);
 
 // Appends to a file from offset `start` on through a buffer, in large
 // writes.

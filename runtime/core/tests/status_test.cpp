@@ -33,7 +33,8 @@ TEST(StatusTest, FromErrnoNamesTheFileTheActionAndTheSystemsReason) {
        Status::Category::kSystemError},
       {EFBIG, "cannot write the new file", "a/F.DAT: cannot write the new file: File too large",
        Status::Category::kSystemError},
-      {EACCES, "", std::string("a/F.DAT: ") + std::strerror(EACCES), Status::Category::kSystemError},
+      {EACCES, "", std::string("a/F.DAT: ") + std::strerror(EACCES),
+       Status::Category::kSystemError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnum);

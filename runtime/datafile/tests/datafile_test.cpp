@@ -13,56 +13,41 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "runtime/datafile/io.h"
 #include "searchkit/layout.h"
+#include "searchkit/little_endian.h"
+#include "tests/support/demo_files.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/whole_files.h"
 
 namespace fleetscan::rt {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <std::size_t N>
-void Fill(char (&field)[N], const std::string& text) {
-  std::memset(field, ' ', N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
+using testsupport::ReadWholeFile;
+using testsupport::WriteWholeFile;
 
 // Record i of a test file: few codes, so the key has duplicates.
 DemRecord MakeRecord(int i) {
-  DemRecord r;
-  Fill(r.CODE, std::string(1, static_cast<char>('A' + i % 3)) + "BC");
-  Fill(r.NAME, "Name " + std::to_string(i));
-  Fill(r.NUMBER, std::to_string(1000 + i) + "-" + std::to_string(9999 - i));
-  Fill(r.PURCH, "Product number " + std::to_string(i));
-  return r;
+  return testsupport::MakeDemRecord({std::string(1, static_cast<char>('A' + i % 3)) + "BC",
+                                     "Name " + std::to_string(i),
+                                     std::to_string(1000 + i) + "-" + std::to_string(9999 - i),
+                                     "Product number " + std::to_string(i)});
 }
 
 std::string Bytes(const DemRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
+  return static_cast<std::uint32_t>(layout::LoadLittleEndian(
+      reinterpret_cast<const unsigned char*>(bytes.data()) + at, static_cast<std::size_t>(width)));
 }
 
 // The creator's steps up to FinishFile: CloseFile, CreateFile, OpenFile,
@@ -166,7 +151,7 @@ TEST_F(DataFileTest, LayoutIsTheOneTheScanReads) {
   for (int records : {0, 1, 7}) {
     SCOPED_TRACE(records);
     BuildFile(name_, records);
-    const std::string bytes = ReadWhole(name_);
+    const std::string bytes = ReadWholeFile(name_);
     const std::uint32_t slot = LittleEndian(bytes, layout::kSlotLengthOffset, 2);
     const std::uint32_t data = LittleEndian(bytes, layout::kDataOffsetOffset, 2);
     EXPECT_EQ(slot, layout::kRecordLength);
@@ -196,15 +181,15 @@ TEST_F(DataFileTest, TheSameRecordsMakeTheSameFileAndKey) {
   fs::create_directory(again);
   BuildFile(name_, 20);
   BuildFile(again + "/DEMOFILE.DAT", 20);
-  EXPECT_EQ(ReadWhole(name_), ReadWhole(again + "/DEMOFILE.DAT"));
+  EXPECT_EQ(ReadWholeFile(name_), ReadWholeFile(again + "/DEMOFILE.DAT"));
   const std::string key = fs::path(KeyPath()).filename();
-  EXPECT_EQ(ReadWhole(KeyPath()), ReadWhole(again + "/" + key));
+  EXPECT_EQ(ReadWholeFile(KeyPath()), ReadWholeFile(again + "/" + key));
 }
 
 TEST_F(DataFileTest, KeyListsEveryRecordByCodeWithDuplicates) {
   const int records = 10;
   BuildFile(name_, records);
-  const std::string key = ReadWhole(KeyPath());
+  const std::string key = ReadWholeFile(KeyPath());
   const std::size_t header = 18;
   ASSERT_EQ(key.size(), header + 8 * records + 4);
   std::vector<std::pair<std::string, std::uint32_t>> entries, expected;
@@ -247,18 +232,17 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
   };
   const auto edit = [](std::function<void(std::string&)> change) {
     return [change](const std::string& path) {
-      std::string bytes = ReadWhole(path);
+      std::string bytes = ReadWholeFile(path);
       change(bytes);
-      WriteWhole(path, bytes);
+      WriteWholeFile(path, bytes);
     };
   };
   const std::vector<Case> cases = {
       {"missing", [](const std::string&) {}, ENOENT, Category::kNotFound},
-      {"empty", [](const std::string& p) { WriteWhole(p, ""); }, EINVAL, Category::kCorrupt},
-      {"text", [](const std::string& p) { WriteWhole(p, std::string(500, 'x')); }, EINVAL,
+      {"empty", [](const std::string& p) { WriteWholeFile(p, ""); }, EINVAL, Category::kCorrupt},
+      {"text", [](const std::string& p) { WriteWholeFile(p, std::string(500, 'x')); }, EINVAL,
        Category::kCorrupt},
-      {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL,
-       Category::kCorrupt},
+      {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL, Category::kCorrupt},
       {"truncated", edit([](std::string& b) { b.pop_back(); }), EINVAL, Category::kCorrupt},
       {"extended", edit([](std::string& b) { b.push_back(' '); }), EINVAL, Category::kCorrupt},
       {"directory",
@@ -302,12 +286,12 @@ TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
   BuildFile(otherFolder + "/DEMOFILE.DAT", 4, 11);  // other codes
   const std::string otherKey = [&] {
     for (const auto& e : fs::directory_iterator(otherFolder)) {
-      if (e.path().extension() == ".key") return ReadWhole(e.path());
+      if (e.path().extension() == ".key") return ReadWholeFile(e.path());
     }
     return std::string();
   }();
   const std::string key = KeyPath();
-  const std::string original = ReadWhole(key);
+  const std::string original = ReadWholeFile(key);
   struct Case {
     const char* what;
     std::function<void()> spoil;
@@ -318,14 +302,14 @@ TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
        [&] {
          std::string b = original;
          b[30] ^= 0x20;
-         WriteWhole(key, b);
+         WriteWholeFile(key, b);
        }},
-      {"cut short", [&] { WriteWhole(key, original.substr(0, original.size() - 8)); }},
-      {"another build's", [&] { WriteWhole(key, otherKey); }},
+      {"cut short", [&] { WriteWholeFile(key, original.substr(0, original.size() - 8)); }},
+      {"another build's", [&] { WriteWholeFile(key, otherKey); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteWhole(key, original);
+    WriteWholeFile(key, original);
     c.spoil();
     DemoFile file(name_);
     OpenFile(file, kReadWriteDenyWrite);
@@ -333,7 +317,7 @@ TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
     EXPECT_NE(LastErrorText(file).find(key), std::string::npos) << LastErrorText(file);
     EXPECT_EQ(RecordCount(file), 0u);
   }
-  WriteWhole(key, original);
+  WriteWholeFile(key, original);
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
@@ -430,7 +414,7 @@ TEST_F(DataFileTest, SecondBuildOfTheSameFileIsRefused) {
 
 TEST_F(DataFileTest, UnfinishedBuildKeepsTheOldFileAndLeavesNothing) {
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy);
@@ -441,7 +425,7 @@ TEST_F(DataFileTest, UnfinishedBuildKeepsTheOldFileAndLeavesNothing) {
       file.reset();
     else
       CloseFile(*file);
-    EXPECT_EQ(ReadWhole(name_), old);
+    EXPECT_EQ(ReadWholeFile(name_), old);
     EXPECT_EQ(Entries(), entries);
   }
 }
@@ -451,9 +435,9 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   // Files that only look like a build's leftovers stay.
   for (const char* bystander : {"DEMOFILE.DAT.~backup1", "DEMOFILE.DATA.~abc123",
                                 "OTHER.DAT.~abc123", "DEMOFILE.DAT.0123456g.key"}) {
-    WriteWhole(folder_.PathOf(bystander), "x");
+    WriteWholeFile(folder_.PathOf(bystander), "x");
   }
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -466,7 +450,7 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_EQ(ReadWholeFile(name_), old);
   EXPECT_GT(Entries().size(), entries.size());
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);
@@ -528,7 +512,7 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
       {"sync error", &FailingCalls::fdatasyncError, EIO},
   };
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -539,14 +523,14 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
     ExpectSystemFailure(file, c.code, name_);
     ExpectBuildStaysFailed(file, c.code);
     EXPECT_LE(calls_.fdatasyncCalls, 1);  // never retried
-    EXPECT_EQ(ReadWhole(name_), old);
+    EXPECT_EQ(ReadWholeFile(name_), old);
     EXPECT_EQ(Entries(), entries);
   }
 }
 
 TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) {
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   calls_.renameTarget = name_;
   {
@@ -554,7 +538,7 @@ TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) 
     TryBuild(rebuild, 3);  // the same records: the same key name
     ExpectSystemFailure(rebuild, EIO, name_);
   }
-  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_EQ(ReadWholeFile(name_), old);
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
@@ -599,7 +583,7 @@ TEST_F(SystemFailureTest, ShortAndInterruptedWritesStillWriteEverything) {
 // fails instead of the process being killed.
 TEST_F(DataFileTest, FileSizeLimitFailsTheBuildAndKeepsTheOldFile) {
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -615,12 +599,12 @@ TEST_F(DataFileTest, FileSizeLimitFailsTheBuildAndKeepsTheOldFile) {
   ::signal(SIGXFSZ, previous);
   ExpectSystemFailure(file, EFBIG, name_);
   ExpectBuildStaysFailed(file, EFBIG);
-  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_EQ(ReadWholeFile(name_), old);
   EXPECT_EQ(Entries(), entries);
 }
 
 TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
-  WriteWhole(folder_.PathOf("plain"), "x");
+  WriteWholeFile(folder_.PathOf("plain"), "x");
   fs::create_directory(name_);
   struct Case {
     std::string name;
