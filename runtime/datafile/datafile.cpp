@@ -11,6 +11,7 @@ DemoFile::DemoFile(std::string fileName, DemoFileOptions options)
     : state_(std::make_unique<State>()) {
   state_->name = std::move(fileName);
   if (options.system != nullptr) state_->system = options.system;
+  state_->replaceAnyFile = options.replaceAnyRegularFile;
 }
 
 DemoFile::~DemoFile() = default;

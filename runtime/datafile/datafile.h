@@ -36,6 +36,12 @@ struct DemoFileOptions {
   // The system calls the object reads, writes, syncs and renames through;
   // null for the real ones. Not owned; must outlive the object.
   SystemCalls* system = nullptr;
+
+  // CreateFile replaces any regular file of the name. Without it, a regular
+  // file that does not begin as a demo data file does (FSDEMDAT; complete
+  // or damaged) is refused and kept. Directories and other kinds of file
+  // are refused either way.
+  bool replaceAnyRegularFile = false;
 };
 
 // A file object for the demo data file: its own record buffer DEM, its own
@@ -63,9 +69,13 @@ class DemoFile {
 // a build that FinishFile has not completed discards it: the old file stays.
 void CloseFile(DemoFile& file);
 
-// Starts a new, empty file in place of any file of that name. The old file
-// stays whole until FinishFile. Refused while another build of the same file
-// runs, and when the folder cannot take the file.
+// Starts a new, empty file in place of the file of that name; through a
+// symbolic link, in place of the file it points to (the link stays a link).
+// The old file stays whole until FinishFile. Refused, leaving nothing
+// behind: a directory or another kind of file than a regular one; a regular
+// file that is not a demo data file (unless replaceAnyRegularFile); a name
+// longer than its folder allows; while another build of the same file runs;
+// when the folder cannot take the file.
 void CreateFile(DemoFile& file);
 
 // Like CreateFile, and also refused before it starts when `records` records
@@ -74,8 +84,10 @@ void CreateFile(DemoFile& file, std::uint32_t records);
 
 // Opens the file (after CreateFile: the build in progress) with the given
 // access mode; kReadWriteDenyWrite is the one mode the driver offers. An
-// existing file is checked: a regular file, ours, of the size its header
-// gives, with its own key. While open, SCANFILE can still read the file and
+// existing file (through links) is checked: a regular file, ours by its
+// header, of the size its header gives. That reads the header alone, at any
+// number of records; the key beside the file is not needed, so a data file
+// copied, renamed or linked without it opens. While open, SCANFILE can still read the file and
 // a later CreateFile can still replace it (this object keeps reading the
 // file it opened).
 void OpenFile(DemoFile& file, unsigned accessMode);

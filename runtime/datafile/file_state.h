@@ -6,8 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "runtime/core/status.h"
@@ -57,6 +59,7 @@ Status HoldForReading(const std::string& path, int fd);
 struct DemoFile::State {
   std::string name;
   SystemCalls* system = &SystemCalls::Real();
+  bool replaceAnyFile = false;  // DemoFileOptions::replaceAnyRegularFile
   Status status;
   std::unique_ptr<datafile::Build, datafile::BuildDeleter> build;  // while a build is in progress
   bool buildFailed = false;   // a call of the build failed; the build is gone
@@ -72,6 +75,19 @@ struct DemoFile::State {
     buildFailed = true;
     Fail(std::move(e));
   }
+  // Out of memory: a build in progress is discarded (the old file stays),
+  // and the failure is said, in words if there is still room for them.
+  void FailForMemory() noexcept {
+    if (build) {
+      build.reset();
+      buildFailed = true;
+    }
+    status = Status::SystemError(ENOMEM, std::string());
+    try {
+      status = Status::FromErrno(ENOMEM, name, "cannot get the memory it needs");
+    } catch (const std::bad_alloc&) {
+    }
+  }
   void Close() {
     build.reset();
     buildFailed = false;
@@ -80,6 +96,21 @@ struct DemoFile::State {
     current = 0;
   }
 };
+
+namespace datafile {
+
+// Runs `operation` on `s`; running out of memory becomes a failure of `s`
+// instead of an exception.
+template <class Operation>
+void Guarded(DemoFile::State& s, Operation operation) noexcept {
+  try {
+    operation();
+  } catch (const std::bad_alloc&) {
+    s.FailForMemory();
+  }
+}
+
+}  // namespace datafile
 
 DemoFile::State& StateOf(DemoFile& file);
 const DemoFile::State& StateOf(const DemoFile& file);

@@ -1,12 +1,11 @@
-// The reading side of the driver: open an existing file, check its header
-// and its key, fetch records by number.
+// The reading side of the driver: open an existing file, check its header,
+// fetch records by number.
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <new>
 
-#include "runtime/datafile/crc32.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/datafile/file_state.h"
 
@@ -17,60 +16,10 @@ using datafile::Header;
 using datafile::SystemError;
 using datafile::UniqueFd;
 
-// Reads exactly `size` bytes at `offset`; a short read means the file is
-// not what its size promised.
-Status ReadExactly(SystemCalls& system, const std::string& path, int fd, void* data,
-                   std::size_t size, std::uint64_t offset, const Status& whenShort) {
-  std::size_t got = 0;
-  if (const int e = datafile::ReadAll(system, fd, data, size, offset, got))
-    return SystemError(path, "cannot read", e);
-  if (got < size) return whenShort;
-  return Status::Ok();
-}
-
-// The key must be the one written with this data file: same build, same
-// count, intact.
-Status CheckKey(SystemCalls& system, const std::string& dataPath, const Header& header) {
-  const std::string path = datafile::KeyFileName(dataPath, header.fingerprint);
-  UniqueFd fd;
-  struct stat st;
-  if (Status e = datafile::OpenRegularFile(path, fd, st); !e.ok()) return e;
-  const Status foreign = datafile::Corrupt(path, "is not the key of " + dataPath);
-  const std::uint64_t checked = datafile::KeyFileSize(header.records) - datafile::kKeyTrailerSize;
-  if (static_cast<std::uint64_t>(st.st_size) != checked + datafile::kKeyTrailerSize) return foreign;
-
-  datafile::KeyHeaderBytes keyHeader;
-  if (Status e =
-          ReadExactly(system, path, fd.Get(), keyHeader.data(), keyHeader.size(), 0, foreign);
-      !e.ok())
-    return e;
-  if (!datafile::KeyHeaderMatches(keyHeader, header)) return foreign;
-
-  std::vector<unsigned char> chunk(std::size_t{1} << 20);
-  std::uint32_t crc = 0;
-  for (std::uint64_t offset = 0; offset < checked;) {
-    const auto size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), checked - offset));
-    if (Status e = ReadExactly(system, path, fd.Get(), chunk.data(), size, offset, foreign);
-        !e.ok())
-      return e;
-    crc = datafile::Crc32(crc, chunk.data(), size);
-    offset += size;
-  }
-  unsigned char t[datafile::kKeyTrailerSize];
-  if (Status e = ReadExactly(system, path, fd.Get(), t, sizeof t, checked, foreign); !e.ok())
-    return e;
-  const std::uint32_t stored = std::uint32_t{t[0]} | std::uint32_t{t[1]} << 8 |
-                               std::uint32_t{t[2]} << 16 | std::uint32_t{t[3]} << 24;
-  if (stored != crc) return datafile::Corrupt(path, "damaged key (checksum mismatch)");
-  return Status::Ok();
-}
-
-}  // namespace
-
-void OpenFile(DemoFile& file, unsigned accessMode) {
-  DemoFile::State& s = StateOf(file);
-  if (s.buildFailed) return;
+// Opening reads the header alone, whatever the number of records: the
+// records need no key, so a data file copied, renamed or linked without
+// it opens, and a key is never read on the way to a record.
+void Open(DemoFile::State& s, unsigned accessMode) {
   if (accessMode != kReadWriteDenyWrite) {
     char mode[16];
     std::snprintf(mode, sizeof mode, "0x%X", accessMode);
@@ -84,11 +33,18 @@ void OpenFile(DemoFile& file, unsigned accessMode) {
   if (Status e = datafile::OpenRegularFile(s.name, fd, st); !e.ok()) return s.Fail(std::move(e));
   if (Status e = datafile::ReadHeader(*s.system, s.name, fd.Get(), st, header); !e.ok())
     return s.Fail(std::move(e));
-  if (Status e = CheckKey(*s.system, s.name, header); !e.ok()) return s.Fail(std::move(e));
   if (Status e = datafile::HoldForReading(s.name, fd.Get()); !e.ok()) return s.Fail(std::move(e));
   s.data = std::move(fd);
   s.records = header.records;
   s.Succeed();
+}
+
+}  // namespace
+
+void OpenFile(DemoFile& file, unsigned accessMode) {
+  DemoFile::State& s = StateOf(file);
+  if (s.buildFailed) return;
+  datafile::Guarded(s, [&] { Open(s, accessMode); });
 }
 
 std::uint32_t RecordCount(const DemoFile& file) {
@@ -96,8 +52,9 @@ std::uint32_t RecordCount(const DemoFile& file) {
   return s.build ? datafile::RecordsAdded(*s.build) : s.records;
 }
 
-void GetRecordByNumber(DemoFile& file, std::uint32_t number) {
-  DemoFile::State& s = StateOf(file);
+namespace {
+
+void Fetch(DemoFile& file, DemoFile::State& s, std::uint32_t number) {
   if (!s.data) return s.Fail(Status::InvalidArgument(s.name + ": is not open for reading", EBADF));
   if (number == 0 || number > s.records) {
     return s.Fail(Status::InvalidArgument(s.name + ": has no record " + std::to_string(number) +
@@ -120,6 +77,13 @@ void GetRecordByNumber(DemoFile& file, std::uint32_t number) {
   file.DEM = record;
   s.current = number;
   s.Succeed();
+}
+
+}  // namespace
+
+void GetRecordByNumber(DemoFile& file, std::uint32_t number) {
+  DemoFile::State& s = StateOf(file);
+  datafile::Guarded(s, [&] { Fetch(file, s, number); });
 }
 
 std::uint32_t CurrentRecordNumber(const DemoFile& file) { return StateOf(file).current; }

@@ -10,15 +10,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/datafile/io.h"
+#include "runtime/datafile/signals.h"
 #include "searchkit/layout.h"
 #include "searchkit/little_endian.h"
 #include "tests/support/demo_files.h"
@@ -172,8 +176,8 @@ TEST_F(DataFileTest, CreatingAgainDiscardsTheOldRecords) {
   ASSERT_EQ(RecordCount(file), 2u);
   GetRecordByNumber(file, 1);
   EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(100)));
-  EXPECT_EQ(Entries(), (std::set<std::string>{"DEMOFILE.DAT", "DEMOFILE.DAT.lock",
-                                              fs::path(KeyPath()).filename()}));
+  // The data file and its key, and nothing else: no lock file stays.
+  EXPECT_EQ(Entries(), (std::set<std::string>{"DEMOFILE.DAT", fs::path(KeyPath()).filename()}));
 }
 
 TEST_F(DataFileTest, TheSameRecordsMakeTheSameFileAndKey) {
@@ -279,7 +283,9 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
   EXPECT_EQ(LastError(device), EINVAL) << LastErrorText(device);
 }
 
-TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
+// The records need no key: a key that is missing, damaged or another
+// file's never keeps them from being read.
+TEST_F(DataFileTest, OpenReadsTheRecordsWhateverBecameOfTheKey) {
   BuildFile(name_, 4);
   const std::string otherFolder = folder_.PathOf("other");
   fs::create_directory(otherFolder);
@@ -313,9 +319,10 @@ TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
     c.spoil();
     DemoFile file(name_);
     OpenFile(file, kReadWriteDenyWrite);
-    EXPECT_NE(LastError(file), 0);
-    EXPECT_NE(LastErrorText(file).find(key), std::string::npos) << LastErrorText(file);
-    EXPECT_EQ(RecordCount(file), 0u);
+    ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+    ASSERT_EQ(RecordCount(file), 4u);
+    GetRecordByNumber(file, 4);
+    EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(4)));
   }
   WriteWholeFile(key, original);
   DemoFile file(name_);
@@ -569,8 +576,14 @@ TEST_F(SystemFailureTest, ShortAndInterruptedWritesStillWriteEverything) {
     int calls_ = 0;
   } shortWrites;
   BuildFile(name_, 300, 1, {.system = &shortWrites});
+  const std::string plain = folder_.PathOf("plain");
+  fs::create_directory(plain);
+  BuildFile(plain + "/DEMOFILE.DAT", 300);
+  EXPECT_EQ(ReadWholeFile(name_), ReadWholeFile(plain + "/DEMOFILE.DAT"));
+  EXPECT_EQ(ReadWholeFile(KeyPath()),
+            ReadWholeFile(plain + "/" + fs::path(KeyPath()).filename().string()));
   DemoFile file(name_);
-  OpenFile(file, kReadWriteDenyWrite);  // checks the header's and the key's checksums
+  OpenFile(file, kReadWriteDenyWrite);  // checks the header's checksum
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
   ASSERT_EQ(RecordCount(file), 300u);
   for (std::uint32_t k : {1u, 150u, 300u}) {
@@ -630,7 +643,7 @@ TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
     ExpectSystemFailure(file, c.error, c.name);
     ExpectBuildStaysFailed(file, c.error);
     EXPECT_TRUE(fs::is_directory(name_));
-    EXPECT_EQ(Entries().size(), entries.size() + (c.name == name_));  // only the lock file
+    EXPECT_EQ(Entries(), entries);  // a refused build leaves nothing
   }
 }
 
@@ -661,4 +674,202 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
 
 }  // namespace
 
+}  // namespace fleetscan::rt
+
+namespace fleetscan::rt {
+namespace {
+
+// A data file goes where the user takes it: alone, under another name,
+// behind a link. Each opens and reads the same records.
+TEST_F(DataFileTest, CopiedRenamedAndLinkedDataFilesOpen) {
+  BuildFile(name_, 6);
+  const std::string elsewhere = folder_.PathOf("elsewhere");
+  fs::create_directory(elsewhere);
+  fs::copy_file(name_, elsewhere + "/DEMOFILE.DAT");  // without its key
+  fs::copy_file(name_, folder_.PathOf("renamed.dat"));
+  fs::create_symlink(name_, folder_.PathOf("link.dat"));
+  fs::create_symlink("elsewhere/DEMOFILE.DAT", folder_.PathOf("relative-link.dat"));
+  for (const std::string& path :
+       {elsewhere + "/DEMOFILE.DAT", folder_.PathOf("renamed.dat"), folder_.PathOf("link.dat"),
+        folder_.PathOf("relative-link.dat")}) {
+    SCOPED_TRACE(path);
+    DemoFile file(path);
+    OpenFile(file, kReadWriteDenyWrite);
+    ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+    ASSERT_EQ(RecordCount(file), 6u);
+    for (std::uint32_t k : {1u, 6u}) {
+      GetRecordByNumber(file, k);
+      EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(static_cast<int>(k))));
+    }
+  }
+}
+
+// Through a symbolic link a build replaces the file it points to; the link
+// stays a link, and the key goes beside the file, not beside the link.
+TEST_F(DataFileTest, BuildThroughALinkReplacesTheFileItPointsTo) {
+  const std::string data = folder_.PathOf("data");
+  fs::create_directory(data);
+  fs::create_symlink("data/real.dat", name_);  // dangling until the first build
+  for (int first : {1, 20}) {
+    SCOPED_TRACE(first);
+    BuildFile(name_, 4, first);
+    EXPECT_TRUE(fs::is_symlink(name_));
+    EXPECT_EQ(Entries(), std::set<std::string>({"DEMOFILE.DAT", "data"}));
+    std::set<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(data)) beside.insert(entry.path().filename());
+    ASSERT_EQ(beside.size(), 2u);
+    EXPECT_TRUE(beside.count("real.dat"));
+    DemoFile file(name_);
+    OpenFile(file, kReadWriteDenyWrite);
+    GetRecordByNumber(file, 1);
+    EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(first)));
+  }
+}
+
+// The sweep removes a key of ours whose data file was replaced, and nothing
+// that only looks like one of the build's files.
+TEST_F(DataFileTest, SweepRemovesOnlyWhatItCanProveIsItsOwn) {
+  BuildFile(name_, 3);
+  const std::string oldKey = KeyPath();
+  const std::string dataCopy = ReadWholeFile(name_);
+  const std::string otherFolder = folder_.PathOf("other");
+  fs::create_directory(otherFolder);
+  BuildFile(otherFolder + "/DEMOFILE.DAT", 5, 40);
+  std::string otherKeyName;
+  for (const auto& e : fs::directory_iterator(otherFolder)) {
+    if (e.path().extension() == ".key") otherKeyName = e.path().filename();
+  }
+  const std::map<std::string, std::string> bystanders = {
+      {"DEMOFILE.DAT.~backup", "my notes"},
+      {"DEMOFILE.DAT.~v2demo", dataCopy},                 // a valid data file
+      {"DEMOFILE.DAT.00000001.key", "notes, not a key"},  // a key's name
+      {"DEMOFILE.DAT.lock", ""},
+      {".fleetscan-build-00000000.tmp", "someone else's"},
+      {"OTHER.DAT.00000002.key", ReadWholeFile(oldKey)},  // a key of ours, another name's
+  };
+  for (const auto& [name, bytes] : bystanders) WriteWholeFile(folder_.PathOf(name), bytes);
+  // A key of ours under this file's key name, of a fingerprint it does not
+  // hold: it is named wrong for its content, so it is not proven ours.
+  const std::string misnamed = folder_.PathOf("DEMOFILE.DAT.0000abcd.key");
+  fs::copy_file(otherFolder + "/" + otherKeyName, misnamed);
+
+  BuildFile(name_, 3, 11);  // other codes: another key
+  EXPECT_FALSE(fs::exists(oldKey));
+  for (const auto& [name, bytes] : bystanders) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadWholeFile(folder_.PathOf(name)), bytes);
+  }
+  EXPECT_TRUE(fs::exists(misnamed));
+
+  // The key of the other folder's file, put here under its own name, is one
+  // of ours for this name and of no file here: the next build sweeps it.
+  fs::copy_file(otherFolder + "/" + otherKeyName, folder_.PathOf(otherKeyName));
+  BuildFile(name_, 3, 11);
+  EXPECT_FALSE(fs::exists(folder_.PathOf(otherKeyName)));
+  EXPECT_TRUE(fs::exists(otherFolder + "/" + otherKeyName));
+}
+
+// A regular file that is not a demo data file is kept unless the caller
+// says to replace any file; a damaged file of ours is replaced.
+TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
+  const std::string notes = folder_.PathOf("notes.txt");
+  const std::string text = "shopping list\n";
+  WriteWholeFile(notes, text);
+  const auto entries = Entries();
+  DemoFile file(notes);
+  TryBuild(file, 3);
+  ExpectBuildStaysFailed(file, EEXIST);
+  EXPECT_EQ(LastStatus(file).category(), Status::Category::kRefused);
+  EXPECT_EQ(LastErrorText(file), notes + ": is not a demo data file, so it is not replaced");
+  EXPECT_EQ(ReadWholeFile(notes), text);
+  EXPECT_EQ(Entries(), entries);
+
+  DemoFile forced(notes, {.replaceAnyRegularFile = true});
+  TryBuild(forced, 3);
+  EXPECT_EQ(LastError(forced), 0) << LastErrorText(forced);
+  CloseFile(forced);
+
+  // Ours by its signature, damaged: replaced as any file of ours.
+  BuildFile(name_, 3);
+  std::string damaged = ReadWholeFile(name_);
+  damaged.resize(30);
+  WriteWholeFile(name_, damaged);
+  BuildFile(name_, 2, 7);
+  DemoFile reread(name_);
+  OpenFile(reread, kReadWriteDenyWrite);
+  EXPECT_EQ(RecordCount(reread), 2u);
+}
+
+// Names up to the folder's limit work: the build's side names never exceed
+// it. One byte more is refused, leaving nothing.
+TEST_F(DataFileTest, NamesUpToTheSystemsLimitWork) {
+  const long limit = ::pathconf(folder_.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  for (std::size_t length :
+       {static_cast<std::size_t>(limit) - 12, static_cast<std::size_t>(limit)}) {
+    SCOPED_TRACE(length);
+    const std::string name = folder_.PathOf(std::string(length - 4, 'n') + ".DAT");
+    BuildFile(name, 3);
+    BuildFile(name, 4, 9);  // and once more, which sweeps the first key
+    std::size_t keys = 0;
+    for (const auto& entry : Entries()) {
+      EXPECT_LE(entry.size(), static_cast<std::size_t>(limit));
+      keys += entry.ends_with(".key");
+    }
+    EXPECT_EQ(keys, 1u);
+    DemoFile file(name);
+    OpenFile(file, kReadWriteDenyWrite);
+    EXPECT_EQ(RecordCount(file), 4u) << LastErrorText(file);
+    fs::remove(name);
+    fs::remove(KeyPath());
+  }
+  const std::string tooLong = folder_.PathOf(std::string(static_cast<std::size_t>(limit) + 1, 'n'));
+  DemoFile file(tooLong);
+  CreateFile(file);
+  ExpectSystemFailure(file, ENAMETOOLONG, tooLong);
+  EXPECT_TRUE(Entries().empty());
+}
+
+// Readers that open the file while builds replace it again and again always
+// get a whole file: the old one or the new one, never an error.
+TEST_F(DataFileTest, ReadersDuringReplacementsAlwaysOpenAWholeFile) {
+  BuildFile(name_, 50);
+  std::atomic<bool> done = false;
+  std::thread builder([&] {
+    for (int round = 0; round < 40; ++round) BuildFile(name_, 50 + round % 2, 1 + round % 3);
+    done = true;
+  });
+  int reads = 0, failures = 0;
+  while ((!done || reads < 100) && failures == 0) {
+    DemoFile file(name_);
+    OpenFile(file, kReadWriteDenyWrite);
+    const std::uint32_t count = RecordCount(file);
+    GetRecordByNumber(file, count);
+    EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+    EXPECT_TRUE(count == 50 || count == 51) << count;
+    failures += LastError(file) != 0 || (count != 50 && count != 51);
+    ++reads;
+  }
+  builder.join();
+}
+
+// What a signal handler calls when the program is interrupted: the build's
+// files go, the old file and its key stay, the build cannot finish.
+TEST_F(DataFileTest, RemovingBuildTemporariesLeavesTheOldFile) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  DemoFile file(name_);
+  CreateFile(file);
+  for (int i = 0; i < 20000; ++i) AddRecord(file);
+  ASSERT_GT(Entries().size(), entries.size());
+  RemoveBuildTemporaries();
+  EXPECT_EQ(Entries(), entries);
+  FinishFile(file);
+  EXPECT_NE(LastError(file), 0);
+  EXPECT_EQ(ReadWholeFile(name_), old);
+  EXPECT_EQ(Entries(), entries);
+}
+
+}  // namespace
 }  // namespace fleetscan::rt
