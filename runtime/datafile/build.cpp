@@ -173,6 +173,25 @@ Status CheckFreeSpace(const Build& b, std::uint32_t records) {
                                      " bytes needed, " + std::to_string(free) + " bytes free");
 }
 
+// Removes the build file at `path` that another user's killed build left
+// and this user may not write: when it is ours by its content and, with
+// `locked`, no build holds its lock. True when it is gone.
+bool RemoveAbandoned(SystemCalls& system, const std::string& path, bool locked) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !LooksLikeOurs(Head(system, fd.Get()))) {
+    return false;
+  }
+  if (locked) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (::fcntl(fd.Get(), F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
 // Opens the build file `suffix` of the target, creating it, and makes it
 // ours and empty. With `lock`, first takes the build lock on it: a live
 // build holds it, and only a file that nobody holds is taken over.
@@ -180,7 +199,11 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
   const std::string path = b.InFolder(TemporaryName(b.place.base, suffix));
   for (int attempt = 0; attempt < 10; ++attempt) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!fd) return SystemError(b.name, "cannot create a new file beside it", errno);
+    if (!fd) {
+      const int error = errno;
+      if ((error == EACCES || error == EPERM) && RemoveAbandoned(*b.system, path, lock)) continue;
+      return SystemError(b.name, "cannot create a new file beside it", error);
+    }
     if (lock) {
       struct flock range {};
       range.l_type = F_WRLCK;
@@ -280,7 +303,7 @@ void Add(DemoFile& file, DemoFile::State& s) {
     return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   }
   if (const int e = b.keys->Add(file.DEM.CODE, b.header.records + 1)) {
-    if (e == ENOMEM) return s.FailForMemory();
+    if (e == ENOMEM) return s.FailForMemory(true);
     return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
   }
   // The fingerprint: the codes in record order, all the key depends on.
@@ -303,7 +326,7 @@ void Finish(DemoFile::State& s) {
     return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", errno));
   }
   e = b.keys->WriteTo(b.key.Fd(), b.header);
-  if (e == ENOMEM) return s.FailForMemory();
+  if (e == ENOMEM) return s.FailForMemory(true);
   if (e == 0 && s.system->Fdatasync(b.key.Fd()) != 0) e = errno;
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
   // Readers may open the new file the moment it has the name: from here on
@@ -347,22 +370,22 @@ void Finish(DemoFile::State& s) {
 
 void CreateFile(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
-  Guarded(s, [&] { Create(s, std::nullopt); });
+  Guarded(s, true, [&] { Create(s, std::nullopt); });
 }
 
 void CreateFile(DemoFile& file, std::uint32_t records) {
   DemoFile::State& s = StateOf(file);
-  Guarded(s, [&] { Create(s, records); });
+  Guarded(s, true, [&] { Create(s, records); });
 }
 
 void AddRecord(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
-  Guarded(s, [&] { Add(file, s); });
+  Guarded(s, true, [&] { Add(file, s); });
 }
 
 void FinishFile(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
-  Guarded(s, [&] { Finish(s); });
+  Guarded(s, true, [&] { Finish(s); });
 }
 
 }  // namespace fleetscan::rt

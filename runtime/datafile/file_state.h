@@ -75,10 +75,10 @@ struct DemoFile::State {
     buildFailed = true;
     Fail(std::move(e));
   }
-  // Out of memory: a build in progress is discarded (the old file stays),
+  // Out of memory: when `building`, the build is discarded (the old file stays),
   // and the failure is said, in words if there is still room for them.
-  void FailForMemory() noexcept {
-    if (build) {
+  void FailForMemory(bool building) noexcept {
+    if (building) {
       build.reset();
       buildFailed = true;
     }
@@ -100,13 +100,13 @@ struct DemoFile::State {
 namespace datafile {
 
 // Runs `operation` on `s`; running out of memory becomes a failure of `s`
-// instead of an exception.
+// instead of an exception (of the build, when `building`).
 template <class Operation>
-void Guarded(DemoFile::State& s, Operation operation) noexcept {
+void Guarded(DemoFile::State& s, bool building, Operation operation) noexcept {
   try {
     operation();
   } catch (const std::bad_alloc&) {
-    s.FailForMemory();
+    s.FailForMemory(building);
   }
 }
 

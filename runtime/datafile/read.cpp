@@ -44,7 +44,7 @@ void Open(DemoFile::State& s, unsigned accessMode) {
 void OpenFile(DemoFile& file, unsigned accessMode) {
   DemoFile::State& s = StateOf(file);
   if (s.buildFailed) return;
-  datafile::Guarded(s, [&] { Open(s, accessMode); });
+  datafile::Guarded(s, false, [&] { Open(s, accessMode); });
 }
 
 std::uint32_t RecordCount(const DemoFile& file) {
@@ -83,7 +83,7 @@ void Fetch(DemoFile& file, DemoFile::State& s, std::uint32_t number) {
 
 void GetRecordByNumber(DemoFile& file, std::uint32_t number) {
   DemoFile::State& s = StateOf(file);
-  datafile::Guarded(s, [&] { Fetch(file, s, number); });
+  datafile::Guarded(s, false, [&] { Fetch(file, s, number); });
 }
 
 std::uint32_t CurrentRecordNumber(const DemoFile& file) { return StateOf(file).current; }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -869,6 +870,83 @@ TEST_F(DataFileTest, RemovingBuildTemporariesLeavesTheOldFile) {
   EXPECT_NE(LastError(file), 0);
   EXPECT_EQ(ReadWholeFile(name_), old);
   EXPECT_EQ(Entries(), entries);
+}
+
+// A program's SIGINT handler that calls RemoveBuildTemporaries, as the
+// command line's does: interrupted mid-build, nothing of the build stays.
+TEST_F(DataFileTest, InterruptedBuildLeavesOnlyTheOldFile) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGINT, [](int) {
+      RemoveBuildTemporaries();
+      ::_exit(3);
+    });
+    DemoFile file(name_);
+    CreateFile(file);
+    for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    for (;;) AddRecord(file);
+  }
+  ::close(ready[1]);
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_EQ(Entries(), entries);
+  EXPECT_EQ(ReadWholeFile(name_), old);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Out of memory is a failure like any other: the old file stays, the
+// message names the file, the process goes on.
+TEST_F(DataFileTest, OutOfMemoryFailsTheBuildAndKeepsTheOldFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit";
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  // Room for less than the build's write buffer; room for part of the key.
+  for (const unsigned long room : {256ul << 10, 12ul << 20}) {
+    SCOPED_TRACE(room);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::ifstream statm("/proc/self/statm");
+      unsigned long pages = 0;
+      statm >> pages;
+      const rlimit limit{pages * ::sysconf(_SC_PAGESIZE) + room,
+                         pages * ::sysconf(_SC_PAGESIZE) + room};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
+      DemoFile file(name_);
+      CreateFile(file);
+      for (int i = 0; i < 3'000'000 && LastError(file) == 0; ++i) AddRecord(file);
+      FinishFile(file);
+      const bool said = LastError(file) == ENOMEM &&
+                        LastErrorText(file).find(name_) != std::string::npos &&
+                        LastStatus(file).IsSystemError();
+      if (!said) std::fprintf(stderr, "%d %s\n", LastError(file), LastErrorText(file).c_str());
+      ::_exit(said ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(name_), old);
+    EXPECT_EQ(Entries(), entries);
+  }
 }
 
 }  // namespace
