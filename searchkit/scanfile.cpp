@@ -114,6 +114,29 @@ struct Query {
   unsigned All() const { return (1u << count) - 1; }
 };
 
+// The query's preparation, once per scan: each non-empty string becomes a
+// pattern whose probes suit the bytes of `sample` (the first chunk), and the
+// one expected to occur least often leads.
+Query PrepareQuery(const unsigned char (&strings)[kStrings][kMaxStringLength],
+                   const std::size_t (&lengths)[kStrings], unsigned char fold,
+                   const unsigned char* sample, std::size_t sampleSize) {
+  searchkit::CountKeys(sample, sampleSize, fold, work.counts);
+  Query query;
+  double fewest = 2;
+  for (int i = 0; i < kStrings; ++i) {
+    if (lengths[i] == 0) continue;
+    Pattern& pattern = query.patterns[query.count];
+    pattern = searchkit::MakePattern(strings[i], lengths[i], fold, work.counts);
+    const double hits = searchkit::ExpectedProbeHits(pattern, work.counts);
+    if (hits < fewest) {
+      fewest = hits;
+      query.lead = query.count;
+    }
+    ++query.count;
+  }
+  return query;
+}
+
 // Scans the open file from `position`, whose first byte begins record
 // `startRecord` + 1's window. Returns the number of the first record whose
 // window holds every string, 0 when there is none or the system fails.
@@ -129,21 +152,7 @@ std::uint32_t ScanFrom(int fd, std::uint64_t position, std::uint32_t slotLength,
   if (got <= 0) return 0;
   std::size_t n = static_cast<std::size_t>(got);
 
-  searchkit::CountKeys(buffer, n, fold, work.counts);
-  Query query;
-  double fewest = 2;
-  for (int i = 0; i < kStrings; ++i) {
-    if (lengths[i] == 0) continue;
-    Pattern& pattern = query.patterns[query.count];
-    pattern = searchkit::MakePattern(work.strings[i], lengths[i], fold,
-                                     work.counts);
-    const double hits = searchkit::ExpectedProbeHits(pattern, work.counts);
-    if (hits < fewest) {
-      fewest = hits;
-      query.lead = query.count;
-    }
-    ++query.count;
-  }
+  const Query query = PrepareQuery(work.strings, lengths, fold, buffer, n);
   const Pattern& lead = query.patterns[query.lead];
   const unsigned leadMet = 1u << query.lead;
 
