@@ -47,15 +47,17 @@ std::size_t FirstMatchingWindow(const Query& query, const unsigned char* data,
                                 std::size_t R) {
   const Pattern& lead = query.patterns[query.lead];
   for (std::size_t p = FindPattern(lead, data, from, n, end); p < n;
-       p = FindPattern(lead, data, p, n, end)) {
-    const std::size_t window = p / R * R;
+       p = FindPattern(lead, data, from, n, end)) {
+    // Where matches are dense the hit lies in the first window searched:
+    // no division then.
+    const std::size_t window = p - from < R ? from : from + (p - from) / R * R;
     bool all = true;
     for (int i = 0; i < query.count && all; ++i) {
       all = i == query.lead ||
             FindPattern(query.patterns[i], data, window, window + R, end) < window + R;
     }
     if (all) return window;
-    p = window + R;  // the test depends on the window alone
+    from = window + R;  // the test depends on the window alone
   }
   return n;
 }

@@ -1,6 +1,7 @@
 #include "searchkit/scan_session.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,16 +9,27 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "searchkit/layout.h"
 #include "searchkit/little_endian.h"
 #include "searchkit/query.h"
+#include "searchkit/worker_pool.h"
 
 namespace fleetscan::searchkit {
 
 namespace {
+
+// Windows from one window start to a later one; no division in the common
+// cases of dense matches.
+inline std::size_t WindowsBetween(std::size_t from, std::size_t to, std::size_t R) {
+  const std::size_t d = to - from;
+  return d == 0 ? 0 : d == R ? 1 : d / R;
+}
 
 // An occurrence that begins in a chunk's last window may run on into the
 // next chunk by up to this many bytes: each read takes them too, so every
@@ -32,6 +44,16 @@ constexpr std::size_t kLargestChunk = 512 * 1024;
 // The bytes whose counts choose the patterns' probes.
 constexpr std::size_t kSampleBytes = 32 * 1024;
 
+// Parallel scans: the calling thread scans this much alone first; then the
+// rest goes in slices of whole windows, all the threads' buffers together
+// within the budget, each slice at least the smallest read that runs at
+// full speed. Threads are chosen one per kBytesPerThread of the rest.
+constexpr std::uint64_t kSoloBytes = 4 * 1024 * 1024;
+constexpr std::size_t kBufferBudget = 8 * 1024 * 1024;
+constexpr std::size_t kSmallestSlice = 128 * 1024;
+constexpr std::uint64_t kBytesPerThread = 8 * 1024 * 1024;
+constexpr unsigned kMostThreads = 32;
+
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // The file as it was opened: any other identity or size later means the
@@ -45,37 +67,69 @@ struct Identity {
 
 Identity IdentityOf(const struct stat& s) { return {s.st_dev, s.st_ino, s.st_size}; }
 
+// How a step that touches the file went: code kNone when well.
+struct Outcome {
+  ScanCode code = ScanCode::kNone;
+  int error = 0;
+  std::string what;
+  bool ok() const { return code == ScanCode::kNone; }
+};
+
+unsigned CoresAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 }  // namespace
 
 class ScanSession::Impl {
  public:
   Impl(std::string_view fileName, std::span<const std::string_view> strings, ScanMode mode,
        std::uint32_t startRecord, ScanOptions options);
-  ~Impl() {
-    if (fd_ >= 0) close(fd_);
-  }
+  ~Impl();
 
-  std::optional<std::uint32_t> Next();
-  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  // The next record, or 0 when the scan stopped. A plain number: an
+  // optional passed up through each call costs more than the search itself
+  // where every record matches.
+  std::uint32_t Next();
+  void Cancel();
 
   ScanStatus status_;
-  std::uint64_t bytesRead_ = 0;
+  std::atomic<std::uint64_t> bytesRead_{0};
   double seconds_ = 0;
   unsigned threads_ = 1;
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  bool Fail(ScanCode code, std::string what, int error = 0);
+  // A slice of the file for the parallel part of the scan, in slot
+  // index % slots_.size() of the ring.
+  struct Slot {
+    enum class State { kFree, kRunning, kDone } state = State::kFree;
+    std::vector<std::uint32_t> records;  // its matches, in file order
+    bool lastRecord = false;  // no record number is left after these
+    Outcome outcome;
+  };
+
+  bool Fail(const Outcome& outcome);
   bool End(ScanCode code);
   bool ReadHeader();
-  // Reads `count` bytes at `offset`, all of them, or fails the session.
-  bool ReadAll(unsigned char* to, std::size_t count, std::uint64_t offset);
-  bool CheckIdentity();
-  // Reads the chunk after the current one; false when the scan ended.
+  Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
+  Outcome CheckIdentity() const;
   bool ReadNextChunk();
   Clock::time_point Now() const { return options_.now ? options_.now() : Clock::now(); }
   void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+  std::uint32_t NextSerial();
+  std::uint32_t NextParallel();
+  void StartParallel();
+  // Scans one slice if one may start; false when none may.
+  bool ScanASlice(unsigned char* buffer, std::unique_lock<std::mutex>& lock);
+  void Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot);
+  void Help();
+  void CallHelpers(std::unique_lock<std::mutex>& lock);
 
   std::string fileName_;
   std::string strings_[kMaxStrings];
@@ -93,8 +147,8 @@ class ScanSession::Impl {
   bool clockStarted_ = false;
   Clock::time_point started_;
 
-  // The chunk in memory: windows in buffer_[0, n_), valid bytes to end_;
-  // windows before pos_ are done.
+  // The serial part. The chunk in memory: windows in buffer_[0, n_), valid
+  // bytes to end_; windows before pos_ are done.
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t largest_ = 0;  // whole windows
@@ -102,6 +156,25 @@ class ScanSession::Impl {
   std::uint64_t chunkOffset_ = 0;  // of buffer_[0]
   std::uint64_t chunkWindow_ = 0;  // windows before buffer_[0], from the first
   std::size_t n_ = 0, end_ = 0, pos_ = 0;
+  std::size_t posWindow_ = 0;  // pos_ / R_
+
+  // The parallel part, from chunkOffset_ on when it began: slices of
+  // sliceBytes_ (whole windows), slice k of record window
+  // chunkWindow_ + k * (sliceBytes_ / R_) on. Guarded by mutex_.
+  bool parallel_ = false;
+  std::size_t sliceBytes_ = 0;
+  std::uint64_t slices_ = 0;
+  std::uint64_t parallelOffset_ = 0, parallelWindow_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  std::uint64_t delivering_ = 0;  // the slice Next takes matches from
+  std::uint64_t nextToStart_ = 0;
+  std::uint64_t firstWithMatches_ = UINT64_MAX;  // the earliest done slice at or after delivering_ with matches
+  unsigned helpers_ = 0;  // pool jobs running for this session
+  bool listing_ = false;  // Next has taken every match of a slice and asked on
+  std::size_t taken_ = 0;  // matches of slice delivering_ already given
+  const Slot* current_ = nullptr;  // slice delivering_'s slot, once done
 };
 
 ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_view> strings,
@@ -109,25 +182,25 @@ ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_v
     : fileName_(fileName), startRecord_(startRecord), options_(std::move(options)) {
   fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
   if (strings.empty() || strings.size() > kMaxStrings) {
-    Fail(ScanCode::kArgument, "from 1 to 4 search strings are needed");
+    Fail({ScanCode::kArgument, 0, "from 1 to 4 search strings are needed"});
     return;
   }
   for (std::size_t i = 0; i < strings.size(); ++i) {
     if (strings[i].size() > kMaxStringLength) {
-      Fail(ScanCode::kArgument, "search string " + std::to_string(i + 1) + " is over 30 bytes");
+      Fail({ScanCode::kArgument, 0, "search string " + std::to_string(i + 1) + " is over 30 bytes"});
       return;
     }
     strings_[i] = std::string(strings[i]);
   }
   if (strings_[0].empty()) {
-    Fail(ScanCode::kArgument, "the first search string is empty");
+    Fail({ScanCode::kArgument, 0, "the first search string is empty"});
     return;
   }
   // PATH_MAX counts the terminating zero; a name cut short could open
   // another file, and one with a zero byte in it would be cut by the system.
   if (fileName_.empty() || fileName_.size() > PATH_MAX - 1 ||
       fileName_.find('\0') != std::string::npos) {
-    Fail(ScanCode::kArgument, "the file name is empty, too long or holds a zero byte");
+    Fail({ScanCode::kArgument, 0, "the file name is empty, too long or holds a zero byte"});
     return;
   }
   // Only a regular file is scanned: a FIFO would block the open (hence
@@ -135,40 +208,54 @@ ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_v
   do {
     fd_ = open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) {
-    Fail(ScanCode::kOpen, "cannot open", errno);
-    return;
-  }
   struct stat s;
-  if (fstat(fd_, &s) != 0) {
-    Fail(ScanCode::kOpen, "cannot open", errno);
+  if (fd_ < 0 || fstat(fd_, &s) != 0) {
+    Fail({ScanCode::kOpen, errno, "cannot open"});
     return;
   }
   if (!S_ISREG(s.st_mode)) {
-    Fail(ScanCode::kOpen, "not a regular file");
+    Fail({ScanCode::kOpen, 0, "not a regular file"});
     return;
   }
   identity_ = IdentityOf(s);
   ReadHeader();
 }
 
-bool ScanSession::Impl::Fail(ScanCode code, std::string what, int error) {
+ScanSession::Impl::~Impl() {
+  // Pool jobs may still be scanning slices of this session: stop them and
+  // wait until the last one has let go.
+  {
+    std::unique_lock lock(mutex_);
+    cancelled_.store(true, std::memory_order_relaxed);
+    changed_.wait(lock, [this] { return helpers_ == 0; });
+  }
+  if (fd_ >= 0) close(fd_);
+}
+
+void ScanSession::Impl::Cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_.store(true, std::memory_order_relaxed);
+  }
+  changed_.notify_all();
+}
+
+bool ScanSession::Impl::Fail(const Outcome& outcome) {
   if (status_.code != ScanCode::kNone) return false;
-  status_.code = code;
-  status_.systemError = error;
-  status_.message = fileName_ + ": " + what;
-  if (error != 0) status_.message += ": " + SystemReason(error);
-  buffer_.reset();
+  status_.code = outcome.code;
+  status_.systemError = outcome.error;
+  status_.message = fileName_ + ": " + outcome.what;
+  if (outcome.error != 0) status_.message += ": " + SystemReason(outcome.error);
   return false;
 }
 
 bool ScanSession::Impl::End(ScanCode code) {
   if (status_.code == ScanCode::kNone) status_.code = code;
-  buffer_.reset();
   return false;
 }
 
-bool ScanSession::Impl::ReadAll(unsigned char* to, std::size_t count, std::uint64_t offset) {
+Outcome ScanSession::Impl::ReadFully(unsigned char* to, std::size_t count,
+                                                        std::uint64_t offset) {
   std::size_t done = 0;
   while (done < count) {
     const off_t at = static_cast<off_t>(offset + done);
@@ -176,36 +263,32 @@ bool ScanSession::Impl::ReadAll(unsigned char* to, std::size_t count, std::uint6
                                         : pread(fd_, to + done, count - done, at);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Fail(ScanCode::kRead, "read error at offset " + std::to_string(at), errno);
+      return {ScanCode::kRead, errno, "read error at offset " + std::to_string(at)};
     }
     if (got == 0) {
-      return Fail(ScanCode::kChanged, "ends at offset " + std::to_string(at) +
-                                          ", not at its size when opened: truncated under the scan");
+      return {ScanCode::kChanged, 0,
+              "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
     }
     done += static_cast<std::size_t>(got);
-    bytesRead_ += static_cast<std::uint64_t>(got);
+    bytesRead_.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
   }
-  return true;
+  return {};
 }
 
 bool ScanSession::Impl::ReadHeader() {
   if (identity_.size < static_cast<off_t>(layout::kHeaderSize)) {
-    return Fail(ScanCode::kFormat, "not a demo data file: " + std::to_string(identity_.size) +
-                                       " bytes, less than a header");
+    return Fail({ScanCode::kFormat, 0,
+                 "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header"});
   }
   unsigned char header[layout::kHeaderSize];
-  if (!ReadAll(header, sizeof header, 0)) return false;
-  const auto R = static_cast<std::uint32_t>(
-      layout::LoadLittleEndian(header + layout::kSlotLengthOffset, 2));
-  const auto D = static_cast<std::uint32_t>(
-      layout::LoadLittleEndian(header + layout::kDataOffsetOffset, 2));
+  if (const Outcome read = ReadFully(header, sizeof header, 0); !read.ok()) return Fail(read);
+  const auto R = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kSlotLengthOffset, 2));
+  const auto D = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kDataOffsetOffset, 2));
   if (R < layout::kMinSlotLength || R > layout::kMaxSlotLength) {
-    return Fail(ScanCode::kFormat, "not a demo data file: slot length " + std::to_string(R) +
-                                       " out of range");
+    return Fail({ScanCode::kFormat, 0, "not a demo data file: slot length " + std::to_string(R) + " out of range"});
   }
   if (D > layout::kMaxDataOffset) {
-    return Fail(ScanCode::kFormat, "not a demo data file: data offset " + std::to_string(D) +
-                                       " out of range");
+    return Fail({ScanCode::kFormat, 0, "not a demo data file: data offset " + std::to_string(D) + " out of range"});
   }
   R_ = R;
   // In 64 bits: a file over 4 GiB is scanned from the right record.
@@ -214,40 +297,48 @@ bool ScanSession::Impl::ReadHeader() {
   largest_ = std::max<std::size_t>(1, chunk / R_) * R_;
   nextSize_ = std::min(largest_, std::max<std::size_t>(1, kFirstChunk / R_) * R_);
   chunkOffset_ = firstWindowOffset_;
+
+  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  const std::uint64_t rest = size > firstWindowOffset_ ? size - firstWindowOffset_ : 0;
+  threads_ = options_.threads;
+  if (threads_ == 0) {
+    threads_ = static_cast<unsigned>(std::clamp<std::uint64_t>(rest / kBytesPerThread, 1,
+                                                               std::min(CoresAvailable(), kMostThreads)));
+  }
+  threads_ = std::min(threads_, kMostThreads);
   return true;
 }
 
-bool ScanSession::Impl::CheckIdentity() {
+Outcome ScanSession::Impl::CheckIdentity() const {
   struct stat s;
-  if (fstat(fd_, &s) != 0) return Fail(ScanCode::kRead, "cannot check the file", errno);
+  if (fstat(fd_, &s) != 0) return {ScanCode::kRead, errno, "cannot check the file"};
   if (IdentityOf(s) != identity_) {
-    return Fail(ScanCode::kChanged, "changed size under the scan (" +
-                                        std::to_string(identity_.size) + " bytes when opened, " +
-                                        std::to_string(s.st_size) + " now)");
+    return {ScanCode::kChanged, 0,
+            "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
+                std::to_string(s.st_size) + " now)"};
   }
-  if (stat(fileName_.c_str(), &s) != 0 || s.st_dev != identity_.device ||
-      s.st_ino != identity_.inode) {
-    return Fail(ScanCode::kChanged, "replaced or removed under the scan");
+  if (stat(fileName_.c_str(), &s) != 0 || s.st_dev != identity_.device || s.st_ino != identity_.inode) {
+    return {ScanCode::kChanged, 0, "replaced or removed under the scan"};
   }
-  return true;
+  return {};
 }
 
 bool ScanSession::Impl::ReadNextChunk() {
-  if (cancelled_.load(std::memory_order_relaxed)) return End(ScanCode::kCancelled);
-  if (!CheckIdentity()) return false;
+  if (Cancelled()) return End(ScanCode::kCancelled);
+  if (const Outcome same = CheckIdentity(); !same.ok()) return Fail(same);
   const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
   if (chunkOffset_ >= size) return End(ScanCode::kEndOfFile);
   const std::size_t windows = static_cast<std::size_t>(std::min<std::uint64_t>(nextSize_, size - chunkOffset_));
-  const std::size_t count =
-      static_cast<std::size_t>(std::min<std::uint64_t>(windows + kOverlap, size - chunkOffset_));
-  if (capacity_ < nextSize_ + kOverlap) {
-    buffer_.reset();
-    buffer_.reset(new (std::nothrow) unsigned char[nextSize_ + kOverlap]);
-    if (!buffer_) return Fail(ScanCode::kMemory, "no memory for a buffer of " +
-                                                     std::to_string(nextSize_ + kOverlap) + " bytes");
-    capacity_ = nextSize_ + kOverlap;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(windows + kOverlap, size - chunkOffset_));
+  if (capacity_ < largest_ + kOverlap) {
+    // Once, at the largest size: the parallel part's slices fit too.
+    buffer_.reset(new (std::nothrow) unsigned char[largest_ + kOverlap]);
+    if (!buffer_) {
+      return Fail({ScanCode::kMemory, 0, "no memory for a buffer of " + std::to_string(largest_ + kOverlap) + " bytes"});
+    }
+    capacity_ = largest_ + kOverlap;
   }
-  if (!ReadAll(buffer_.get(), count, chunkOffset_)) return false;
+  if (const Outcome read = ReadFully(buffer_.get(), count, chunkOffset_); !read.ok()) return Fail(read);
   if (!prepared_) {
     query_ = PrepareQuery(strings_, fold_, buffer_.get(), std::min(count, kSampleBytes));
     prepared_ = true;
@@ -259,33 +350,195 @@ bool ScanSession::Impl::ReadNextChunk() {
   return true;
 }
 
-std::optional<std::uint32_t> ScanSession::Impl::Next() {
-  if (status_.code != ScanCode::kNone) return std::nullopt;
+std::uint32_t ScanSession::Impl::Next() {
+  if (status_.code != ScanCode::kNone) return 0;
   if (!clockStarted_) {
     started_ = Now();
     clockStarted_ = true;
   }
+  return parallel_ ? NextParallel() : NextSerial();
+}
+
+std::uint32_t ScanSession::Impl::NextSerial() {
   for (;;) {
     if (pos_ < n_) {
       const std::size_t window = FirstMatchingWindow(query_, buffer_.get(), pos_, n_, end_, R_);
       if (window < n_) {
+        posWindow_ += WindowsBetween(pos_, window, R_);
         pos_ = window + R_;
         // Record numbers are 32-bit: none past the last is ever returned.
-        const std::uint64_t record = std::uint64_t{startRecord_} + 1 + chunkWindow_ + window / R_;
+        const std::uint64_t record = std::uint64_t{startRecord_} + 1 + chunkWindow_ + posWindow_++;
         if (record > UINT32_MAX) break;
         return static_cast<std::uint32_t>(record);
       }
     }
     chunkOffset_ += n_;
     chunkWindow_ += n_ / R_;
-    n_ = pos_ = 0;
+    n_ = pos_ = posWindow_ = 0;
+    if (threads_ > 1 && prepared_ && chunkOffset_ - firstWindowOffset_ >=
+                                         (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes)) {
+      StartParallel();
+      if (parallel_) return NextParallel();
+    }
     const bool read = ReadNextChunk();
     Clocked();
-    if (!read) return std::nullopt;
+    if (!read) return 0;
   }
   End(ScanCode::kEndOfFile);
   Clocked();
-  return std::nullopt;
+  return 0;
+}
+
+void ScanSession::Impl::StartParallel() {
+  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  if (chunkOffset_ >= size) return;  // nothing left to share
+  const std::size_t budget = options_.chunkBytes != 0
+                                 ? options_.chunkBytes
+                                 : std::clamp(kBufferBudget / threads_, kSmallestSlice, kLargestChunk);
+  sliceBytes_ = std::min(largest_, std::max<std::size_t>(1, budget / R_) * R_);
+  parallelOffset_ = chunkOffset_;
+  parallelWindow_ = chunkWindow_;
+  slices_ = (size - parallelOffset_ + sliceBytes_ - 1) / sliceBytes_;
+  try {
+    slots_.resize(std::size_t{4} * threads_);
+  } catch (const std::bad_alloc&) {
+    return;  // on alone
+  }
+  parallel_ = true;
+  std::unique_lock lock(mutex_);
+  CallHelpers(lock);
+}
+
+// How many slices after the earliest one with matches may start: enough to
+// keep every thread busy while Next gives those matches, no more, so that a
+// match found early stops the scan of the file after it.
+void ScanSession::Impl::CallHelpers(std::unique_lock<std::mutex>& lock) {
+  (void)lock;
+  while (helpers_ + 1 < threads_ && nextToStart_ < slices_ && !Cancelled()) {
+    ++helpers_;
+    if (!RunOnPool([this] { Help(); }, threads_ - 1)) {
+      --helpers_;
+      break;
+    }
+  }
+}
+
+void ScanSession::Impl::Help() {
+  unsigned char* buffer = ThreadBuffer(sliceBytes_ + kOverlap);
+  std::unique_lock lock(mutex_);
+  if (buffer != nullptr) {
+    while (ScanASlice(buffer, lock)) {
+    }
+  }
+  --helpers_;
+  // Under the lock: once it is let go the session may be gone.
+  changed_.notify_all();
+}
+
+bool ScanSession::Impl::ScanASlice(unsigned char* buffer, std::unique_lock<std::mutex>& lock) {
+  // A match found early stops the slices after it: no more than keep every
+  // thread busy while Next gives it. A caller that has gone on past a slice
+  // with matches lists them all: then the whole ring may be ahead.
+  const std::uint64_t afterMatch =
+      listing_ || firstWithMatches_ == UINT64_MAX ? UINT64_MAX : firstWithMatches_ + threads_;
+  const std::uint64_t limit = std::min({slices_, delivering_ + slots_.size(), afterMatch});
+  if (Cancelled() || nextToStart_ >= limit) return false;
+  const std::uint64_t slice = nextToStart_++;
+  Slot& slot = slots_[slice % slots_.size()];
+  slot.state = Slot::State::kRunning;
+  lock.unlock();
+  Scan(slice, buffer, slot);
+  lock.lock();
+  slot.state = Slot::State::kDone;
+  if (!slot.records.empty() && slice < firstWithMatches_) firstWithMatches_ = slice;
+  changed_.notify_all();
+  return true;
+}
+
+// Runs without the lock: the slot is this thread's until it is marked done.
+void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot) {
+  slot.records.clear();
+  slot.lastRecord = false;
+  slot.outcome = CheckIdentity();
+  if (!slot.outcome.ok()) return;
+  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  const std::uint64_t offset = parallelOffset_ + slice * sliceBytes_;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sliceBytes_, size - offset));
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(n + kOverlap, size - offset));
+  slot.outcome = ReadFully(buffer, end, offset);
+  if (!slot.outcome.ok()) return;
+  const std::uint64_t firstRecord =
+      std::uint64_t{startRecord_} + 1 + parallelWindow_ + slice * (sliceBytes_ / R_);
+  try {
+    std::uint64_t index = 0;  // of window w
+    std::size_t from = 0;
+    for (std::size_t w; (w = FirstMatchingWindow(query_, buffer, from, n, end, R_)) < n; from = w + R_) {
+      index += WindowsBetween(from, w, R_);
+      const std::uint64_t record = firstRecord + index++;
+      if (record > UINT32_MAX) {
+        slot.lastRecord = true;
+        break;
+      }
+      slot.records.push_back(static_cast<std::uint32_t>(record));
+    }
+  } catch (const std::bad_alloc&) {
+    slot.records.clear();
+    slot.outcome = {ScanCode::kMemory, 0, "no memory for the matches of a slice"};
+  }
+}
+
+std::uint32_t ScanSession::Impl::NextParallel() {
+  // The slice being given is this thread's until it moves on: no lock.
+  if (current_ != nullptr && taken_ < current_->records.size()) return current_->records[taken_++];
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (delivering_ >= slices_) break;
+    Slot& slot = slots_[delivering_ % slots_.size()];
+    if (slot.state == Slot::State::kDone) {
+      current_ = &slot;
+      if (taken_ < slot.records.size()) return slot.records[taken_++];
+      if (!slot.outcome.ok()) {
+        lock.unlock();
+        Fail(slot.outcome);
+        Clocked();
+        return 0;
+      }
+      if (slot.lastRecord) break;
+      // On to the next slice: this slot is free for a later one.
+      slot.state = Slot::State::kFree;
+      current_ = nullptr;
+      taken_ = 0;
+      if (firstWithMatches_ == delivering_) {
+        firstWithMatches_ = UINT64_MAX;
+        listing_ = true;
+      }
+      ++delivering_;
+      for (std::uint64_t k = delivering_; k < nextToStart_ && firstWithMatches_ == UINT64_MAX; ++k) {
+        const Slot& later = slots_[k % slots_.size()];
+        if (later.state == Slot::State::kDone && !later.records.empty()) firstWithMatches_ = k;
+      }
+      CallHelpers(lock);
+      continue;
+    }
+    if (Cancelled()) {
+      lock.unlock();
+      End(ScanCode::kCancelled);
+      Clocked();
+      return 0;
+    }
+    // While the slice wanted is not done, this thread scans one too: the
+    // wanted one if it has not started.
+    if (!ScanASlice(buffer_.get(), lock)) changed_.wait(lock);
+  }
+  lock.unlock();
+  // The end: but only of the file as it was opened.
+  if (const Outcome same = CheckIdentity(); !same.ok()) {
+    Fail(same);
+  } else {
+    End(ScanCode::kEndOfFile);
+  }
+  Clocked();
+  return 0;
 }
 
 ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
@@ -299,13 +552,14 @@ ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_
 
 ScanSession::~ScanSession() = default;
 
-std::optional<std::uint32_t> ScanSession::Next() {
-  if (!impl_) return std::nullopt;
+std::uint32_t ScanSession::NextRecord() {
+  if (!impl_) return 0;
   try {
     return impl_->Next();
   } catch (const std::bad_alloc&) {
     impl_->status_.code = ScanCode::kMemory;
-    return std::nullopt;
+    impl_->status_.message = "no memory to go on with the scan";
+    return 0;
   }
 }
 
@@ -314,7 +568,9 @@ const ScanStatus& ScanSession::status() const {
   return impl_ ? impl_->status_ : kNoMemory;
 }
 
-std::uint64_t ScanSession::bytesRead() const { return impl_ ? impl_->bytesRead_ : 0; }
+std::uint64_t ScanSession::bytesRead() const {
+  return impl_ ? impl_->bytesRead_.load(std::memory_order_relaxed) : 0;
+}
 
 double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
 

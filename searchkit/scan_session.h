@@ -60,7 +60,8 @@ struct ScanOptions {
   // Bytes the calling thread scans alone before other threads join in;
   // 0 for the default (a few megabytes).
   std::uint64_t soloBytes = 0;
-  // Reads the file, with pread's contract; pread when empty.
+  // Reads the file, with pread's contract; pread when empty. The scan's
+  // threads may call it at once.
   std::function<ssize_t(int fd, void* to, std::size_t count, off_t offset)> readAt;
   // The monotonic clock behind seconds(); steady_clock when empty.
   std::function<std::chrono::steady_clock::time_point()> now;
@@ -83,7 +84,13 @@ class ScanSession {
   // the one the last call gave; nothing once the scan has stopped, and
   // status() then says why. The matches are exactly SCANFILE's under its
   // resume convention.
-  std::optional<std::uint32_t> Next();
+  std::optional<std::uint32_t> Next() {
+    // Inline, so that the optional never goes through memory: where every
+    // record matches, that would cost more than finding the match.
+    const std::uint32_t record = NextRecord();
+    if (record == 0) return std::nullopt;
+    return record;
+  }
 
   // kNone while scanning; then why the scan stopped.
   const ScanStatus& status() const;
@@ -104,6 +111,9 @@ class ScanSession {
   void Cancel();
 
  private:
+  // What Next gives, 0 for nothing.
+  std::uint32_t NextRecord();
+
   class Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -42,6 +43,15 @@ ScanOptions SmallReads() {
   return options;
 }
 
+// Three threads on slices of two windows after three windows alone.
+ScanOptions SmallSlices() {
+  ScanOptions options;
+  options.threads = 3;
+  options.chunkBytes = 2 * 74;
+  options.soloBytes = 3 * 74;
+  return options;
+}
+
 class ScanSessionTest : public ::testing::Test {
  protected:
   std::string Write(const std::vector<unsigned char>& bytes, const char* name = "DEMOFILE.DAT") {
@@ -50,6 +60,13 @@ class ScanSessionTest : public ::testing::Test {
     return path;
   }
   testsupport::TemporaryFolder dir_{"scan-session-test"};
+};
+
+// The same ends, serial and on several threads.
+class ScanSessionEndTest : public ScanSessionTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool Parallel() const { return GetParam(); }
+  ScanOptions Options() const { return Parallel() ? SmallSlices() : SmallReads(); }
 };
 
 const std::string_view kK[] = {"k"};
@@ -113,12 +130,14 @@ TEST_F(ScanSessionTest, WhatCannotBeScannedSaysWhy) {
 
 // A read that fails mid-scan: the matches before it come, then the error
 // with the system's reason, never the end of the file.
-TEST_F(ScanSessionTest, ReadErrorEndsTheScanWithTheSystemsReason) {
+TEST_P(ScanSessionEndTest, ReadErrorEndsTheScanWithTheSystemsReason) {
   const std::string path = Write(Marked(100, {2, 3, 90}));
-  ScanOptions options = SmallReads();
-  int reads = 0;
-  options.readAt = [&reads](int fd, void* to, std::size_t count, off_t offset) -> ssize_t {
-    if (++reads == 5) {  // the header, then records 1, 2, 3: the read of record 4
+  ScanOptions options = Options();
+  const auto failing = static_cast<off_t>(RecordStart(74, kD, 40));
+  std::atomic<int> readsAfter{0};
+  options.readAt = [&](int fd, void* to, std::size_t count, off_t offset) -> ssize_t {
+    if (offset <= failing && failing < offset + static_cast<off_t>(count)) {
+      ++readsAfter;
       errno = EIO;
       return -1;
     }
@@ -127,19 +146,21 @@ TEST_F(ScanSessionTest, ReadErrorEndsTheScanWithTheSystemsReason) {
   ScanSession session(path, kK, ScanMode::kFolded, 0, options);
   EXPECT_EQ(session.Next(), 2u);
   EXPECT_EQ(session.Next(), 3u);
-  EXPECT_EQ(session.Next(), std::nullopt);
+  EXPECT_EQ(session.Next(), std::nullopt);  // never 90, from past the error
   EXPECT_EQ(session.status().code, ScanCode::kRead);
   EXPECT_EQ(session.status().systemError, EIO);
   EXPECT_NE(session.status().message.find("Input/output error"), std::string::npos)
       << session.status().message;
   EXPECT_EQ(session.Next(), std::nullopt);
   EXPECT_EQ(session.status().code, ScanCode::kRead);
-  EXPECT_EQ(reads, 5);  // nothing read after the error
+  if (!Parallel()) {
+    EXPECT_EQ(readsAfter.load(), 1);  // nothing read after the error
+  }
 }
 
 // Between two Next calls someone changes the file: the session says so and
 // gives no record of the new bytes nor the end of the file.
-TEST_F(ScanSessionTest, FileChangedBetweenTwoNextCalls) {
+TEST_P(ScanSessionEndTest, FileChangedBetweenTwoNextCalls) {
   struct Case {
     const char* name;
     void (*change)(const std::string& path, const std::string& other);
@@ -158,7 +179,7 @@ TEST_F(ScanSessionTest, FileChangedBetweenTwoNextCalls) {
     SCOPED_TRACE(c.name);
     const std::string path = Write(Marked(100, {2, 90}));
     const std::string other = Write(Marked(100, {2, 60, 90}), "other");
-    ScanSession session(path, kK, ScanMode::kFolded, 0, SmallReads());
+    ScanSession session(path, kK, ScanMode::kFolded, 0, Options());
     ASSERT_EQ(session.Next(), 2u);
     c.change(path, other);
     EXPECT_EQ(session.Next(), std::nullopt);
@@ -169,16 +190,15 @@ TEST_F(ScanSessionTest, FileChangedBetweenTwoNextCalls) {
 
 // Cancel from another thread while Next runs: it returns within the chunk
 // it is in, with kCancelled, and reads nothing more.
-TEST_F(ScanSessionTest, CancelFromAnotherThreadStopsARunningNext) {
+TEST_P(ScanSessionEndTest, CancelFromAnotherThreadStopsARunningNext) {
   const std::string path = Write(Marked(1000, {999}));
-  ScanOptions options = SmallReads();
+  ScanOptions options = Options();
   ScanSession* running = nullptr;
-  int reads = 0;
-  int readsAfterCancel = -1;
+  std::atomic<int> reads{0};
+  std::atomic<int> readsAfterCancel{-1};
   options.readAt = [&](int fd, void* to, std::size_t count, off_t offset) -> ssize_t {
-    ++reads;
     if (readsAfterCancel >= 0) ++readsAfterCancel;
-    if (reads == 10) {
+    if (++reads == 10) {
       std::thread([&] { running->Cancel(); }).join();
       readsAfterCancel = 0;
     }
@@ -189,9 +209,15 @@ TEST_F(ScanSessionTest, CancelFromAnotherThreadStopsARunningNext) {
   EXPECT_EQ(session.Next(), std::nullopt);
   EXPECT_EQ(session.status().code, ScanCode::kCancelled);
   EXPECT_FALSE(session.status().failed());
-  EXPECT_EQ(readsAfterCancel, 0);
+  // Serial, not one read more; in parallel, at most the slices already begun.
+  EXPECT_LE(readsAfterCancel.load(), Parallel() ? 3 : 0);
   EXPECT_EQ(session.Next(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(SerialAndParallel, ScanSessionEndTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Parallel" : "Serial";
+                         });
 
 // The time is the session's clock's, from the first Next to the end.
 TEST_F(ScanSessionTest, SecondsComeFromItsClock) {

@@ -172,6 +172,18 @@ ScanOptions SerialOptions(Rng& rng, std::uint32_t R) {
   return options;
 }
 
+// Several threads on slices of one window or a few, after a solo start of
+// a byte or a few windows: slice ends fall in every place too.
+ScanOptions ParallelOptions(Rng& rng, std::uint32_t R) {
+  ScanOptions options;
+  options.threads = 2 + static_cast<unsigned>(Below(rng, 3));
+  const std::size_t kSlices[] = {1, 2 * R + 1, 5000};
+  options.chunkBytes = Pick(rng, kSlices);
+  const std::uint64_t kSolo[] = {1, 3 * std::uint64_t{R}, 20000};
+  options.soloBytes = Pick(rng, kSolo);
+  return options;
+}
+
 using ScanFileDifferentialTest = scantest::EveryIsaTest;
 
 TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
@@ -205,8 +217,10 @@ TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
       const std::uint32_t from = q % 2 == 0 ? 0 : static_cast<std::uint32_t>(Below(rng, f.records + 2));
       SCOPED_TRACE(testing::Message() << "session: seed " << seed << " R " << f.R << " D " << f.D
                                       << " mode " << Shown(mode) << " start " << from);
-      ASSERT_EQ(ListBySession(path, strings, mode, from, SerialOptions(rng, f.R)),
-                reference::Matches(f.bytes, strings, mode, from));
+      const std::vector<std::uint32_t> expected = reference::Matches(f.bytes, strings, mode, from);
+      ASSERT_EQ(ListBySession(path, strings, mode, from, SerialOptions(rng, f.R)), expected);
+      ASSERT_EQ(ListBySession(path, strings, mode, from, ParallelOptions(rng, f.R)), expected)
+          << "in parallel";
     }
   }
 }
