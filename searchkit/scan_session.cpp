@@ -53,6 +53,7 @@ constexpr std::size_t kBufferBudget = 8 * 1024 * 1024;
 constexpr std::size_t kSmallestSlice = 128 * 1024;
 constexpr std::uint64_t kBytesPerThread = 8 * 1024 * 1024;
 constexpr unsigned kMostThreads = 32;
+constexpr std::chrono::microseconds kLinger{500};
 
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -96,18 +97,42 @@ class ScanSession::Impl {
   void Cancel();
 
   ScanStatus status_;
-  std::atomic<std::uint64_t> bytesRead_{0};
+  // Its own cache line: every thread adds to it, and Next's own fields
+  // must not move between caches each time.
+  alignas(64) std::atomic<std::uint64_t> bytesRead_{0};
   double seconds_ = 0;
   unsigned threads_ = 1;
+
+  // The next of the matches of the slice being given, 0 when none is left.
+  // The slice is the calling thread's until it moves on: no lock.
+  std::uint32_t TakeGiven() {
+    while (bits_ == 0) {
+      if (word_ == lastWord_) return 0;
+      bits_ = *word_++;
+      wordRecord_ += 64;
+    }
+    const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits_));
+    bits_ &= bits_ - 1;
+    return static_cast<std::uint32_t>(wordRecord_ + bit);
+  }
+  alignas(64) std::uint64_t bits_ = 0;  // of the word being given
+  std::uint64_t wordRecord_ = 0;        // the record of its bit 0
+  const std::uint64_t* word_ = nullptr;  // the words after it
+  const std::uint64_t* lastWord_ = nullptr;
 
  private:
   using Clock = std::chrono::steady_clock;
 
   // A slice of the file for the parallel part of the scan, in slot
   // index % slots_.size() of the ring.
-  struct Slot {
+  struct alignas(64) Slot {  // a line of its own: neighbours fill at once
     enum class State { kFree, kRunning, kDone } state = State::kFree;
-    std::vector<std::uint32_t> records;  // its matches, in file order
+    // Bit i of word i / 64 set: record firstRecord + i matches. A bit a
+    // window, not a number a match: Next reads a sixtieth as much memory
+    // of another processor's cache where every record matches.
+    std::vector<std::uint64_t> matched;
+    std::uint64_t firstRecord = 0;
+    bool any = false;
     bool lastRecord = false;  // no record number is left after these
     Outcome outcome;
   };
@@ -165,16 +190,17 @@ class ScanSession::Impl {
   std::size_t sliceBytes_ = 0;
   std::uint64_t slices_ = 0;
   std::uint64_t parallelOffset_ = 0, parallelWindow_ = 0;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  alignas(64) std::mutex mutex_;
+  std::condition_variable changed_;    // a slice is done, a job ended, a cancel
+  std::condition_variable slotFreed_;  // Next moved on: a slice may start
   std::vector<Slot> slots_;
   std::uint64_t delivering_ = 0;  // the slice Next takes matches from
   std::uint64_t nextToStart_ = 0;
   std::uint64_t firstWithMatches_ = UINT64_MAX;  // the earliest done slice at or after delivering_ with matches
   unsigned helpers_ = 0;  // pool jobs running for this session
   bool listing_ = false;  // Next has taken every match of a slice and asked on
-  std::size_t taken_ = 0;  // matches of slice delivering_ already given
-  const Slot* current_ = nullptr;  // slice delivering_'s slot, once done
+  bool handed_ = false;  // slice delivering_'s matches are in given_
+
 };
 
 ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_view> strings,
@@ -227,6 +253,7 @@ ScanSession::Impl::~Impl() {
   {
     std::unique_lock lock(mutex_);
     cancelled_.store(true, std::memory_order_relaxed);
+    slotFreed_.notify_all();
     changed_.wait(lock, [this] { return helpers_ == 0; });
   }
   if (fd_ >= 0) close(fd_);
@@ -238,6 +265,7 @@ void ScanSession::Impl::Cancel() {
     cancelled_.store(true, std::memory_order_relaxed);
   }
   changed_.notify_all();
+  slotFreed_.notify_all();
 }
 
 bool ScanSession::Impl::Fail(const Outcome& outcome) {
@@ -426,9 +454,12 @@ void ScanSession::Impl::CallHelpers(std::unique_lock<std::mutex>& lock) {
 void ScanSession::Impl::Help() {
   unsigned char* buffer = ThreadBuffer(sliceBytes_ + kOverlap);
   std::unique_lock lock(mutex_);
-  if (buffer != nullptr) {
-    while (ScanASlice(buffer, lock)) {
-    }
+  // With the ring full, a while for Next to free a slot before letting the
+  // pool thread go: a job called anew for each slice costs a wake-up.
+  while (buffer != nullptr &&
+         (ScanASlice(buffer, lock) ||
+          (slotFreed_.wait_for(lock, kLinger) != std::cv_status::timeout && !Cancelled()) ||
+          ScanASlice(buffer, lock))) {
   }
   --helpers_;
   // Under the lock: once it is let go the session may be gone.
@@ -450,14 +481,14 @@ bool ScanSession::Impl::ScanASlice(unsigned char* buffer, std::unique_lock<std::
   Scan(slice, buffer, slot);
   lock.lock();
   slot.state = Slot::State::kDone;
-  if (!slot.records.empty() && slice < firstWithMatches_) firstWithMatches_ = slice;
+  if (slot.any && slice < firstWithMatches_) firstWithMatches_ = slice;
   changed_.notify_all();
   return true;
 }
 
 // Runs without the lock: the slot is this thread's until it is marked done.
 void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot) {
-  slot.records.clear();
+  slot.any = false;
   slot.lastRecord = false;
   slot.outcome = CheckIdentity();
   if (!slot.outcome.ok()) return;
@@ -467,36 +498,41 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
   const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(n + kOverlap, size - offset));
   slot.outcome = ReadFully(buffer, end, offset);
   if (!slot.outcome.ok()) return;
-  const std::uint64_t firstRecord =
-      std::uint64_t{startRecord_} + 1 + parallelWindow_ + slice * (sliceBytes_ / R_);
+  slot.firstRecord = std::uint64_t{startRecord_} + 1 + parallelWindow_ + slice * (sliceBytes_ / R_);
   try {
-    std::uint64_t index = 0;  // of window w
-    std::size_t from = 0;
-    for (std::size_t w; (w = FirstMatchingWindow(query_, buffer, from, n, end, R_)) < n; from = w + R_) {
-      index += WindowsBetween(from, w, R_);
-      const std::uint64_t record = firstRecord + index++;
-      if (record > UINT32_MAX) {
-        slot.lastRecord = true;
-        break;
-      }
-      slot.records.push_back(static_cast<std::uint32_t>(record));
-    }
+    slot.matched.assign((n + 64 * R_ - 1) / (64 * R_), 0);
   } catch (const std::bad_alloc&) {
-    slot.records.clear();
     slot.outcome = {ScanCode::kMemory, 0, "no memory for the matches of a slice"};
+    return;
+  }
+  std::uint64_t index = 0;  // of window w
+  std::size_t from = 0;
+  for (std::size_t w; (w = FirstMatchingWindow(query_, buffer, from, n, end, R_)) < n; from = w + R_) {
+    index += WindowsBetween(from, w, R_);
+    if (slot.firstRecord + index > UINT32_MAX) {
+      slot.lastRecord = true;
+      break;
+    }
+    slot.matched[index / 64] |= std::uint64_t{1} << (index % 64);
+    slot.any = true;
+    ++index;
   }
 }
 
 std::uint32_t ScanSession::Impl::NextParallel() {
-  // The slice being given is this thread's until it moves on: no lock.
-  if (current_ != nullptr && taken_ < current_->records.size()) return current_->records[taken_++];
   std::unique_lock lock(mutex_);
   for (;;) {
     if (delivering_ >= slices_) break;
     Slot& slot = slots_[delivering_ % slots_.size()];
     if (slot.state == Slot::State::kDone) {
-      current_ = &slot;
-      if (taken_ < slot.records.size()) return slot.records[taken_++];
+      if (!handed_ && slot.any) {
+        handed_ = true;
+        word_ = slot.matched.data();
+        lastWord_ = word_ + slot.matched.size();
+        bits_ = 0;
+        wordRecord_ = slot.firstRecord - 64;
+        if (const std::uint32_t record = TakeGiven(); record != 0) return record;
+      }
       if (!slot.outcome.ok()) {
         lock.unlock();
         Fail(slot.outcome);
@@ -506,8 +542,8 @@ std::uint32_t ScanSession::Impl::NextParallel() {
       if (slot.lastRecord) break;
       // On to the next slice: this slot is free for a later one.
       slot.state = Slot::State::kFree;
-      current_ = nullptr;
-      taken_ = 0;
+      word_ = lastWord_ = nullptr;
+      handed_ = false;
       if (firstWithMatches_ == delivering_) {
         firstWithMatches_ = UINT64_MAX;
         listing_ = true;
@@ -515,8 +551,9 @@ std::uint32_t ScanSession::Impl::NextParallel() {
       ++delivering_;
       for (std::uint64_t k = delivering_; k < nextToStart_ && firstWithMatches_ == UINT64_MAX; ++k) {
         const Slot& later = slots_[k % slots_.size()];
-        if (later.state == Slot::State::kDone && !later.records.empty()) firstWithMatches_ = k;
+        if (later.state == Slot::State::kDone && later.any) firstWithMatches_ = k;
       }
+      slotFreed_.notify_one();
       CallHelpers(lock);
       continue;
     }
@@ -554,6 +591,7 @@ ScanSession::~ScanSession() = default;
 
 std::uint32_t ScanSession::NextRecord() {
   if (!impl_) return 0;
+  if (const std::uint32_t record = impl_->TakeGiven(); record != 0) return record;
   try {
     return impl_->Next();
   } catch (const std::bad_alloc&) {
