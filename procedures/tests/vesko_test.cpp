@@ -23,6 +23,7 @@
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
+#include "tests/support/demo_files.h"
 #include "tests/support/in_scratch_folder.h"
 #include "tests/support/sample_windows.h"
 #include "tests/support/window_driver.h"
@@ -54,27 +55,14 @@ constexpr rt::Equate kCancel = windows::search_parameters::kCancelButton;
 const testsupport::Message kNoFile{"You have to create a DemoFile first (Choose Create)", "",
                                    QMessageBox::Information};
 
-void Assign(char* field, std::size_t width, const std::string& text) {
-  rt::AssignString(field, width, text.data(), text.size());
-}
-
 // "DEMOFILE.DAT" with one record per text, the text in DEM.PURCH.
 void MakeFile(const std::vector<std::string>& purch) {
-  rt::DemoFile file("DEMOFILE.DAT");
-  rt::CreateFile(file);
-  rt::OpenFile(file, rt::kReadWriteDenyWrite);
-  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
-  rt::DemRecord& DEM = file.DEM;
+  std::vector<rt::DemRecord> records;
   for (std::size_t k = 1; k <= purch.size(); ++k) {
-    Assign(DEM.CODE, sizeof DEM.CODE, "ZZZZ");
-    Assign(DEM.NAME, sizeof DEM.NAME, "ZZZZ" + std::to_string(k));
-    Assign(DEM.NUMBER, sizeof DEM.NUMBER, "1111-2222-3333-4444");
-    Assign(DEM.PURCH, sizeof DEM.PURCH, purch[k - 1]);
-    rt::AddRecord(file);
+    records.push_back(testsupport::MakeDemRecord({"ZZZZ", "ZZZZ" + std::to_string(k), "1111-2222-3333-4444", purch[k - 1]}));
   }
-  rt::FinishFile(file);
-  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
-  rt::CloseFile(file);
+  const rt::Status written = testsupport::WriteDemoFile("DEMOFILE.DAT", records);
+  ASSERT_TRUE(written.ok()) << written.message();
 }
 
 // A file of `records` records in which only the records `hits` (1-based)
