@@ -86,8 +86,8 @@ TEST_P(CreatorRefusalTest, RefusesWithTheFirstFaultAndKeepsTheFile) {
   EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old);
 }
 
-const Message kTooFew{"Try at least 100 records!", "", QMessageBox::NoIcon};
-const Message kNoText{"Enter a string for the last record please.", "", QMessageBox::Information};
+const Message kTooFew{"Try at least 100 records!", "", QMessageBox::NoIcon, ""};
+const Message kNoText{"Enter a string for the last record please.", "", QMessageBox::Information, ""};
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CreatorRefusalTest,

@@ -53,7 +53,7 @@ constexpr rt::Equate kOk = windows::search_parameters::kOkButton;
 constexpr rt::Equate kCancel = windows::search_parameters::kCancelButton;
 
 const testsupport::Message kNoFile{"You have to create a DemoFile first (Choose Create)", "",
-                                   QMessageBox::Information};
+                                   QMessageBox::Information, ""};
 
 // "DEMOFILE.DAT" with one record per text, the text in DEM.PURCH.
 void MakeFile(const std::vector<std::string>& purch) {
