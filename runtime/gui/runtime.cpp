@@ -163,6 +163,8 @@ int NextEvent(int loopAction) {
   return State().loops.Next(loopAction) ? 0 : 1;
 }
 
+bool CloseRequested() { return State().loops.CloseRequested(State().CurrentHandle()); }
+
 void EndEventLoop(int) {
   State().pacer.Settle();
   CloseWindow(State().loops.End());
@@ -223,6 +225,8 @@ void SetControlText(Equate control, std::string_view text) {
                      std::string(window.Definition().id) + "\" shows no text of its own");
   }
   label->setText(FromLatin1(text));
+  // Shown now: long work may follow that leaves no time for painting.
+  label->repaint();
 }
 
 void ShowFrameStatus(std::string_view text) {
