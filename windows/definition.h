@@ -73,6 +73,10 @@ struct Control {
   std::uint16_t icon = 0;     // buttons: stock icon number, 0 none
   std::string_view message;   // toolbar buttons: shown in the status bar
   std::uint32_t lineRgb = 0;  // rectangles: line colour 0xRRGGBB
+  // For assistive technology: a name where the text does not serve (gauges,
+  // lists, fields whose labels repeat), and the field a hint describes.
+  std::string_view accessibleName;
+  Equate describes = 0;
 };
 
 struct Definition {

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -69,11 +70,57 @@ TEST_F(BindWindowTest, ButtonTextsKeepTheirBlanksAndReadWithoutTheAccessMark) {
 
 TEST_F(BindWindowTest, EntryLabelsAreTheBuddiesOfTheirFields) {
   SampleWindow window("VESKO$SPWIN", variables);
-  window.Open();
-  QLineEdit& fourth = window.Control<QLineEdit>(8);
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&fourth);
-  ASSERT_NE(accessible, nullptr);
-  EXPECT_EQ(accessible->text(QAccessible::Name), "And Record Contains");
+  for (const auto& [label, field] : {std::pair<Equate, Equate>{2, 1}, {3, 4}, {6, 5}, {7, 8}}) {
+    EXPECT_EQ(window.Control<QLabel>(label).buddy(), &window.Control(field)) << label;
+  }
+}
+
+// What a screen reader tells: each window as a frame or a dialog, and the
+// names, roles and descriptions of the controls a user must tell apart.
+TEST_F(BindWindowTest, AssistiveTechnologyReadsTheRolesNamesAndDescriptions) {
+  struct Case {
+    std::string_view windowId;
+    Equate equate;  // 0: the window itself
+    QAccessible::Role role;
+    const char* name;
+    const char* description;  // nullptr: not checked
+  };
+  const Case table[] = {
+      {"$APPWIN", 0, QAccessible::Window, "Fleetscan for Windows Demo", nullptr},
+      {"VESKO$SKREL", 0, QAccessible::Dialog, "Fleetscan", nullptr},
+      {"VESKO$SPWIN", 0, QAccessible::Dialog, "Search Parameters", nullptr},
+      {"CREATOR$CREWIN", 0, QAccessible::Dialog, "Creating DemoFile", nullptr},
+      {"INFO$INFWIN", 0, QAccessible::Dialog, "Info", nullptr},
+      {"VESKO$SKREL", 1, QAccessible::Tree, "Records found", nullptr},
+      {"VESKO$SKREL", 2, QAccessible::ProgressBar, "Position in the file of the last record listed", nullptr},
+      {"VESKO$SKREL", 5, QAccessible::Button, "Next Item", nullptr},
+      {"VESKO$SKREL", 6, QAccessible::Button, "Exit", nullptr},
+      {"VESKO$SPWIN", 1, QAccessible::EditableText, "Record Contains",
+       "For the first time try an 'E' so you can have a look at the contents of your DemoFile. Then try the "
+       "contents of the last record that you entered while creating your DemoFile. This way you can check the "
+       "speed of Fleetscan."},
+      {"VESKO$SPWIN", 4, QAccessible::EditableText, "And Record Contains, 2nd", nullptr},
+      {"VESKO$SPWIN", 5, QAccessible::EditableText, "And Record Contains, 3rd", nullptr},
+      {"VESKO$SPWIN", 8, QAccessible::EditableText, "And Record Contains, 4th", nullptr},
+      {"VESKO$SPWIN", 13, QAccessible::Button, "OK", nullptr},
+      {"CREATOR$CREWIN", 2, QAccessible::EditableText, "Number of Records", "Try 500 for starters"},
+      {"CREATOR$CREWIN", 5, QAccessible::EditableText, "Contents of Last Record",
+       "For testing the speed of Fleetscan"},
+      {"CREATOR$CREWIN", 10, QAccessible::ProgressBar, "Records written", nullptr},
+      {"$APPWIN", -3, QAccessible::Button, "Info", nullptr},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(std::string(c.windowId) + " " + std::to_string(c.equate));
+    SampleWindow window(c.windowId, variables);
+    QWidget& widget = c.equate == 0 ? window.widget() : window.Control(c.equate);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), c.role);
+    EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+    if (c.description != nullptr) {
+      EXPECT_EQ(accessible->text(QAccessible::Description), c.description);
+    }
+  }
 }
 
 // The check itself is tested with its cases beside the definitions; here,
