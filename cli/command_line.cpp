@@ -57,6 +57,15 @@ class HelpFormatter : public CLI::Formatter {
     return text;
   }
 
+  // "-h, --help", as GNU programs write it and help2man reads it.
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    for (std::size_t at = name.find(','); at != std::string::npos; at = name.find(',', at + 2)) {
+      name.insert(at + 1, " ");
+    }
+    return name;
+  }
+
   std::string make_option_opts(const CLI::Option* option) const override {
     // "--records N" rather than CLI11's "--records N REQUIRED" or type names.
     return option->get_type_size() == 0 ? "" : " " + option->get_type_name();

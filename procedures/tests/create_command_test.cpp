@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,9 +57,14 @@ TEST_F(CreateCommandTest, MakesTheFileWithTheLastTextAndTheMessage) {
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
   // The file as the user named it, the count, and the file's size (ten
   // thousand bytes and more: kB with one decimal).
-  EXPECT_TRUE(std::regex_match(outcome.out, std::regex(R"(.*/DEMOFILE\.DAT: 150 records, [1-9][0-9]\.[0-9] kB\n)")))
-      << outcome.out;
-  EXPECT_EQ(outcome.out.rfind(file + ": ", 0), 0u);
+  const std::string line = file + ": 150 records, ";
+  ASSERT_EQ(outcome.out.rfind(line, 0), 0u) << outcome.out;
+  const std::string size = outcome.out.substr(line.size());
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  ASSERT_EQ(size.size(), 8u) << size;  // "DD.D kB\n"
+  EXPECT_TRUE(digit(size[0]) && digit(size[1]) && size[2] == '.' && digit(size[3]) &&
+              size.substr(4) == " kB\n")
+      << size;
   EXPECT_EQ(outcome.err, "");  // no progress bar when standard error is a file
 
   rt::DemoFile demo(file);
