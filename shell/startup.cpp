@@ -85,7 +85,8 @@ int StartRuntime(int argc, char** argv) {
 // The rest of the application's set-up: its desktop file, by which Wayland
 // finds the icon, and the icon for every window.
 void InitialiseApplication() {
-  QGuiApplication::setDesktopFileName(kProgramName);
+  // The desktop file is named by the program's AppStream id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.fleetscan.FleetscanDemo"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));
 }
 
