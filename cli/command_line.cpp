@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -167,7 +168,12 @@ int RunCommandLine(int argc, char** argv) {
     operands->run_callback();
   }
   for (std::size_t i = 0; i < defined.size(); ++i) {
-    if (defined[i] == chosen) return actions[i]();
+    if (defined[i] != chosen) continue;
+    try {
+      return actions[i]();
+    } catch (const std::bad_alloc&) {
+      return ReportError(chosen->get_name(), "out of memory");
+    }
   }
   return ReportUsageError({}, "no command given");
 }

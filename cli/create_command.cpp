@@ -1,14 +1,19 @@
 // fleetscan create: a demo data file of random records, as the creator
 // window makes it, with the same checks and texts.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <cstring>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +75,39 @@ class ProgressBar {
 
   std::int32_t total_;
   int shown_ = -1;
+};
+
+// Thrown out of a build when SIGINT, SIGTERM or SIGHUP has come.
+struct Interrupted {
+  int signal;
+};
+
+// While it lives, SIGINT, SIGTERM and SIGHUP are caught instead of ending
+// the program, so that a build they stop can remove its unfinished file;
+// the build asks StopIfCaught after each record.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    caught_ = 0;
+    struct sigaction action {};
+    action.sa_handler = [](int signal) { caught_ = signal; };
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &old_[i]);
+  }
+  ~InterruptWatch() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+  void StopIfCaught() const {
+    if (caught_ != 0) throw Interrupted{caught_};
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static inline volatile std::sig_atomic_t caught_ = 0;
+  struct sigaction old_[std::size(kSignals)] {};
 };
 
 // --records as a signed 32-bit count. Negative counts are taken: the check
@@ -137,14 +175,25 @@ int RunCreate(const CreateArguments& arguments) {
 
   if (seedValue) rt::SeedRandom(*seedValue);
   const std::string& fileName = arguments.operands[0];
-  rt::DemoFile file(fileName);
   std::string failure;
-  if (!arguments.quiet && isatty(STDERR_FILENO)) {
-    ProgressBar bar(recordsWanted);
+  InterruptWatch interrupt;
+  try {
+    // The file object goes before anything is reported: with it goes the
+    // unfinished file of an interrupted build.
+    rt::DemoFile file(fileName);
+    std::optional<ProgressBar> bar;
+    if (!arguments.quiet && isatty(STDERR_FILENO)) bar.emplace(recordsWanted);
     failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText,
-                            [&bar](std::int32_t written) { bar.Show(written); });
-  } else {
-    failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText, [](std::int32_t) {});
+                                        [&bar, &interrupt](std::int32_t written) {
+                                          interrupt.StopIfCaught();
+                                          if (bar) bar->Show(written);
+                                        });
+  } catch (const Interrupted& stopped) {
+    ReportError(kCommand, std::string(strsignal(stopped.signal)) + ": nothing was replaced, " +
+                              fileName + " is as it was");
+    return 128 + stopped.signal;
+  } catch (const std::bad_alloc&) {
+    return ReportError(kCommand, "out of memory: nothing was replaced, " + fileName + " is as it was");
   }
   if (!failure.empty()) return ReportError(kCommand, failure);
   if (arguments.quiet) return kExitSuccess;

@@ -1,9 +1,12 @@
 // Drives the built fleetscan binary's create command: the file it makes,
 // its refusals and their texts, and its progress bar on a terminal.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,6 +177,59 @@ TEST_F(CreateCommandTest, AFailedBuildNamesTheFileAndTheReason) {
   EXPECT_NE(outcome.err.find(folder.string()), std::string::npos) << outcome.err;
   EXPECT_EQ(outcome.out, "");
   EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// Ctrl-C, SIGTERM or SIGHUP during a build: the unfinished file is removed,
+// the old one is kept, and one line says so.
+TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
+  const std::string old = ReadWholeFile(file);
+  const auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = beside();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    testsupport::ChildOptions options;
+    options.terminal = true;
+    bool sent = false;
+    // Sent once the bar shows that the build is under way.
+    options.onOutput = [&](pid_t child, std::string_view soFar) {
+      if (!sent && soFar.find("%") != std::string_view::npos) {
+        kill(child, signal);
+        sent = true;
+      }
+    };
+    const testsupport::ChildOutcome outcome = testsupport::RunChild(
+        {FLEETSCAN_BINARY, "create", file, "--records", "20000000", "--last", "NEW"}, options);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(outcome.exitCode, 128 + signal) << outcome.terminal;
+    EXPECT_NE(outcome.terminal.find("nothing was replaced, " + file + " is as it was"), std::string::npos)
+        << outcome.terminal;
+    EXPECT_TRUE(ReadWholeFile(file) == old);
+    EXPECT_EQ(beside(), before);
+  }
+}
+
+// Past a file-size limit the build fails with the system's word for it,
+// instead of the program dying by SIGXFSZ.
+TEST_F(CreateCommandTest, AFileSizeLimitIsAnErrorThatKeepsTheOldFile) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
+  const std::string old = ReadWholeFile(file);
+  const testsupport::ChildOutcome outcome = testsupport::RunChild(
+      {"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", FLEETSCAN_BINARY, "create", file,
+       "--records", "100000", "--last", "NEW"});
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_NE(outcome.err.find("File too large"), std::string::npos) << outcome.err;
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_TRUE(ReadWholeFile(file) == old);
 }
 
 TEST_F(CreateCommandTest, ShowsProgressOnATerminal) {
