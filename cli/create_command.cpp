@@ -45,7 +45,7 @@ holds TEXT (at most 30 characters, leading blanks kept), a text you know for
 timing a search. An existing FILE stays as it was unless the new one is
 complete. Progress is shown on standard error when it is a terminal; then
 one line tells what was made, for example "DEMOFILE.DAT: 500 records,
-34.6 kB".)",
+34.5 kB".)",
     "Exit status: 0 the file was made, 2 an error."};
 
 // A bar on standard error that is redrawn only when the whole percentage
@@ -128,7 +128,7 @@ std::optional<std::int32_t> ParseRecordsWanted(const std::string& text, std::str
       std::max<std::int64_t>(number, std::numeric_limits<std::int32_t>::min()));
 }
 
-// "DEMOFILE.DAT: 500 records, 34.6 kB": the file as the user named it and
+// "DEMOFILE.DAT: 500 records, 34.5 kB": the file as the user named it and
 // its size on disk.
 std::string BuiltLine(const std::string& fileName, std::int32_t records) {
   std::string line = EscapeMessage(fileName) + ": " + std::to_string(records) + " records";
