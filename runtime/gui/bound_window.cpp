@@ -45,6 +45,13 @@ void BoundWindow::SetStatusBar(QStatusBar* bar) {
   bar->addWidget(restingStatus_, 1);
 }
 
+void BoundWindow::ShowButtonMessage(const QString& message) {
+  statusBar_->showMessage(message);
+  // Hidden and shown here, not by the bar: the bar leaves it up when a
+  // message comes before the window is shown.
+  restingStatus_->setVisible(message.isEmpty());
+}
+
 void BoundWindow::SetRestingStatus(const QString& text) {
   if (restingStatus_ != nullptr) restingStatus_->setText(text);
 }
@@ -85,7 +92,7 @@ void BoundWindow::keyPressEvent(QKeyEvent* event) {
 
 bool BoundWindow::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip && statusBar_ != nullptr) {
-    statusBar_->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+    ShowButtonMessage(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
   return QWidget::event(event);
@@ -93,9 +100,9 @@ bool BoundWindow::event(QEvent* event) {
 
 bool BoundWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
-    statusBar_->showMessage(static_cast<QWidget*>(watched)->statusTip());
+    ShowButtonMessage(static_cast<QWidget*>(watched)->statusTip());
   } else if (event->type() == QEvent::FocusOut) {
-    statusBar_->clearMessage();
+    ShowButtonMessage({});
   }
   return QWidget::eventFilter(watched, event);
 }

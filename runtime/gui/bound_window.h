@@ -52,6 +52,9 @@ class BoundWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A button's message in the status bar, or none: then the resting text.
+  void ShowButtonMessage(const QString& message);
+
   const windows::Definition& definition_;
   DialogUnits units_;
   std::map<Equate, QWidget*> controls_;

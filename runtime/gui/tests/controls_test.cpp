@@ -295,3 +295,29 @@ TEST_F(DialogKeysTest, ADisabledButtonIsNotPressedByItsKey) {
 
 }  // namespace
 }  // namespace fleetscan::rt::testing
+
+namespace fleetscan::rt::testing {
+namespace {
+
+// The frame's resting text (a search's figures) gives way to a button's
+// message while the button is pointed at or focused, and comes back.
+TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
+  SampleWindow frame("$APPWIN", variables);
+  ShowFrameStatus("Scanned 138 MB in 26 ms (5.4 GB/s)");
+  frame.Open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.widget()));
+  QStatusBar* bar = frame.widget().findChild<QStatusBar*>();
+  ASSERT_NE(bar, nullptr);
+  QLabel* resting = bar->findChild<QLabel*>();
+  ASSERT_NE(resting, nullptr);
+  EXPECT_EQ(resting->text(), "Scanned 138 MB in 26 ms (5.4 GB/s)");
+  frame.Control(-2).setFocus();
+  EXPECT_EQ(bar->currentMessage(), "Do Speed Test");
+  EXPECT_FALSE(resting->isVisible());
+  frame.widget().setFocus();
+  EXPECT_EQ(bar->currentMessage(), "");
+  EXPECT_TRUE(resting->isVisible());
+}
+
+}  // namespace
+}  // namespace fleetscan::rt::testing
