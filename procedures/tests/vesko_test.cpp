@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTreeView>
 #include <QStatusBar>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -354,12 +355,13 @@ bool IsFiguresLine(const std::string& line) {
   return std::regex_match(line, kLine);
 }
 
-// The text the frame's status bar shows at rest.
+// The text the frame's status bar shows at rest, if it shows it.
 std::string FrameStatus() {
   auto* bar = testsupport::RequireWindow(windows::app_frame::kId).findChild<QStatusBar*>();
   if (bar == nullptr) return "no status bar";
   const QLabel* resting = bar->findChild<QLabel*>();
-  return resting == nullptr ? "nothing" : resting->text().toStdString();
+  if (resting == nullptr) return "nothing";
+  return resting->isVisible() ? resting->text().toStdString() : "covered by \"" + bar->currentMessage().toStdString() + "\"";
 }
 
 TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
@@ -384,7 +386,9 @@ TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
       .Click(kResults, kExit);
   VESKO();
   EXPECT_FALSE(afterSearch.empty());
-  // The frame shows the last line once the results window is gone.
+  // The frame shows the last line once the results window is gone, also
+  // when a toolbar button gets the focus back.
+  QTest::qWait(20);
   EXPECT_EQ(FrameStatus(), afterPress);
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/gui/bound_window.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -33,7 +34,8 @@ void BoundWindow::Redisplay(Equate control) {
 
 void BoundWindow::AddControl(Equate equate, QWidget* widget) {
   controls_[equate] = widget;
-  // Toolbar buttons show their message in the status bar while focused too.
+  // Toolbar buttons show their message in the status bar while the user
+  // has moved the focus to them too.
   if (statusBar_ != nullptr && !widget->statusTip().isEmpty()) widget->installEventFilter(this);
 }
 
@@ -99,7 +101,10 @@ bool BoundWindow::event(QEvent* event) {
 }
 
 bool BoundWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
+  // A focus given back as the window becomes active again is no move of the
+  // user's to the button: the resting text (the last search) stays.
+  if (event->type() == QEvent::FocusIn &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
     ShowButtonMessage(static_cast<QWidget*>(watched)->statusTip());
   } else if (event->type() == QEvent::FocusOut) {
     ShowButtonMessage({});
