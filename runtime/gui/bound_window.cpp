@@ -101,10 +101,14 @@ bool BoundWindow::event(QEvent* event) {
 }
 
 bool BoundWindow::eventFilter(QObject* watched, QEvent* event) {
-  // A focus given back as the window becomes active again is no move of the
-  // user's to the button: the resting text (the last search) stays.
-  if (event->type() == QEvent::FocusIn &&
-      static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+  // Only a move of the user's to the button by the keyboard: a focus given
+  // back as the window becomes active leaves the resting text (the last
+  // search) in view.
+  const auto byKeyboard = [](const QEvent* focus) {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(focus)->reason();
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+  };
+  if (event->type() == QEvent::FocusIn && byKeyboard(event)) {
     ShowButtonMessage(static_cast<QWidget*>(watched)->statusTip());
   } else if (event->type() == QEvent::FocusOut) {
     ShowButtonMessage({});

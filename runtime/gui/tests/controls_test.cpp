@@ -131,8 +131,10 @@ TEST_F(ControlsTest, ToolbarButtonsShowTheirMessageWhenPointedAtOrFocused) {
   QStatusBar* bar = frame.widget().findChild<QStatusBar*>();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.widget()));
-  QWidget& fleetscan = frame.Control(-2);
-  fleetscan.setFocus();
+  // Tabbed to, as the user moves the focus.
+  frame.Control(-1).setFocus(Qt::OtherFocusReason);
+  testsupport::PressKey("$APPWIN", Qt::Key_Tab);
+  ASSERT_EQ(frame.widget().focusWidget(), &frame.Control(-2));
   EXPECT_EQ(bar->currentMessage(), "Do Speed Test");
   QWidget& info = frame.Control(-3);
   QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), info.mapToGlobal(QPointF(1, 1)));
@@ -311,7 +313,7 @@ TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
   QLabel* resting = bar->findChild<QLabel*>();
   ASSERT_NE(resting, nullptr);
   EXPECT_EQ(resting->text(), "Scanned 138 MB in 26 ms (5.4 GB/s)");
-  frame.Control(-2).setFocus();
+  frame.Control(-2).setFocus(Qt::TabFocusReason);
   EXPECT_EQ(bar->currentMessage(), "Do Speed Test");
   EXPECT_FALSE(resting->isVisible());
   frame.widget().setFocus();
