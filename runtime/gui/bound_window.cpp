@@ -1,7 +1,7 @@
 #include "runtime/gui/bound_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -34,13 +34,24 @@ void BoundWindow::Redisplay(Equate control) {
 
 void BoundWindow::AddControl(Equate equate, QWidget* widget) {
   controls_[equate] = widget;
-  // Toolbar buttons show their message in the status bar while the user
-  // has moved the focus to them too.
-  if (statusBar_ != nullptr && !widget->statusTip().isEmpty()) widget->installEventFilter(this);
 }
 
 void BoundWindow::SetStatusBar(QStatusBar* bar) {
   statusBar_ = bar;
+  // A toolbar button's message shows while the focus is on it, when it came
+  // there from another control of this window: a focus given back as the
+  // window becomes active again leaves the resting text (the last search)
+  // in view.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    const auto hasMessage = [this](const QWidget* widget) {
+      return widget != nullptr && widget->window() == this && !widget->statusTip().isEmpty();
+    };
+    if (hasMessage(now) && old != nullptr && old->window() == this) {
+      ShowButtonMessage(now->statusTip());
+    } else if (hasMessage(old)) {
+      ShowButtonMessage({});
+    }
+  });
   // A normal widget of the bar: a button's message covers it while shown.
   restingStatus_ = new QLabel(bar);
   restingStatus_->setTextFormat(Qt::PlainText);
@@ -98,22 +109,6 @@ bool BoundWindow::event(QEvent* event) {
     return true;
   }
   return QWidget::event(event);
-}
-
-bool BoundWindow::eventFilter(QObject* watched, QEvent* event) {
-  // Only a move of the user's to the button by the keyboard: a focus given
-  // back as the window becomes active leaves the resting text (the last
-  // search) in view.
-  const auto byKeyboard = [](const QEvent* focus) {
-    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(focus)->reason();
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-  };
-  if (event->type() == QEvent::FocusIn && byKeyboard(event)) {
-    ShowButtonMessage(static_cast<QWidget*>(watched)->statusTip());
-  } else if (event->type() == QEvent::FocusOut) {
-    ShowButtonMessage({});
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace fleetscan::rt

@@ -49,7 +49,6 @@ class BoundWindow : public QWidget {
   // leaves them.
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // A button's message in the status bar, or none: then the resting text.
