@@ -216,9 +216,8 @@ void SetControlProperty(Equate control, std::string_view name, double value) {
 }
 
 void SetControlText(Equate control, std::string_view text) {
-  RuntimeState& state = State();
-  state.pacer.Settle();
-  BoundWindow& window = state.Current();
+  // Part of long work, as a gauge's value: the window stays held.
+  BoundWindow& window = State().Current();
   auto* label = qobject_cast<QLabel*>(&ControlOf(window, control));
   if (label == nullptr) {
     ProgrammingError("control " + std::to_string(control) + " of window \"" +
