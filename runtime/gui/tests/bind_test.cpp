@@ -7,6 +7,9 @@
 #include "tests/support/sample_windows.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
+#include "windows/info_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::rt::testing {
 namespace {
@@ -30,9 +33,9 @@ TEST_F(BindWindowTest, EachDefinitionBindsItsVariablesToAHiddenWindow) {
 }
 
 TEST_F(BindWindowTest, EachBindingMakesAFreshWindow) {
-  SampleWindow first("INFO$INFWIN", variables);
+  SampleWindow first(windows::info_window::kId, variables);
   SampleVariables others;
-  SampleWindow second("INFO$INFWIN", others);
+  SampleWindow second(windows::info_window::kId, others);
   EXPECT_NE(first.handle(), second.handle());
   EXPECT_NE(&first.widget(), &second.widget());
   EXPECT_EQ(FindWindow("INFO$INFWIN"), &second.widget());
@@ -41,14 +44,14 @@ TEST_F(BindWindowTest, EachBindingMakesAFreshWindow) {
 TEST_F(BindWindowTest, SearchParametersLinkTheFieldsOfTheRowsInOrder) {
   const char* texts[] = {"one", "two", "three", "four"};
   for (int i = 0; i < 4; ++i) std::strcpy(variables.strings[i], texts[i]);
-  SampleWindow window("VESKO$SPWIN", variables);
+  SampleWindow window(windows::search_parameters::kId, variables);
   window.Open();
   const Equate fields[] = {1, 4, 5, 8};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(window.Control<QLineEdit>(fields[i]).text(), texts[i]) << fields[i];
   }
   // And back: what is typed into the second row lands in the second string.
-  QLineEdit& second = window.Control<QLineEdit>(4);
+  QLineEdit& second = window.Control<QLineEdit>(windows::search_parameters::kString2Entry);
   second.clear();
   QTest::keyClicks(&second, "zebra");
   EXPECT_STREQ(variables.strings[1], "zebra");
@@ -56,7 +59,7 @@ TEST_F(BindWindowTest, SearchParametersLinkTheFieldsOfTheRowsInOrder) {
 }
 
 TEST_F(BindWindowTest, ButtonTextsKeepTheirBlanksAndReadWithoutTheAccessMark) {
-  SampleWindow window("VESKO$SKREL", variables);
+  SampleWindow window(windows::search_results::kId, variables);
   struct Case { Equate equate; const char* text; const char* spoken; };
   const Case table[] = {{5, " Next &Item ", "Next Item"}, {6, "  E&xit  ", "Exit"}};
   for (const Case& c : table) {
@@ -69,7 +72,7 @@ TEST_F(BindWindowTest, ButtonTextsKeepTheirBlanksAndReadWithoutTheAccessMark) {
 }
 
 TEST_F(BindWindowTest, EntryLabelsAreTheBuddiesOfTheirFields) {
-  SampleWindow window("VESKO$SPWIN", variables);
+  SampleWindow window(windows::search_parameters::kId, variables);
   for (const auto& [label, field] : {std::pair<Equate, Equate>{2, 1}, {3, 4}, {6, 5}, {7, 8}}) {
     EXPECT_EQ(window.Control<QLabel>(label).buddy(), &window.Control(field)) << label;
   }

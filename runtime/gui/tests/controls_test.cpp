@@ -14,6 +14,10 @@
 #include "windows/arrangement.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
+#include "windows/app_frame.h"
+#include "windows/creator_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::rt::testing {
 namespace {
@@ -34,9 +38,9 @@ QString Cell(const QTreeView& list, int row, int column) {
 TEST_F(ControlsTest, TheListShowsTheQueueWhenRedisplayedAndKeepsItsSelection) {
   AddRow(variables.results, "BABA", "BABASHIPA");
   AddRow(variables.results, "WEGU", "WEGULOUWEWANGO");
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
-  QTreeView& list = results.Control<QTreeView>(1);
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
   ASSERT_EQ(list.model()->rowCount(), 2);
   EXPECT_EQ(Cell(list, 0, 0), "BABA");
   EXPECT_EQ(Cell(list, 1, 1), "WEGULOUWEWANGO");
@@ -63,9 +67,9 @@ TEST_F(ControlsTest, TheListShowsTheQueueWhenRedisplayedAndKeepsItsSelection) {
 // The columns keep their declared widths however long what they show, with
 // no horizontal scroll bar; a text cut short is whole in the row's tooltip.
 TEST_F(ControlsTest, ColumnsKeepTheirDeclaredWidthsAndLongTextsAreElided) {
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
-  QTreeView& list = results.Control<QTreeView>(1);
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
   const DialogUnits& units = static_cast<BoundWindow&>(results.widget()).Units();
   const int format[] = {20, 60, 60, 60};
   const auto expectDeclaredWidths = [&] {
@@ -89,9 +93,9 @@ TEST_F(ControlsTest, ColumnsKeepTheirDeclaredWidthsAndLongTextsAreElided) {
 // The row selected is scrolled into view, also when rows come later.
 TEST_F(ControlsTest, TheSelectedRowIsAlwaysInView) {
   for (int i = 0; i < 9; ++i) AddRow(variables.results, "BABA", "BABASHIPA" + std::to_string(i));
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
-  QTreeView& list = results.Control<QTreeView>(1);
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
   const auto expectInView = [&](int row) {
     QApplication::processEvents();
     EXPECT_EQ(list.currentIndex().row(), row);
@@ -108,46 +112,46 @@ TEST_F(ControlsTest, TheSelectedRowIsAlwaysInView) {
 }
 
 TEST_F(ControlsTest, DisabledButtonsCannotBePressed) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   DisableControl(8);
-  EXPECT_FALSE(creator.Control(8).isEnabled());
+  EXPECT_FALSE(creator.Control(windows::creator_window::kBuildButton).isEnabled());
   EnableControl(8);
-  EXPECT_TRUE(creator.Control(8).isEnabled());
+  EXPECT_TRUE(creator.Control(windows::creator_window::kBuildButton).isEnabled());
 }
 
 TEST_F(ControlsTest, SelectControlGivesTheFocus) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   SelectControl(5);
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kLastRecordTextEntry));
   SelectControl(2);
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(2));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kRecordsEntry));
 }
 
 TEST_F(ControlsTest, ToolbarButtonsShowTheirMessageWhenPointedAtOrFocused) {
-  SampleWindow frame("$APPWIN", variables);
+  SampleWindow frame(windows::app_frame::kId, variables);
   frame.Open();
   QStatusBar* bar = frame.widget().findChild<QStatusBar*>();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.widget()));
   // Tabbed to, as the user moves the focus.
-  frame.Control(-1).setFocus(Qt::OtherFocusReason);
+  frame.Control(windows::app_frame::kCreateButton).setFocus(Qt::OtherFocusReason);
   testsupport::PressKey("$APPWIN", Qt::Key_Tab);
-  ASSERT_EQ(frame.widget().focusWidget(), &frame.Control(-2));
+  ASSERT_EQ(frame.widget().focusWidget(), &frame.Control(windows::app_frame::kFleetscanButton));
   EXPECT_EQ(bar->currentMessage(), "Do Speed Test");
-  QWidget& info = frame.Control(-3);
+  QWidget& info = frame.Control(windows::app_frame::kInfoButton);
   QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), info.mapToGlobal(QPointF(1, 1)));
   QApplication::sendEvent(&info, &enter);
   EXPECT_EQ(bar->currentMessage(), "Info");
 }
 
 TEST_F(ControlsTest, TheInfoButtonShowsTheWarningIconAndReadsAsInfo) {
-  SampleWindow frame("$APPWIN", variables);
-  QPushButton& info = frame.Control<QPushButton>(-3);
+  SampleWindow frame(windows::app_frame::kId, variables);
+  QPushButton& info = frame.Control<QPushButton>(windows::app_frame::kInfoButton);
   EXPECT_FALSE(info.icon().isNull());
   EXPECT_EQ(info.accessibleName(), "Info");
-  EXPECT_EQ(frame.Control<QPushButton>(-1).text(), "&Create");
+  EXPECT_EQ(frame.Control<QPushButton>(windows::app_frame::kCreateButton).text(), "&Create");
 }
 
 // Alt with a control's access letter, as the user types it on the window.
@@ -156,17 +160,17 @@ void TypeAccessLetter(std::string_view windowId, char letter) {
 }
 
 TEST_F(ControlsTest, AnEntryLabelsAccessLetterFocusesItsField) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   SelectControl(2);
   TypeAccessLetter("CREATOR$CREWIN", 'c');
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kLastRecordTextEntry));
   TypeAccessLetter("CREATOR$CREWIN", 'n');
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(2));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kRecordsEntry));
 }
 
 TEST_F(ControlsTest, AButtonsAccessLetterPressesIt) {
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
   BeginEventLoop();
   SetIdleHook([&] { TypeAccessLetter("VESKO$SKREL", 'x'); });
@@ -176,9 +180,9 @@ TEST_F(ControlsTest, AButtonsAccessLetterPressesIt) {
 }
 
 TEST_F(ControlsTest, FocusMovesAlongTheRows) {
-  SampleWindow parameters("VESKO$SPWIN", variables);
+  SampleWindow parameters(windows::search_parameters::kId, variables);
   parameters.Open();
-  QWidget* at = &parameters.Control(1);
+  QWidget* at = &parameters.Control(windows::search_parameters::kString1Entry);
   for (Equate e : {4, 5, 8, 13, 14}) {
     at = at->nextInFocusChain();
     while (at->focusPolicy() == Qt::NoFocus) at = at->nextInFocusChain();
@@ -271,7 +275,7 @@ using DialogKeysTest = testsupport::SampleWindowTest;
 
 // A disabled default or escape button is not pressed by its key.
 TEST_F(DialogKeysTest, ADisabledButtonIsNotPressedByItsKey) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   SelectControl(2);
   DisableControl(8);
@@ -304,7 +308,7 @@ namespace {
 // The frame's resting text (a search's figures) gives way to a button's
 // message while the button is pointed at or focused, and comes back.
 TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
-  SampleWindow frame("$APPWIN", variables);
+  SampleWindow frame(windows::app_frame::kId, variables);
   ShowFrameStatus("Scanned 138 MB in 26 ms (5.4 GB/s)");
   frame.Open();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.widget()));
@@ -313,7 +317,7 @@ TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
   QLabel* resting = bar->findChild<QLabel*>();
   ASSERT_NE(resting, nullptr);
   EXPECT_EQ(resting->text(), "Scanned 138 MB in 26 ms (5.4 GB/s)");
-  frame.Control(-2).setFocus(Qt::TabFocusReason);
+  frame.Control(windows::app_frame::kFleetscanButton).setFocus(Qt::TabFocusReason);
   EXPECT_EQ(bar->currentMessage(), "Do Speed Test");
   EXPECT_FALSE(resting->isVisible());
   frame.widget().setFocus();
