@@ -8,12 +8,14 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
+#include <gtest/gtest-spi.h>
 
 #include "runtime/gui/bound_window.h"
 #include "tests/support/sample_windows.h"
 #include "windows/arrangement.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
+#include "windows/info_window.h"
 #include "windows/app_frame.h"
 #include "windows/creator_window.h"
 #include "windows/search_parameters.h"
@@ -323,6 +325,28 @@ TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
   frame.widget().setFocus();
   EXPECT_EQ(bar->currentMessage(), "");
   EXPECT_TRUE(resting->isVisible());
+}
+
+}  // namespace
+}  // namespace fleetscan::rt::testing
+
+namespace fleetscan::rt::testing {
+namespace {
+
+// A script that asks for a control the window lacks fails the test with
+// the window and the equate, and ends the loop instead of crashing.
+TEST_F(ControlsTest, AMissingControlFailsTheScriptCleanly) {
+  SampleWindow info(windows::info_window::kId, variables);
+  info.Open();
+  BeginEventLoop();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        testsupport::ScriptedUser user;
+        user.Click(windows::info_window::kId, 42);
+        EXPECT_NE(NextEvent(kLoopNormal), 0);
+      },
+      "INFO$INFWIN has no control 42");
+  EndEventLoop(0);
 }
 
 }  // namespace
