@@ -68,6 +68,9 @@ std::optional<QString> RenderInfo(const QDir& out) {
   return saved;
 }
 
+// A search of 2,000,000 records, as the kit timed it here.
+std::string SampleFigures() { return procedures::FiguresLine(138'000'000, std::chrono::microseconds(25'716)); }
+
 // Values as a user would see them: a few results, the search strings typed.
 void FillIn(SampleVariables& v) {
   using testsupport::AddRow;
@@ -90,13 +93,12 @@ std::vector<QString> RenderWindows(const QDir& out) {
     std::string_view windowId;
     std::function<void()> sample;
   } shots[] = {
-      {windows::app_frame::kId, [] {}},
+      // After a search: the frame keeps its figures.
+      {windows::app_frame::kId, [] { rt::ShowFrameStatus(SampleFigures()); }},
       {windows::search_results::kId, [] {
          rt::SelectControl(windows::search_results::kResultsList, 3);
          rt::SetControlProperty(windows::search_results::kGauge, "VALUE", 40);
-         // A search of 2,000,000 records, as the kit timed it here.
-         rt::SetControlText(windows::search_results::kFiguresLine,
-                            procedures::FiguresLine(138'000'000, std::chrono::microseconds(25'716)));
+         rt::SetControlText(windows::search_results::kFiguresLine, SampleFigures());
        }},
       {windows::search_parameters::kId, [] {}},
       {windows::creator_window::kId, [] { rt::SetControlProperty(windows::creator_window::kGauge, "value", 40); }},
