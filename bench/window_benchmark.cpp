@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "procedures/creator.h"
@@ -173,10 +174,13 @@ BENCHMARK(BM_CreatorWindow)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseM
     ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetscanCreate)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
-BENCHMARK(BM_VeskoFirstNine)->Arg(1'000)->Arg(10'000'000)->Iterations(10)->Repetitions(3)
-    ->UseManualTime()->Unit(benchmark::kMicrosecond)->ReportAggregatesOnly(true);
+double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
+BENCHMARK(BM_VeskoFirstNine)->Arg(1'000)->Arg(10'000'000)->Iterations(10)->Repetitions(5)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_VeskoLongScanGuiBlock)->Arg(30'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
 
 }  // namespace
 
