@@ -117,6 +117,7 @@ ChildOutcome RunChild(const std::vector<std::string>& arguments,
       setsid();
       ioctl(childOut, TIOCSCTTY, 0);
     }
+    if (options.inChild) options.inChild();
     StartChild(argv.data(), envp.data(), childIn, childOut, childErr,
                options.workingDirectory.c_str());
   }
