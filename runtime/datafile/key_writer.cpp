@@ -65,15 +65,16 @@ struct RunReader {
 
 void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>& scratch) {
   scratch.resize(entries.size());
-  // Least significant code byte first; each pass is stable, so equal codes
-  // keep their record order. A pass where every entry has the same byte
-  // changes nothing and is left out.
-  for (int shift = 32; shift < 64; shift += 8) {
-    std::array<std::size_t, 257> start{};
-    for (const std::uint64_t e : entries) ++start[((e >> shift) & 0xFF) + 1];
+  // The code's low half first, then its high half, 16 bits a pass; each
+  // pass is stable, so equal codes keep their record order. A pass where
+  // every entry has the same digit changes nothing and is left out.
+  std::vector<std::size_t> start(std::size_t{1} << 16 | 1);
+  for (int shift = 32; shift < 64; shift += 16) {
+    std::fill(start.begin(), start.end(), 0);
+    for (const std::uint64_t e : entries) ++start[((e >> shift) & 0xFFFF) + 1];
     if (std::find(start.begin(), start.end(), entries.size()) != start.end()) continue;
     for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    for (const std::uint64_t e : entries) scratch[start[(e >> shift) & 0xFF]++] = e;
+    for (const std::uint64_t e : entries) scratch[start[(e >> shift) & 0xFFFF]++] = e;
     entries.swap(scratch);
   }
 }
