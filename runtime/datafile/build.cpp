@@ -294,7 +294,7 @@ using namespace datafile;
 namespace {
 
 void Create(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords) {
-  s.Close();
+  s.Close();  // also: no new file in place yet
   std::unique_ptr<Build, BuildDeleter> build(new Build);
   build->system = s.system;
   build->name = s.name;
@@ -360,6 +360,7 @@ void Finish(DemoFile::State& s) {
     return s.FailBuild(SystemError(s.name, "cannot put the new file in place", e));
   }
   b.key.Keep();
+  s.newFileInPlace = true;
   UniqueFd data = b.data.Keep();
   const Header built = b.header;
   try {

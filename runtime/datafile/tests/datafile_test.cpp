@@ -145,6 +145,7 @@ TEST_F(DataFileTest, FinishedBuildIsOpenForReading) {
   }
   FinishFile(file);
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+  EXPECT_TRUE(NewFileInPlace(file));
   EXPECT_EQ(RecordCount(file), 3u);
   GetRecordByNumber(file, 2);
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
@@ -530,6 +531,7 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
     DemoFile file(name_, Failing());
     TryBuild(file, 10);
     ExpectSystemFailure(file, c.code, name_);
+    EXPECT_FALSE(NewFileInPlace(file));
     ExpectBuildStaysFailed(file, c.code);
     EXPECT_LE(calls_.fdatasyncCalls, 1);  // never retried
     EXPECT_EQ(ReadWholeFile(name_), old);
@@ -561,6 +563,8 @@ TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
   AddRecord(file);
   FinishFile(file);
   ExpectSystemFailure(file, EIO, name_);
+  EXPECT_NE(LastErrorText(file).find("is in place, but"), std::string::npos);
+  EXPECT_TRUE(NewFileInPlace(file));
   ExpectBuildStaysFailed(file, EIO);
   EXPECT_EQ(RecordCount(file), 0u);
 }
