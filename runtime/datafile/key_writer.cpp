@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <new>
 #include <queue>
 
@@ -45,7 +46,7 @@ struct RunReader {
   std::vector<std::uint64_t> buffer;
   std::size_t at = 0;
 
-  // Refills when empty; returns 0 or an errno. `empty` once the run is done.
+  // Reads the next buffer of the run; returns 0 or an errno.
   int Fill(SystemCalls& system, int fd, std::size_t capacity) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end - next));
     buffer.resize(count);
@@ -58,7 +59,6 @@ struct RunReader {
     next += count;
     return 0;
   }
-  bool Empty() const { return at == buffer.size() && next == end; }
 };
 
 }  // namespace
@@ -159,15 +159,28 @@ int KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
       heads.emplace(runs[i].buffer[0], i);
     }
     EntryOutput entries(out, crc);
+    // Runs hold consecutive records, so one run's entries of a code come in
+    // long stretches: each stretch is copied up to the next run's head
+    // without going through the heap entry by entry.
     while (!heads.empty()) {
-      const auto [entry, i] = heads.top();
+      const std::size_t i = heads.top().second;
       heads.pop();
-      if (const int e = entries.Put(entry)) return e;
+      const std::uint64_t bound =
+          heads.empty() ? std::numeric_limits<std::uint64_t>::max() : heads.top().first;
       RunReader& run = runs[i];
-      if (++run.at == run.buffer.size() && run.next < run.end) {
-        if (const int e = run.Fill(*system_, runFd_, capacity)) return e;
+      for (;;) {
+        if (run.at == run.buffer.size()) {
+          if (run.next == run.end) break;
+          if (const int e = run.Fill(*system_, runFd_, capacity)) return e;
+        }
+        const std::uint64_t entry = run.buffer[run.at];
+        if (entry > bound) {
+          heads.emplace(entry, i);
+          break;
+        }
+        if (const int e = entries.Put(entry)) return e;
+        ++run.at;
       }
-      if (run.at < run.buffer.size()) heads.emplace(run.buffer[run.at], i);
     }
     return entries.Flush();
   } catch (const std::bad_alloc&) {
