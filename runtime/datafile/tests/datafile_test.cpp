@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/datafile/format.h"
 #include "runtime/datafile/io.h"
 #include "runtime/datafile/signals.h"
 #include "searchkit/layout.h"
@@ -794,6 +795,17 @@ TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
   TryBuild(forced, 3);
   EXPECT_EQ(LastError(forced), 0) << LastErrorText(forced);
   CloseFile(forced);
+
+  // A file of someone else's under the name of the build's own file is
+  // left alone too: the build is refused instead.
+  const std::string buildFileName = datafile::TemporaryName("DEMOFILE.DAT", ".tmp");
+  WriteWholeFile(folder_.PathOf(buildFileName), text);
+  DemoFile blocked(name_);
+  CreateFile(blocked);
+  EXPECT_EQ(LastStatus(blocked).category(), Status::Category::kRefused) << LastErrorText(blocked);
+  EXPECT_NE(LastErrorText(blocked).find(buildFileName), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(folder_.PathOf(buildFileName)), text);
+  fs::remove(folder_.PathOf(buildFileName));
 
   // Ours by its signature, damaged: replaced as any file of ours.
   BuildFile(name_, 3);
