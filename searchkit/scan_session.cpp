@@ -95,6 +95,7 @@ class ScanSession::Impl {
   // where every record matches.
   std::uint32_t Next();
   void Cancel();
+  bool SetThreads(unsigned wanted);
 
   ScanStatus status_;
   // Its own cache line: every thread adds to it, and Next's own fields
@@ -140,6 +141,7 @@ class ScanSession::Impl {
   bool Fail(const Outcome& outcome);
   bool End(ScanCode code);
   bool ReadHeader();
+  void ChooseThreads(unsigned wanted);
   Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
   Outcome CheckIdentity() const;
   bool ReadNextChunk();
@@ -326,14 +328,25 @@ bool ScanSession::Impl::ReadHeader() {
   nextSize_ = std::min(largest_, std::max<std::size_t>(1, kFirstChunk / R_) * R_);
   chunkOffset_ = firstWindowOffset_;
 
+  ChooseThreads(options_.threads);
+  return true;
+}
+
+void ScanSession::Impl::ChooseThreads(unsigned wanted) {
   const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
   const std::uint64_t rest = size > firstWindowOffset_ ? size - firstWindowOffset_ : 0;
-  threads_ = options_.threads;
+  threads_ = wanted;
   if (threads_ == 0) {
     threads_ = static_cast<unsigned>(std::clamp<std::uint64_t>(rest / kBytesPerThread, 1,
                                                                std::min(CoresAvailable(), kMostThreads)));
   }
   threads_ = std::min(threads_, kMostThreads);
+}
+
+bool ScanSession::Impl::SetThreads(unsigned wanted) {
+  if (clockStarted_) return false;
+  options_.threads = wanted;
+  if (status_.code == ScanCode::kNone) ChooseThreads(wanted);
   return true;
 }
 
@@ -613,6 +626,8 @@ std::uint64_t ScanSession::bytesRead() const {
 double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
 
 unsigned ScanSession::threads() const { return impl_ ? impl_->threads_ : 1; }
+
+bool ScanSession::SetThreads(unsigned threads) { return impl_ && impl_->SetThreads(threads); }
 
 void ScanSession::Cancel() {
   if (impl_) impl_->Cancel();
