@@ -247,10 +247,11 @@ Ratio RatioOf(const std::vector<double>* a, const std::vector<double>* b) {
   return r;
 }
 
-// "label  min x  median x  (target)": a over b, or b over a for `speedup`.
+// "label  min x  median x  (target)": the time of a over the time of b (a
+// speed-up where a is the baseline).
 void PrintRatio(const RunTimes& t, const std::string& label, const std::string& a, const std::string& b,
-                bool speedup, const std::string& target) {
-  const Ratio r = speedup ? RatioOf(t.Times(b), t.Times(a)) : RatioOf(t.Times(a), t.Times(b));
+                const std::string& target) {
+  const Ratio r = RatioOf(t.Times(a), t.Times(b));
   if (!r.ok) {
     std::printf("  %-58s not measured\n", label.c_str());
     return;
@@ -373,9 +374,9 @@ void RegisterAll(bool twoCores) {
         ->ReportAggregatesOnly(false);
   };
   add(kRead32K, [](benchmark::State& s) { ReadLoop(s, layout::kMaxSlotLength); });
+  add(kPread, AggregatePread);
   if (!twoCores) {
     add(kRead1M, [](benchmark::State& s) { ReadLoop(s, 1 << 20); });
-    add(kPread, AggregatePread);
     for (const Query& q : kQueries) add(SerialName(q), [&q](benchmark::State& s) { Scan(s, q, 1); });
   }
   for (const Query& q : kQueries) add(AutoName(q), [&q](benchmark::State& s) { Scan(s, q, 0); });
@@ -390,8 +391,9 @@ void PrintTwoCores(const RunTimes& t) {
   std::printf("\nOn two cores (taskset -c 0,1): automatic threads choose %u\n", gThreads);
   for (int i = 0; i < kWholeFileQueries; ++i) {
     PrintRatio(t, std::string("speed-up over the 32,640-byte loop: ") + kQueries[i].name, kRead32K,
-               AutoName(kQueries[i]), true, "(target >= 1.6)");
+               AutoName(kQueries[i]), "(target >= 1.6)");
   }
+  PrintRatio(t, "for comparison, pread on 2 threads over the 32,640-byte loop", kPread, kRead32K, "");
 }
 
 void PrintSummary(RunTimes& t, std::int32_t records) {
@@ -405,22 +407,22 @@ void PrintSummary(RunTimes& t, std::int32_t records) {
   std::printf("\nOne thread: time over the baselines' (lower is faster)\n");
   for (int i = 0; i < kWholeFileQueries; ++i) {
     PrintRatio(t, std::string("vs 32,640-byte loop: ") + kQueries[i].name, SerialName(kQueries[i]), kRead32K,
-               false, "(target <= 1.0)");
-    PrintRatio(t, std::string("vs 1 MiB loop: ") + kQueries[i].name, SerialName(kQueries[i]), kRead1M, false,
+               "(target <= 1.0)");
+    PrintRatio(t, std::string("vs 1 MiB loop: ") + kQueries[i].name, SerialName(kQueries[i]), kRead1M,
                "(target <= 1.25)");
   }
   std::printf("\nAutomatic threads\n");
   for (int i = 0; i < kWholeFileQueries; ++i) {
     PrintRatio(t, std::string("speed-up over the 32,640-byte loop: ") + kQueries[i].name, kRead32K,
-               AutoName(kQueries[i]), true, "(target >= 3.5)");
+               AutoName(kQueries[i]), "(target >= 3.5)");
     PrintRatio(t, std::string("time over aggregate pread: ") + kQueries[i].name, AutoName(kQueries[i]), kPread,
-               false, "(target <= 1.3)");
+               "(target <= 1.3)");
   }
   PrintRatio(t, "(7) every match over (3), the absent string", AutoName(kQueries[6]),
-             AutoName(kQueries[kAbsentQuery]), false, "(target <= 3)");
-  PrintRatio(t, "first nine: nine SCANFILE calls over the old reads", kNineCalls, kNineOld, false,
+             AutoName(kQueries[kAbsentQuery]), "(target <= 3)");
+  PrintRatio(t, "first nine: nine SCANFILE calls over the old reads", kNineCalls, kNineOld,
              "(target <= 1.1)");
-  PrintRatio(t, "first nine: one session over the old reads", kNineSession, kNineOld, false, "(target <= 1.1)");
+  PrintRatio(t, "first nine: one session over the old reads", kNineSession, kNineOld, "(target <= 1.1)");
 
   // ripgrep, where installed, on (1) and (3).
   const char* const rgQueries[][2] = {{"rg (1)", "zebra quartz 42"}, {"rg (3)", "note"}};
@@ -435,16 +437,18 @@ void PrintSummary(RunTimes& t, std::int32_t records) {
   if (t.Times("rg (1)") == nullptr) {
     std::printf("  rg -F -i -a: not installed\n");
   } else {
-    PrintRatio(t, "speed-up over rg -F -i -a: (1)", "rg (1)", AutoName(kQueries[0]), false, "(target >= 4)");
-    PrintRatio(t, "speed-up over rg -F -i -a: (3)", "rg (3)", AutoName(kQueries[kAbsentQuery]), false,
+    PrintRatio(t, "speed-up over rg -F -i -a: (1)", "rg (1)", AutoName(kQueries[0]), "(target >= 4)");
+    PrintRatio(t, "speed-up over rg -F -i -a: (3)", "rg (3)", AutoName(kQueries[kAbsentQuery]),
                "(target >= 2)");
   }
 }
 
 // The peak memory of a process that does nothing but scan, by running this
-// program in that mode.
+// program in that mode; it prints its own high-water mark (the parent's
+// rusage would count this process's memory at the spawn).
 void PrintPeakMemory(const char* self) {
-  std::printf("\nPeak memory of a process that only scans (whole process, threads included)\n");
+  std::printf("\nPeak memory (VmHWM) of a process that only scans, threads included\n");
+  std::fflush(stdout);
   const char* const modes[][2] = {{"none", "the process alone, no scan"},
                                   {"3", "(3) automatic threads"},
                                   {"7", "(7) every match, automatic threads"},
@@ -452,9 +456,8 @@ void PrintPeakMemory(const char* self) {
   for (const auto& mode : modes) {
     double seconds;
     long kiB;
-    if (TimeProgram({self, "--file=" + gFile, std::string("--peak-memory=") + mode[0]}, seconds, kiB)) {
-      std::printf("  %-58s %6.1f MB   %s\n", mode[1], kiB / 1024.0, std::strcmp(mode[0], "none") ? "(target <= 16)" : "");
-    }
+    TimeProgram({self, "--file=" + gFile, std::string("--peak-memory=") + mode[0], std::string("--label=") + mode[1]},
+                seconds, kiB, 0, false);
   }
 }
 
@@ -483,11 +486,19 @@ void PrintColdScan() {
 }
 
 // --peak-memory=MODE: one scan, for PrintPeakMemory to measure.
-int PeakMemoryChild(const std::string& mode) {
+int PeakMemoryChild(const std::string& mode, const std::string& label) {
   std::uint32_t last = 0;
   if (mode == "3") RunQuery(kQueries[kAbsentQuery], 0, last);
   if (mode == "3s") RunQuery(kQueries[kAbsentQuery], 1, last);
   if (mode == "7") RunQuery(kQueries[6], 0, last);
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kiB = -1;
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kiB) == 1) break;
+  }
+  if (status != nullptr) std::fclose(status);
+  std::printf("  %-58s %6.1f MB   %s\n", label.c_str(), kiB / 1024.0, mode == "none" ? "" : "(target <= 16)");
   return 0;
 }
 
@@ -496,7 +507,7 @@ int PeakMemoryChild(const std::string& mode) {
 // The program: everything between its arguments and its exit status.
 int Main(int argc, char** argv) {
   std::int32_t records = 10'000'000;
-  std::string existing, peakMode;
+  std::string existing, peakMode, peakLabel;
   bool twoCores = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
@@ -511,7 +522,9 @@ int Main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "--file=", 7) == 0) {
       existing = argv[i] + 7;
     } else if (std::strncmp(argv[i], "--peak-memory=", 14) == 0) {
-      peakMode = argv[i] + 14;
+      peakMode = argv[i] + 14;  // run by this program to measure the memory of a scan
+    } else if (std::strncmp(argv[i], "--label=", 8) == 0) {
+      peakLabel = argv[i] + 8;
     } else if (std::strcmp(argv[i], "--two-cores") == 0) {
       twoCores = true;  // run by this program under taskset -c 0,1
     } else {
@@ -534,7 +547,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "%s: not a demo data file\n", gFile.c_str());
     return 2;
   }
-  if (!peakMode.empty()) return PeakMemoryChild(peakMode);
+  if (!peakMode.empty()) return PeakMemoryChild(peakMode, peakLabel);
   records = static_cast<std::int32_t>((gFileSize - gDataOffset - layout::kDataGap) / gSlotLength);
 
   int restCount = static_cast<int>(rest.size());

@@ -337,8 +337,11 @@ void ScanSession::Impl::ChooseThreads(unsigned wanted) {
   const std::uint64_t rest = size > firstWindowOffset_ ? size - firstWindowOffset_ : 0;
   threads_ = wanted;
   if (threads_ == 0) {
-    threads_ = static_cast<unsigned>(std::clamp<std::uint64_t>(rest / kBytesPerThread, 1,
-                                                               std::min(CoresAvailable(), kMostThreads)));
+    // A small rest needs no count of the cores: one thread it is.
+    const std::uint64_t useful = rest / kBytesPerThread;
+    threads_ = useful <= 1 ? 1
+                           : static_cast<unsigned>(std::min<std::uint64_t>(
+                                 useful, std::min(CoresAvailable(), kMostThreads)));
   }
   threads_ = std::min(threads_, kMostThreads);
 }
@@ -366,7 +369,10 @@ Outcome ScanSession::Impl::CheckIdentity() const {
 
 bool ScanSession::Impl::ReadNextChunk() {
   if (Cancelled()) return End(ScanCode::kCancelled);
-  if (const Outcome same = CheckIdentity(); !same.ok()) return Fail(same);
+  // The first read follows the open, whose identity is the one to keep.
+  if (prepared_) {
+    if (const Outcome same = CheckIdentity(); !same.ok()) return Fail(same);
+  }
   const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
   if (chunkOffset_ >= size) return End(ScanCode::kEndOfFile);
   const std::size_t windows = static_cast<std::size_t>(std::min<std::uint64_t>(nextSize_, size - chunkOffset_));
