@@ -393,7 +393,7 @@ void PrintTwoCores(const RunTimes& t) {
     PrintRatio(t, std::string("speed-up over the 32,640-byte loop: ") + kQueries[i].name, kRead32K,
                AutoName(kQueries[i]), "(target >= 1.6)");
   }
-  PrintRatio(t, "for comparison, pread on 2 threads over the 32,640-byte loop", kPread, kRead32K, "");
+  PrintRatio(t, "for comparison, the speed-up of pread on those threads", kRead32K, kPread, "");
 }
 
 void PrintSummary(RunTimes& t, std::int32_t records) {

@@ -39,11 +39,7 @@ class Input {
   std::size_t size_, at_ = 0;
 };
 
-}  // namespace
-
-}  // namespace fleetscan::searchkit
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < kFixed) return 0;
   static const testsupport::TemporaryFolder dir{"scanfile-fuzz"};
   static const std::string path = dir.PathOf("DEMOFILE.DAT");
@@ -97,4 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      (session.status().code == searchkit::ScanCode::kFormat && listed.empty());
   if (!ended || listed != reference::Matches(file, strings, mode, start)) __builtin_trap();
   return 0;
+}
+
+}  // namespace
+
+}  // namespace fleetscan::searchkit
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fleetscan::searchkit::FuzzOne(data, size);
 }
