@@ -447,7 +447,9 @@ void ScanSession::Impl::StartParallel() {
   parallelWindow_ = chunkWindow_;
   slices_ = (size - parallelOffset_ + sliceBytes_ - 1) / sliceBytes_;
   try {
-    slots_.resize(std::size_t{4} * threads_);
+    // Slots are small (a bit a window): many of them let the threads run
+    // far ahead of a slice whose thread the system has put aside.
+    slots_.resize(std::max<std::size_t>(64, std::size_t{16} * threads_));
   } catch (const std::bad_alloc&) {
     return;  // on alone
   }
