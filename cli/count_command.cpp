@@ -1,7 +1,9 @@
 // fleetscan count: the number of records in the file.
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "cli/arguments.h"
+#include "cli/command_line.h"
 #include "cli/output.h"
 #include "cli/status.h"
 #include "runtime/datafile/datafile.h"
@@ -12,31 +14,31 @@ namespace {
 
 constexpr const char* kCommand = "count";
 
-constexpr const char* kHelp = R"(Usage: fleetscan count FILE
+constexpr CommandHelp kHelp = {
+    "print the number of records",
+    "fleetscan count FILE",
+    "Prints the number of records in the demo data file FILE.",
+    "Exit status: 0 the number was shown, 2 an error."};
 
-Prints the number of records in the demo data file FILE.
+int RunCount(const std::vector<std::string>& operands) {
+  if (operands.size() != 1) return ReportUsageError(kCommand, "expects FILE");
 
-Exit status: 0 the number was shown, 2 an error.)";
-
-}  // namespace
-
-int RunCountCommand(int argc, char** argv) {
-  std::string error;
-  std::optional<ParsedArguments> arguments = ParseArguments(argc, argv, {}, error);
-  if (!arguments) return ReportUsageError(kCommand, error);
-  if (arguments->help) return PrintHelp(kCommand, kHelp);
-  if (arguments->operands.size() != 1) {
-    return ReportUsageError(kCommand, "expects FILE");
-  }
-
-  rt::DemoFile file(arguments->operands[0]);
+  rt::DemoFile file(operands[0]);
   rt::OpenFile(file, rt::kReadWriteDenyWrite);
   if (rt::LastError(file) != 0) {
     return ReportError(kCommand, rt::LastErrorText(file));
   }
   ResultOutput output(kCommand);
   output.WriteLine(std::to_string(rt::RecordCount(file)));
-  return output.Finish(kExitFound);
+  return output.Finish(kExitSuccess);
+}
+
+}  // namespace
+
+CommandAction DefineCountCommand(CLI::App& program) {
+  auto operands = std::make_shared<std::vector<std::string>>();
+  AddCommand(program, kCommand, kHelp, operands.get());
+  return [operands] { return RunCount(*operands); };
 }
 
 }  // namespace fleetscan::cli

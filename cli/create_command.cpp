@@ -1,18 +1,29 @@
 // fleetscan create: a demo data file of random records, as the creator
 // window makes it, with the same checks and texts.
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <cstring>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "cli/arguments.h"
+#include "cli/command_line.h"
+#include "cli/escape.h"
 #include "cli/latin1.h"
+#include "cli/numbers.h"
 #include "cli/output.h"
+#include "cli/sizes.h"
 #include "cli/status.h"
 #include "procedures/demo_build.h"
 #include "runtime/datafile/datafile.h"
@@ -25,35 +36,33 @@ namespace {
 
 constexpr const char* kCommand = "create";
 
-constexpr const char* kHelp = R"(Usage: fleetscan create FILE --records N --last TEXT [--seed S]
-
-Makes the demo data file FILE anew with N records (at least 100) of made-up
+constexpr CommandHelp kHelp = {
+    "make a demo data file of random records",
+    "fleetscan create FILE --records N --last TEXT [--seed S] [--quiet]",
+    R"(Makes the demo data file FILE anew with N records (at least 100) of made-up
 names, codes, numbers and product names; the last record's product field
 holds TEXT (at most 30 characters, leading blanks kept), a text you know for
 timing a search. An existing FILE stays as it was unless the new one is
-complete. Progress is shown on standard error when it is a terminal.
-
-Options:
-  --records N   the number of records, 100 to 2147483647
-  --last TEXT   the text of the last record; not all blanks
-  --seed S      draw the records from seed S (0 to 4294967295): the same
-                seed makes the same file byte for byte
-
-Exit status: 0 the file was made, 2 an error.)";
+complete. Progress is shown on standard error when it is a terminal; then
+one line tells what was made, for example "DEMOFILE.DAT: 500 records,
+34.5 kB".)",
+    "Exit status: 0 the file was made, 2 an error."};
 
 // A bar on standard error that is redrawn only when the whole percentage
 // changes, so that it costs nothing per record.
+// The bar is erased when it goes, so that what follows starts a clean line.
 class ProgressBar {
  public:
   explicit ProgressBar(std::int32_t total) : total_(total) {}
   ~ProgressBar() {
-    if (shown_ >= 0) std::fputc('\n', stderr);
+    if (shown_ < 0) return;
+    std::fprintf(stderr, "\r%*s\r", kLength, "");
+    std::fflush(stderr);
   }
   void Show(std::int32_t done) {
     const int percent = static_cast<int>(std::int64_t{done} * 100 / total_);
     if (percent == shown_) return;
     shown_ = percent;
-    constexpr int kWidth = 40;
     const int filled = percent * kWidth / 100;
     std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
                  std::string(kWidth - filled, ' ').c_str(), percent);
@@ -61,8 +70,44 @@ class ProgressBar {
   }
 
  private:
+  static constexpr int kWidth = 40;
+  static constexpr int kLength = kWidth + 7;  // "[" bar "] 100%"
+
   std::int32_t total_;
   int shown_ = -1;
+};
+
+// Thrown out of a build when SIGINT, SIGTERM or SIGHUP has come.
+struct Interrupted {
+  int signal;
+};
+
+// While it lives, SIGINT, SIGTERM and SIGHUP are caught instead of ending
+// the program, so that a build they stop can remove its unfinished file;
+// the build asks StopIfCaught after each record.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    caught_ = 0;
+    struct sigaction action {};
+    action.sa_handler = [](int signal) { caught_ = signal; };
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &old_[i]);
+  }
+  ~InterruptWatch() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+  void StopIfCaught() const {
+    if (caught_ != 0) throw Interrupted{caught_};
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static inline volatile std::sig_atomic_t caught_ = 0;
+  struct sigaction old_[std::size(kSignals)] {};
 };
 
 // --records as a signed 32-bit count. Negative counts are taken: the check
@@ -83,23 +128,33 @@ std::optional<std::int32_t> ParseRecordsWanted(const std::string& text, std::str
       std::max<std::int64_t>(number, std::numeric_limits<std::int32_t>::min()));
 }
 
-}  // namespace
+// "DEMOFILE.DAT: 500 records, 34.5 kB": the file as the user named it and
+// its size on disk.
+std::string BuiltLine(const std::string& fileName, std::int32_t records) {
+  std::string line = EscapeMessage(fileName) + ": " + std::to_string(records) + " records";
+  struct stat made {};
+  if (stat(fileName.c_str(), &made) == 0) {
+    line += ", " + ReadableSize(static_cast<std::uint64_t>(made.st_size));
+  }
+  return line;
+}
 
-int RunCreateCommand(int argc, char** argv) {
+// The command's options as given.
+struct CreateArguments {
+  std::vector<std::string> operands;
   std::optional<std::string> records, last, seed;
-  const OptionSpec options[] = {{"--records", &records}, {"--last", &last}, {"--seed", &seed}};
-  std::string error;
-  std::optional<ParsedArguments> arguments = ParseArguments(argc, argv, options, error);
-  if (!arguments) return ReportUsageError(kCommand, error);
-  if (arguments->help) return PrintHelp(kCommand, kHelp);
-  if (arguments->operands.size() != 1 || !records || !last) {
+  bool quiet = false;
+};
+
+int RunCreate(const CreateArguments& arguments) {
+  if (arguments.operands.size() != 1 || !arguments.records || !arguments.last) {
     return ReportUsageError(kCommand, "expects FILE, --records N and --last TEXT");
   }
-
-  const std::optional<std::int32_t> count = ParseRecordsWanted(*records, error);
+  std::string error;
+  const std::optional<std::int32_t> count = ParseRecordsWanted(*arguments.records, error);
   if (!count) return ReportError(kCommand, error);
   const std::int32_t recordsWanted = *count;
-  std::optional<std::string> lastText = ArgumentToLatin1(*last, error);
+  std::optional<std::string> lastText = ArgumentToLatin1(*arguments.last, error);
   if (!lastText) return ReportError(kCommand, error);
   if (lastText->size() > procedures::kLastRecordTextWidth) {
     return ReportError(kCommand, "the text of the last record has more than 30 characters");
@@ -107,8 +162,8 @@ int RunCreateCommand(int argc, char** argv) {
   char lastRecordText[procedures::kLastRecordTextWidth];
   rt::AssignString(lastRecordText, sizeof lastRecordText, lastText->data(), lastText->size());
   std::optional<std::uint32_t> seedValue;
-  if (seed) {
-    seedValue = ParseNumber(*seed, 0, error);
+  if (arguments.seed) {
+    seedValue = ParseNumber(*arguments.seed, 0, error);
     if (!seedValue) return ReportError(kCommand, error);
   }
 
@@ -119,20 +174,55 @@ int RunCreateCommand(int argc, char** argv) {
   }
 
   if (seedValue) rt::SeedRandom(*seedValue);
-  rt::DemoFile file(arguments->operands[0]);
+  const std::string& fileName = arguments.operands[0];
   std::string failure;
-  if (isatty(STDERR_FILENO)) {
-    ProgressBar bar(recordsWanted);
+  InterruptWatch interrupt;
+  try {
+    // The file object goes before anything is reported: with it goes the
+    // unfinished file of an interrupted build.
+    rt::DemoFile file(fileName);
+    std::optional<ProgressBar> bar;
+    if (!arguments.quiet && isatty(STDERR_FILENO)) bar.emplace(recordsWanted);
     failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText,
-                            [&bar](std::int32_t written) { bar.Show(written); });
-  } else {
-    failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText, [](std::int32_t) {});
+                                        [&bar, &interrupt](std::int32_t written) {
+                                          interrupt.StopIfCaught();
+                                          if (bar) bar->Show(written);
+                                        });
+  } catch (const Interrupted& stopped) {
+    ReportError(kCommand, std::string(strsignal(stopped.signal)) + ": nothing was replaced, " +
+                              fileName + " is as it was");
+    return 128 + stopped.signal;
+  } catch (const std::bad_alloc&) {
+    return ReportError(kCommand, "out of memory: nothing was replaced, " + fileName + " is as it was");
   }
   if (!failure.empty()) return ReportError(kCommand, failure);
+  if (arguments.quiet) return kExitSuccess;
 
   ResultOutput output(kCommand);
-  output.WriteLine(procedures::BuiltMessage(recordsWanted));
-  return output.Finish(kExitFound);
+  output.WriteLine(BuiltLine(fileName, recordsWanted));
+  return output.Finish(kExitSuccess);
+}
+
+}  // namespace
+
+CommandAction DefineCreateCommand(CLI::App& program) {
+  auto arguments = std::make_shared<CreateArguments>();
+  CLI::App& command = AddCommand(program, kCommand, kHelp, &arguments->operands);
+  command.add_option_function<std::string>(
+             "-n,--records", [arguments](const std::string& v) { arguments->records = v; },
+             "the number of records, 100 to 2147483647")
+      ->type_name("N");
+  command.add_option_function<std::string>(
+             "-l,--last", [arguments](const std::string& v) { arguments->last = v; },
+             "the text of the last record; not all blanks")
+      ->type_name("TEXT");
+  command.add_option_function<std::string>(
+             "-s,--seed", [arguments](const std::string& v) { arguments->seed = v; },
+             "draw the records from seed S (0 to 4294967295):\n"
+             "the same seed makes the same file byte for byte")
+      ->type_name("S");
+  command.add_flag("-q,--quiet", arguments->quiet, "no progress bar and no line when done");
+  return [arguments] { return RunCreate(*arguments); };
 }
 
 }  // namespace fleetscan::cli

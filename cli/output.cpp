@@ -43,7 +43,7 @@ int ResultOutput::Finish(int status) {
 int PrintHelp(std::string_view command, std::string_view text) {
   ResultOutput output(command);
   output.WriteLine(text);
-  return output.Finish(kExitFound);
+  return output.Finish(kExitSuccess);
 }
 
 }  // namespace fleetscan::cli

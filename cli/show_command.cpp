@@ -1,13 +1,17 @@
-// fleetscan show: one record's four fields.
+// fleetscan show: the four fields of one or more records.
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "cli/arguments.h"
+#include "cli/command_line.h"
+#include "cli/escape.h"
 #include "cli/latin1.h"
+#include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/status.h"
-#include "runtime/datafile/datafile.h"
 #include "runtime/core/texts.h"
+#include "runtime/datafile/datafile.h"
 
 namespace fleetscan::cli {
 
@@ -15,9 +19,10 @@ namespace {
 
 constexpr const char* kCommand = "show";
 
-constexpr const char* kHelp = R"(Usage: fleetscan show FILE N
-
-Prints record N (1 to the record count) of the demo data file FILE, one field
+constexpr CommandHelp kHelp = {
+    "print the four fields of records",
+    "fleetscan show FILE N [N ...]",
+    R"(Prints record N (1 to the record count) of the demo data file FILE, one field
 a line: the field's name, a colon, one blank, then the field's text without
 its trailing blanks (leading blanks are kept):
 
@@ -26,41 +31,38 @@ its trailing blanks (leading blanks are kept):
   NUMBER: 1000-2000-3000-4000
   PURCH: Widget
 
-Exit status: 0 the record was shown, 2 an error.)";
+Several numbers, or ranges such as 100-120, print several records in the
+order given, each after a line "RECORD: N" and separated by an empty line.
+Control characters in a field are shown escaped ("\t", "\x01", "\\" for a
+backslash), so that one field is one line.)",
+    "Exit status: 0 the records were shown, 2 an error."};
 
+// Records first to last, both included: "7" or "100-120".
+struct RecordRange {
+  std::uint32_t first;
+  std::uint32_t last;
+};
 
-}  // namespace
-
-int RunShowCommand(int argc, char** argv) {
-  std::string error;
-  std::optional<ParsedArguments> arguments = ParseArguments(argc, argv, {}, error);
-  if (!arguments) return ReportUsageError(kCommand, error);
-  if (arguments->help) return PrintHelp(kCommand, kHelp);
-  if (arguments->operands.size() != 2) {
-    return ReportUsageError(kCommand, "expects FILE and N");
+std::optional<RecordRange> ParseRange(const std::string& text, std::string& error) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos || dash == 0) {
+    std::optional<std::uint32_t> number = ParseNumber(text, 1, error);
+    if (!number) return std::nullopt;
+    return RecordRange{*number, *number};
   }
-  std::optional<std::uint32_t> number =
-      ParseNumber(arguments->operands[1], 1, error);
-  if (!number) return ReportError(kCommand, error);
+  std::optional<std::uint32_t> first = ParseNumber(text.substr(0, dash), 1, error);
+  std::optional<std::uint32_t> last =
+      first ? ParseNumber(text.substr(dash + 1), 1, error) : std::nullopt;
+  if (!last) return std::nullopt;
+  if (*last < *first) {
+    error = "the range " + text + " runs backwards";
+    return std::nullopt;
+  }
+  return RecordRange{*first, *last};
+}
 
-  rt::DemoFile file(arguments->operands[0]);
-  rt::OpenFile(file, rt::kReadWriteDenyWrite);
-  if (rt::LastError(file) != 0) {
-    return ReportError(kCommand, rt::LastErrorText(file));
-  }
-  std::uint32_t count = rt::RecordCount(file);
-  if (*number > count) {
-    return ReportError(kCommand, file.FileName() + " has " +
-                                     std::to_string(count) +
-                                     " records, no record " +
-                                     std::to_string(*number));
-  }
-  rt::GetRecordByNumber(file, *number);
-  if (rt::LastError(file) != 0) {
-    return ReportError(kCommand, rt::LastErrorText(file));
-  }
-
-  const rt::DemRecord& DEM = file.DEM;
+// The record in the file object's buffer, in the help's form.
+bool WriteRecord(ResultOutput& output, const rt::DemRecord& DEM) {
   const struct {
     const char* name;
     std::string_view text;
@@ -68,14 +70,65 @@ int RunShowCommand(int argc, char** argv) {
                 {"NAME", rt::TrimTrailingBlanks({DEM.NAME, sizeof DEM.NAME})},
                 {"NUMBER", rt::TrimTrailingBlanks({DEM.NUMBER, sizeof DEM.NUMBER})},
                 {"PURCH", rt::TrimTrailingBlanks({DEM.PURCH, sizeof DEM.PURCH})}};
-  ResultOutput output(kCommand);
   for (const auto& field : fields) {
     if (!output.WriteLine(std::string(field.name) + ": " +
-                          Latin1ToTerminal(field.text))) {
-      break;
+                          Latin1ToTerminal(EscapeField(field.text)))) {
+      return false;
     }
   }
-  return output.Finish(kExitFound);
+  return true;
+}
+
+int RunShow(const std::vector<std::string>& operands) {
+  if (operands.size() < 2) return ReportUsageError(kCommand, "expects FILE and N");
+  std::string error;
+  std::vector<RecordRange> ranges;
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    std::optional<RecordRange> range = ParseRange(operands[i], error);
+    if (!range) return ReportError(kCommand, error);
+    ranges.push_back(*range);
+  }
+
+  // One open for all the records.
+  rt::DemoFile file(operands[0]);
+  rt::OpenFile(file, rt::kReadWriteDenyWrite);
+  if (rt::LastError(file) != 0) return ReportError(kCommand, rt::LastErrorText(file));
+  const std::uint32_t count = rt::RecordCount(file);
+  for (const RecordRange& range : ranges) {
+    if (range.last > count) {
+      const std::uint32_t missing = std::max(range.first, count + 1);
+      return ReportError(kCommand, file.FileName() + " has " + std::to_string(count) +
+                                       " records, no record " + std::to_string(missing));
+    }
+  }
+
+  const bool labelled = ranges.size() > 1 || ranges[0].first != ranges[0].last;
+  ResultOutput output(kCommand);
+  bool first = true;
+  for (const RecordRange& range : ranges) {
+    for (std::uint64_t number = range.first; number <= range.last; ++number) {
+      rt::GetRecordByNumber(file, static_cast<std::uint32_t>(number));
+      if (rt::LastError(file) != 0) {
+        output.Finish(kExitSuccess);
+        return ReportError(kCommand, rt::LastErrorText(file));
+      }
+      if (labelled) {
+        if (!first && !output.WriteLine("")) return output.Finish(kExitSuccess);
+        if (!output.WriteLine("RECORD: " + std::to_string(number))) return output.Finish(kExitSuccess);
+      }
+      first = false;
+      if (!WriteRecord(output, file.DEM)) return output.Finish(kExitSuccess);
+    }
+  }
+  return output.Finish(kExitSuccess);
+}
+
+}  // namespace
+
+CommandAction DefineShowCommand(CLI::App& program) {
+  auto operands = std::make_shared<std::vector<std::string>>();
+  AddCommand(program, kCommand, kHelp, operands.get());
+  return [operands] { return RunShow(*operands); };
 }
 
 }  // namespace fleetscan::cli

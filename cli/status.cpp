@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/escape.h"
+
 namespace fleetscan::cli {
 
 int ReportError(std::string_view command, std::string_view message) {
   std::string line = "fleetscan";
   if (!command.empty()) line.append(" ").append(command);
-  line.append(": ").append(message).append("\n");
+  line.append(": ").append(EscapeMessage(message)).append("\n");
   std::fputs(line.c_str(), stderr);
   return kExitError;
 }

@@ -6,11 +6,14 @@
 
 namespace fleetscan::cli {
 
-// 0: something was found or shown; 1: nothing matched; 2: an error.
-enum ExitStatus : int { kExitFound = 0, kExitNoMatch = 1, kExitError = 2 };
+// kExitSuccess: a command other than scan did its work (help included);
+// kExitFound: a scan found something; kExitNoMatch: it found nothing;
+// kExitError: an error, told on standard error.
+enum ExitStatus : int { kExitSuccess = 0, kExitFound = 0, kExitNoMatch = 1, kExitError = 2 };
 
 // Prints "fleetscan COMMAND: MESSAGE" (or "fleetscan: MESSAGE" for an empty
-// command) as one line on standard error. Returns kExitError.
+// command) as one line on standard error, its control characters escaped.
+// Returns kExitError.
 int ReportError(std::string_view command, std::string_view message);
 
 // ReportError for arguments the command cannot take, pointing to its help.

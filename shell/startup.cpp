@@ -99,7 +99,8 @@ int StartRuntime(int argc, char** argv) {
 // the icon for every window.
 void InitialiseApplication() {
   QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kDisplayName));
-  QGuiApplication::setDesktopFileName(kProgramName);
+  // The desktop file is named by the program's AppStream id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.fleetscan.FleetscanDemo"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));
 }
 

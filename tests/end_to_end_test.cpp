@@ -94,7 +94,7 @@ TEST(EndToEnd, CreateFindTheLastRecordReadTheInfoAndClose) {
 
   EXPECT_EQ(result, 0);
   // Named for its desktop file, which carries the icon on Wayland.
-  EXPECT_EQ(QGuiApplication::desktopFileName(), "fleetscan-demo");
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "io.github.fleetscan.FleetscanDemo");
   EXPECT_FALSE(QApplication::windowIcon().isNull());
   EXPECT_EQ(script.waits(), static_cast<int>(steps.size()) + 1) << "a step did not lead where it should";
   EXPECT_EQ(messages, QStringList{"You now created a random DemoFile with 500 records"});

@@ -1,13 +1,10 @@
 // Drives the built fleetscan binary on small fixture files and checks what it
 // prints and how it exits.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,14 +12,14 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/datafile/datafile.h"
 #include "runtime/core/texts.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temporary_folder.h"
-
-extern char** environ;
 
 namespace fleetscan::cli {
 
@@ -31,19 +28,11 @@ namespace {
 constexpr const char* kUtf8 = "C.UTF-8";
 constexpr const char* kC = "C";
 
-// Where the child's standard output goes.
-enum class Stdout { kCaptured, kDevFull, kClosedPipe };
-
 struct Outcome {
   int exitCode = -1;  // 128 + signal when killed by a signal
   std::string out;
   std::string err;
 };
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -86,6 +75,10 @@ class FleetscanTest : public ::testing::Test {
     AddRaw("@slot68", RawHeader(68, 0));
     AddRaw("@slot32641", RawHeader(32641, 0));
     AddRaw("@offset65531", RawHeader(69, 65531));
+
+    files_["@controls"] = folder_->PathOf("controls.dat");
+    MakeDemoFile(files_["@controls"], {{"A\tB", "line\nforged", "\x1B[2J", "back\\slash \x9B"}});
+    files_["@newline"] = folder_->PathOf("new\nline.dat");
   }
 
   // The driver keeps files of its own beside the data file: remove all.
@@ -96,20 +89,21 @@ class FleetscanTest : public ::testing::Test {
     WriteWholeFile(files_[name], bytes);
   }
 
-  static void MakeDemoFile(const std::string& path) {
-    struct Record {
-      const char* code;
-      const char* name;
-      const char* number;
-      const char* purch;  // ISO-8859-1
-    };
-    const Record records[] = {
-        {"ALPH", "ALPHA", "1000-2000-3000-4000", "Widget"},
-        {"BETA", "BETA", "1111-2222-3333-4444", "Caf\xE9 cr\xE8me"},
-        {"GAMM", "GAMMA", "5555-6666-7777-8888", "widget -x"},
-        {"DELT", "DELTA", "9999-1000-1000-1000", "  Zebra Quartz 42"},
-        {"EPSI", "EPSILON", "1234-5678-9012-3456", "WIDGET Caf\xE9"},
-    };
+  struct Record {
+    const char* code;
+    const char* name;
+    const char* number;
+    const char* purch;  // ISO-8859-1
+  };
+
+  static void MakeDemoFile(const std::string& path,
+                           const std::vector<Record>& records = {
+                               {"ALPH", "ALPHA", "1000-2000-3000-4000", "Widget"},
+                               {"BETA", "BETA", "1111-2222-3333-4444", "Caf\xE9 cr\xE8me"},
+                               {"GAMM", "GAMMA", "5555-6666-7777-8888", "widget -x"},
+                               {"DELT", "DELTA", "9999-1000-1000-1000", "  Zebra Quartz 42"},
+                               {"EPSI", "EPSILON", "1234-5678-9012-3456", "WIDGET Caf\xE9"},
+                           }) {
     rt::DemoFile file(path);
     rt::CreateFile(file);
     rt::OpenFile(file, rt::kReadWriteDenyWrite);
@@ -135,72 +129,19 @@ class FleetscanTest : public ::testing::Test {
   // Runs fleetscan with `args` (an argument such as "@data" names a fixture
   // file) in the given locale, LC_* and LANG of this process left out.
   static Outcome Run(std::vector<std::string> args, const char* locale = kUtf8,
-                     Stdout where = Stdout::kCaptured) {
+                     testsupport::ChildStdout where = testsupport::ChildStdout::kCaptured) {
     for (std::string& arg : args) {
       if (auto file = files_.find(arg); file != files_.end()) arg = file->second;
     }
-    std::vector<std::string> strings = {FLEETSCAN_BINARY};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environment = {std::string("LC_ALL=") + locale};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string_view e = *entry;
-      if (!e.starts_with("LC_") && !e.starts_with("LANG")) environment.emplace_back(e);
-    }
-    std::vector<char*> envp;
-    for (std::string& s : environment) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    std::string outPath = folder_->PathOf("stdout.txt");
-    std::string errPath = folder_->PathOf("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int pipeEnds[2] = {-1, -1};
-    switch (where) {
-      case Stdout::kCaptured:
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        break;
-      case Stdout::kDevFull:
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-        break;
-      case Stdout::kClosedPipe:
-        // The reader is gone before the child starts: every write to it fails.
-        EXPECT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
-        close(pipeEnds[0]);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        break;
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The child starts with SIGPIPE at its default, as from a shell.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    Outcome outcome;
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, argv[0], &actions, &attributes,
-                              argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-    if (spawned != 0) return outcome;
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status)
-                                         : 128 + WTERMSIG(status);
-    if (where == Stdout::kCaptured) outcome.out = ReadWholeFile(outPath);
-    outcome.err = ReadWholeFile(errPath);
-    return outcome;
+    args.insert(args.begin(), FLEETSCAN_BINARY);
+    testsupport::ChildOptions options;
+    options.environment = testsupport::EnvironmentWithout(
+        [](std::string_view e) { return e.starts_with("LC_") || e.starts_with("LANG"); },
+        {std::string("LC_ALL=") + locale});
+    options.out = where;
+    const testsupport::ChildOutcome child = testsupport::RunChild(args, options);
+    EXPECT_FALSE(child.timedOut);
+    return {child.exitCode, child.out, child.err};
   }
 
   static void ExpectOneLine(const std::string& err) {
@@ -311,7 +252,58 @@ const Case kCases[] = {
     {"CountWrongArguments", {"count", "@data", "@data"}, 2, "", "expects FILE"},
     // Dispatch.
     {"NoCommand", {}, 2, "", "no command given"},
-    {"UnknownCommand", {"find", "@data"}, 2, "", "unknown command \"find\""},
+    {"UnknownCommand", {"find", "@data"}, 2, "", "unknown command \"find\" (see fleetscan --help)"},
+    // Argument forms: "--x=v", "--x v", short options, joined short values.
+    {"ScanLimitWithEquals", {"scan", "@data", "widget", "--limit=2"}, 0, "1\n3\n", ""},
+    {"ScanStartWithEquals", {"scan", "@data", "--start=1", "widget"}, 0, "3\n5\n", ""},
+    {"ScanLimitShort", {"scan", "@data", "widget", "-m", "1"}, 0, "1\n", ""},
+    {"ScanLimitShortJoined", {"scan", "@data", "widget", "-m2"}, 0, "1\n3\n", ""},
+    {"ScanModeWithEquals", {"scan", "@data", "widget", "--mode=x"}, 0, "3\n", ""},
+    {"ScanExact", {"scan", "@data", "widget", "--exact"}, 0, "3\n", ""},
+    {"ScanExactShort", {"scan", "@data", "-s", "WIDGET"}, 0, "5\n", ""},
+    {"ScanShortFlagsTogether", {"scan", "@data", "widget", "-sc"}, 0, "1\n", ""},
+    {"ScanExactAndMode", {"scan", "@data", "widget", "--exact", "--mode", "All"}, 2, "", "excludes"},
+    {"ScanUnknownLongOption", {"scan", "@data", "a", "--colour"}, 2, "",
+     "unknown option --colour (see fleetscan scan --help)"},
+    {"ScanLimitEqualsEmpty", {"scan", "@data", "a", "--limit="}, 2, "", "--limit needs a value"},
+    {"ShowUnknownOption", {"show", "@data", "1", "--all"}, 2, "", "unknown option --all"},
+    {"UnknownOptionBeforeCommand", {"--bogus", "scan"}, 2, "", "unknown option --bogus (see fleetscan --help)"},
+    {"Version", {"--version"}, 0, "fleetscan " FLEETSCAN_VERSION "\n", ""},
+    {"CommandVersion", {"count", "--version"}, 0, "fleetscan " FLEETSCAN_VERSION "\n", ""},
+    // scan --count and --show.
+    {"ScanCount", {"scan", "@data", "widget", "--count"}, 0, "3\n", ""},
+    {"ScanCountShort", {"scan", "@data", "widget", "-c"}, 0, "3\n", ""},
+    {"ScanCountNone", {"scan", "@data", "widget", "zebra", "--count"}, 1, "0\n", ""},
+    {"ScanCountLimit", {"scan", "@data", "widget", "--count", "--limit", "2"}, 0, "2\n", ""},
+    {"ScanShow", {"scan", "@data", "widget", "--show", "--start", "1"}, 0,
+     "3\tGAMM\tGAMMA\t5555-6666-7777-8888\twidget -x\n"
+     "5\tEPSI\tEPSILON\t1234-5678-9012-3456\tWIDGET Caf\xC3\xA9\n", ""},
+    {"ScanShowCLocale", {"scan", "@data", "caf\xE9", "--show", "--limit", "1"}, 0,
+     "2\tBETA\tBETA\t1111-2222-3333-4444\tCaf\xE9 cr\xE8me\n", "", kC},
+    {"ScanShowOtherWritersLayout", {"scan", "@raw", "NEEDLE", "--show"}, 0, "2\tseco\tnd Needle\t\t\n", ""},
+    {"ScanShowLeadingBlanksKept", {"scan", "@data", "zebra", "--show"}, 0,
+     "4\tDELT\tDELTA\t9999-1000-1000-1000\t  Zebra Quartz 42\n", ""},
+    {"ScanShowEscapes", {"scan", "@controls", "forged", "--show"}, 0,
+     "1\tA\\tB\tline\\nforged\t\\x1B[2J\tback\\\\slash \\x9B\n", ""},
+    {"ScanCountAndShow", {"scan", "@data", "widget", "--count", "--show"}, 2, "", "excludes"},
+    // show with several numbers and ranges, the file read once.
+    {"ShowSeveral", {"show", "@data", "4", "1"}, 0,
+     "RECORD: 4\nCODE: DELT\nNAME: DELTA\nNUMBER: 9999-1000-1000-1000\nPURCH:   Zebra Quartz 42\n\n"
+     "RECORD: 1\nCODE: ALPH\nNAME: ALPHA\nNUMBER: 1000-2000-3000-4000\nPURCH: Widget\n", ""},
+    {"ShowRange", {"show", "@data", "2-3"}, 0,
+     "RECORD: 2\nCODE: BETA\nNAME: BETA\nNUMBER: 1111-2222-3333-4444\nPURCH: Caf\xC3\xA9 cr\xC3\xA8me\n\n"
+     "RECORD: 3\nCODE: GAMM\nNAME: GAMMA\nNUMBER: 5555-6666-7777-8888\nPURCH: widget -x\n", ""},
+    {"ShowRangeOfOne", {"show", "@data", "5-5"}, 0,
+     "CODE: EPSI\nNAME: EPSILON\nNUMBER: 1234-5678-9012-3456\nPURCH: WIDGET Caf\xC3\xA9\n", ""},
+    {"ShowRangeBackwards", {"show", "@data", "3-2"}, 2, "", "runs backwards"},
+    {"ShowRangePastLast", {"show", "@data", "1", "4-9"}, 2, "", "has 5 records, no record 6"},
+    {"ShowRangeFromZero", {"show", "@data", "0-2"}, 2, "", "not a whole number"},
+    {"ShowRangeOpen", {"show", "@data", "2-"}, 2, "", "not a whole number"},
+    {"ShowEscapes", {"show", "@controls", "1"}, 0,
+     "CODE: A\\tB\nNAME: line\\nforged\nNUMBER: \\x1B[2J\nPURCH: back\\\\slash \\x9B\n", ""},
+    // A file name that would break the message line is shown escaped.
+    {"ScanFileNameEscaped", {"scan", "@newline", "a"}, 2, "", "new\\nline.dat"},
+    {"ShowFileNameEscaped", {"show", "@newline", "1"}, 2, "", "new\\nline.dat"},
 };
 
 class FleetscanCaseTest : public FleetscanTest,
@@ -335,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FleetscanCaseTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FleetscanTest, HelpForEachCommand) {
-  for (const char* command : {"scan", "show", "count"}) {
+  for (const char* command : {"scan", "show", "count", "create"}) {
     SCOPED_TRACE(command);
     for (const char* help : {"--help", "-h"}) {
       Outcome outcome = Run({command, help});
@@ -346,8 +338,39 @@ TEST_F(FleetscanTest, HelpForEachCommand) {
   }
   Outcome overview = Run({"--help"});
   EXPECT_EQ(overview.exitCode, 0);
-  for (const char* command : {"\n  scan ", "\n  show ", "\n  count "}) {
+  for (const char* command : {"\n  scan ", "\n  show ", "\n  count ", "\n  create "}) {
     EXPECT_NE(overview.out.find(command), std::string::npos) << command;
+  }
+}
+
+// --count and --show agree with scan's own list, for matches near the start,
+// everywhere and nowhere, and from a start record on.
+TEST_F(FleetscanTest, CountAndShowAgreeWithTheList) {
+  const std::vector<std::vector<std::string>> queries = {
+      {"@data", "widget"}, {"@data", "a"}, {"@data", "e", "--start", "2"},
+      {"@data", "zzz"},    {"@raw", "d"},  {"@data", "caf", "-s"}};
+  for (const std::vector<std::string>& query : queries) {
+    std::vector<std::string> args = {"scan"};
+    args.insert(args.end(), query.begin(), query.end());
+    SCOPED_TRACE(query[1]);
+    const Outcome list = Run(args);
+    std::vector<std::string> count = args, show = args;
+    count.push_back("--count");
+    show.push_back("--show");
+    const Outcome counted = Run(count), shown = Run(show);
+    const std::size_t lines = std::count(list.out.begin(), list.out.end(), '\n');
+    EXPECT_EQ(counted.out, std::to_string(lines) + "\n");
+    EXPECT_EQ(counted.exitCode, list.exitCode);
+    EXPECT_EQ(shown.exitCode, list.exitCode);
+    // Each shown line begins with the listed number and a tab.
+    std::istringstream numbers(list.out), records(shown.out);
+    std::string number, record;
+    while (std::getline(numbers, number)) {
+      ASSERT_TRUE(std::getline(records, record));
+      EXPECT_EQ(record.rfind(number + "\t", 0), 0u) << record;
+      EXPECT_EQ(std::count(record.begin(), record.end(), '\t'), 4) << record;
+    }
+    EXPECT_FALSE(std::getline(records, record)) << record;
   }
 }
 
@@ -381,7 +404,7 @@ TEST_F(FleetscanTest, FailedWriteIsAnError) {
         {"scan", "--help"},
         {"--help"}}) {
     SCOPED_TRACE(args[0]);
-    Outcome outcome = Run(args, kUtf8, Stdout::kDevFull);
+    Outcome outcome = Run(args, kUtf8, testsupport::ChildStdout::kDevFull);
     EXPECT_EQ(outcome.exitCode, 2);
     ExpectOneLine(outcome.err);
     EXPECT_NE(outcome.err.find("cannot write to standard output"), std::string::npos)
@@ -395,7 +418,7 @@ TEST_F(FleetscanTest, ClosedPipeEndsQuietly) {
         {"show", "@data", "1"},
         {"count", "@data"}}) {
     SCOPED_TRACE(args[0]);
-    Outcome outcome = Run(args, kUtf8, Stdout::kClosedPipe);
+    Outcome outcome = Run(args, kUtf8, testsupport::ChildStdout::kClosedPipe);
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.err, "");
   }

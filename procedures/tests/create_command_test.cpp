@@ -1,16 +1,12 @@
 // Drives the built fleetscan binary's create command: the file it makes,
 // its refusals and their texts, and its progress bar on a terminal.
-#include <fcntl.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "runtime/datafile/datafile.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temporary_folder.h"
 
 namespace fleetscan::procedures {
@@ -37,65 +34,21 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 
 class CreateCommandTest : public ::testing::Test {
  protected:
-  static std::vector<char*> Argv(std::vector<std::string>& strings) {
-    std::vector<char*> argv;
-    for (std::string& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    return argv;
-  }
-
   Outcome Run(std::vector<std::string> args) const {
     args.insert(args.begin(), {FLEETSCAN_BINARY, "create"});
-    std::vector<char*> argv = Argv(args);
-    const std::string outPath = folder_.PathOf("stdout.txt");
-    const std::string errPath = folder_.PathOf("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    Outcome outcome;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0) return outcome;
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadWholeFile(outPath);
-    outcome.err = ReadWholeFile(errPath);
-    return outcome;
+    const testsupport::ChildOutcome child = testsupport::RunChild(args);
+    EXPECT_FALSE(child.timedOut);
+    return {child.exitCode, child.out, child.err};
   }
 
   // Runs the command with a terminal as its standard output and error.
   Outcome RunOnTerminal(std::vector<std::string> args) const {
     args.insert(args.begin(), {FLEETSCAN_BINARY, "create"});
-    std::vector<char*> argv = Argv(args);
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    Outcome outcome;
-    EXPECT_GT(child, 0);
-    if (child <= 0) return outcome;
-    char chunk[4096];
-    for (;;) {
-      const ssize_t got = read(terminal, chunk, sizeof chunk);
-      if (got > 0) {
-        outcome.err.append(chunk, static_cast<std::size_t>(got));
-      } else if (got < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;  // EIO once the child has gone
-      }
-    }
-    close(terminal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    testsupport::ChildOptions options;
+    options.terminal = true;
+    const testsupport::ChildOutcome child = testsupport::RunChild(args, options);
+    EXPECT_FALSE(child.timedOut);
+    return {child.exitCode, "", child.terminal};
   }
 
   testsupport::TemporaryFolder folder_{"fleetscan-create"};
@@ -105,7 +58,16 @@ TEST_F(CreateCommandTest, MakesTheFileWithTheLastTextAndTheMessage) {
   const std::string file = folder_.PathOf("DEMOFILE.DAT");
   const Outcome outcome = Run({file, "--records", "150", "--last", "  ZEBRA QUARTZ 42"});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, "You now created a random DemoFile with 150 records\n");
+  // The file as the user named it, the count, and the file's size (ten
+  // thousand bytes and more: kB with one decimal).
+  const std::string line = file + ": 150 records, ";
+  ASSERT_EQ(outcome.out.rfind(line, 0), 0u) << outcome.out;
+  const std::string size = outcome.out.substr(line.size());
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  ASSERT_EQ(size.size(), 8u) << size;  // "DD.D kB\n"
+  EXPECT_TRUE(digit(size[0]) && digit(size[1]) && size[2] == '.' && digit(size[3]) &&
+              size.substr(4) == " kB\n")
+      << size;
   EXPECT_EQ(outcome.err, "");  // no progress bar when standard error is a file
 
   rt::DemoFile demo(file);
@@ -115,6 +77,42 @@ TEST_F(CreateCommandTest, MakesTheFileWithTheLastTextAndTheMessage) {
   rt::GetRecordByNumber(demo, 150);
   ASSERT_EQ(rt::LastError(demo), 0);
   EXPECT_EQ(std::string(demo.DEM.PURCH, 30), "  ZEBRA QUARTZ 42" + std::string(13, ' '));
+}
+
+TEST_F(CreateCommandTest, TakesEveryFormOfItsOptions) {
+  const std::string file = folder_.PathOf("forms.dat");
+  const std::vector<std::vector<std::string>> forms = {
+      {"--records=120", "--last=END"},
+      {"-n", "120", "-l", "END"},
+      {"-n120", "-lEND", "-s7"},
+      {"--last", "END", file, "--records", "120", "--seed", "7"},  // options before FILE
+  };
+  for (std::vector<std::string> args : forms) {
+    if (std::find(args.begin(), args.end(), file) == args.end()) args.insert(args.begin(), file);
+    SCOPED_TRACE(args[1]);
+    std::filesystem::remove(file);
+    const Outcome outcome = Run(args);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    rt::DemoFile demo(file);
+    rt::OpenFile(demo, rt::kReadWriteDenyWrite);
+    ASSERT_EQ(rt::LastError(demo), 0) << rt::LastErrorText(demo);
+    EXPECT_EQ(rt::RecordCount(demo), 120u);
+  }
+}
+
+TEST_F(CreateCommandTest, QuietSaysNothingOnSuccess) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  const Outcome plain = Run({file, "--records", "100", "--last", "END", "--quiet"});
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(plain.err, "");
+  const Outcome terminal = RunOnTerminal({file, "-q", "--records", "20000", "--last", "END"});
+  EXPECT_EQ(terminal.exitCode, 0);
+  EXPECT_EQ(terminal.err, "");  // no bar, no closing line
+  // An error is still told.
+  const Outcome refused = Run({file, "--records", "99", "--last", "END", "--quiet"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("Try at least 100 records!"), std::string::npos);
 }
 
 TEST_F(CreateCommandTest, TheSameSeedMakesTheSameFileByteForByte) {
@@ -149,6 +147,8 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
       {{"--records", "1e3", "--last", "TEXT"}, "is not a whole number"},
       {{"--records", "2147483648", "--last", "TEXT"}, "at most 2147483647 records"},
       {{"--records", "100"}, "expects FILE, --records N and --last TEXT"},
+      {{"--last", "TEXT", "--records"}, "--records needs a value"},
+      {{"--records", "100", "--last", "TEXT", "--colour"}, "unknown option --colour"},
   };
   // A file that cannot fit the disk is refused before it starts; where the
   // largest count would fit, it would be built instead, for a long time.
@@ -179,6 +179,59 @@ TEST_F(CreateCommandTest, AFailedBuildNamesTheFileAndTheReason) {
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
+// Ctrl-C, SIGTERM or SIGHUP during a build: the unfinished file is removed,
+// the old one is kept, and one line says so.
+TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
+  const std::string old = ReadWholeFile(file);
+  const auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = beside();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    testsupport::ChildOptions options;
+    options.terminal = true;
+    bool sent = false;
+    // Sent once the bar shows that the build is under way.
+    options.onOutput = [&](pid_t child, std::string_view soFar) {
+      if (!sent && soFar.find("%") != std::string_view::npos) {
+        kill(child, signal);
+        sent = true;
+      }
+    };
+    const testsupport::ChildOutcome outcome = testsupport::RunChild(
+        {FLEETSCAN_BINARY, "create", file, "--records", "20000000", "--last", "NEW"}, options);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(outcome.exitCode, 128 + signal) << outcome.terminal;
+    EXPECT_NE(outcome.terminal.find("nothing was replaced, " + file + " is as it was"), std::string::npos)
+        << outcome.terminal;
+    EXPECT_TRUE(ReadWholeFile(file) == old);
+    EXPECT_EQ(beside(), before);
+  }
+}
+
+// Past a file-size limit the build fails with the system's word for it,
+// instead of the program dying by SIGXFSZ.
+TEST_F(CreateCommandTest, AFileSizeLimitIsAnErrorThatKeepsTheOldFile) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
+  const std::string old = ReadWholeFile(file);
+  const testsupport::ChildOutcome outcome = testsupport::RunChild(
+      {"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", FLEETSCAN_BINARY, "create", file,
+       "--records", "100000", "--last", "NEW"});
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_NE(outcome.err.find("File too large"), std::string::npos) << outcome.err;
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_TRUE(ReadWholeFile(file) == old);
+}
+
 TEST_F(CreateCommandTest, ShowsProgressOnATerminal) {
   const Outcome outcome =
       RunOnTerminal({folder_.PathOf("DEMOFILE.DAT"), "--records", "20000", "--last", "TEXT"});
@@ -186,8 +239,14 @@ TEST_F(CreateCommandTest, ShowsProgressOnATerminal) {
   EXPECT_NE(outcome.err.find("\r["), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("  1%"), std::string::npos);
   EXPECT_NE(outcome.err.find("100%"), std::string::npos);
-  EXPECT_NE(outcome.err.find("You now created a random DemoFile with 20000 records"),
-            std::string::npos);
+  // The bar is erased before the closing line, which then starts at the
+  // left margin (a terminal turns "\n" into "\r\n").
+  const std::size_t done = outcome.err.find("DEMOFILE.DAT: 20000 records, ");
+  ASSERT_NE(done, std::string::npos) << outcome.err;
+  const std::string erase = "\r" + std::string(47, ' ') + "\r";
+  ASSERT_GE(done, erase.size() + folder_.PathOf("").size());
+  EXPECT_EQ(outcome.err.substr(done - folder_.PathOf("").size() - erase.size(), erase.size()), erase);
+  EXPECT_EQ(outcome.err.substr(outcome.err.size() - 2), "\r\n");
 }
 
 }  // namespace

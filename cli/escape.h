@@ -1,0 +1,26 @@
+// Texts from a file or an argument made safe to print: no byte of them can
+// end a line or drive the terminal.
+#ifndef FLEETSCAN_CLI_ESCAPE_H_
+#define FLEETSCAN_CLI_ESCAPE_H_
+
+#include <string>
+#include <string_view>
+
+namespace fleetscan::cli {
+
+// A field of the file (ISO-8859-1) with its control characters written out,
+// as `ls` and `rg` show them: "\t", "\n", "\r", "\\" for the backslash
+// itself, and "\xHH" for every other byte from 0x00 to 0x1F, 0x7F and the
+// controls 0x80 to 0x9F. Other bytes are kept; convert the result with
+// Latin1ToTerminal.
+std::string EscapeField(std::string_view latin1);
+
+// A message for standard error (a file name, an argument, a system's
+// reason, in the terminal's encoding): bytes 0x00 to 0x1F and 0x7F, and the
+// UTF-8 controls U+0080 to U+009F, become "\xHH" ("\t", "\n", "\r" for the
+// common three); everything else, the backslash included, is kept.
+std::string EscapeMessage(std::string_view text);
+
+}  // namespace fleetscan::cli
+
+#endif  // FLEETSCAN_CLI_ESCAPE_H_

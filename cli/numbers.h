@@ -1,0 +1,18 @@
+// Whole numbers given on the command line, checked as the commands need them.
+#ifndef FLEETSCAN_CLI_NUMBERS_H_
+#define FLEETSCAN_CLI_NUMBERS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fleetscan::cli {
+
+// `text` as a whole decimal number from `min` to 2^32 - 1: digits only, no
+// sign, no blanks, no exponent. Otherwise nullopt with `error` set.
+std::optional<std::uint32_t> ParseNumber(const std::string& text,
+                                         std::uint32_t min, std::string& error);
+
+}  // namespace fleetscan::cli
+
+#endif  // FLEETSCAN_CLI_NUMBERS_H_
