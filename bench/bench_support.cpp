@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,9 @@ extern char** environ;
 
 namespace fleetscan::bench {
 
-bool RunFleetscan(const std::vector<std::string>& args) {
-  std::vector<std::string> strings = {FLEETSCAN_BINARY};
+bool RunProgram(const std::string& program, const std::vector<std::string>& args,
+                long* peakKilobytes) {
+  std::vector<std::string> strings = {program};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
@@ -23,16 +25,25 @@ bool RunFleetscan(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  const bool ended = wait4(child, &status, 0, &usage) == child;
+  if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records) {
+bool RunFleetscan(const std::vector<std::string>& args, long* peakKilobytes) {
+  return RunProgram(FLEETSCAN_BINARY, args, peakKilobytes);
+}
+
+bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records,
+                        long* peakKilobytes) {
   return RunFleetscan({"create", file.string(), "--records", std::to_string(records), "--last",
-                       "ZEBRA QUARTZ 42", "--seed", "1"});
+                       "ZEBRA QUARTZ 42", "--seed", "1"},
+                      peakKilobytes);
 }
 
 void ScratchFolder::Empty() const {

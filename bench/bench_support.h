@@ -15,12 +15,18 @@
 
 namespace fleetscan::bench {
 
-// Runs the fleetscan binary with `args`, its output discarded; true when it
-// exits with 0.
-bool RunFleetscan(const std::vector<std::string>& args);
+// Runs `program` (a path) with `args`, its output discarded; true when it
+// exits with 0. With `peakKilobytes`, stores the child's peak resident
+// memory there.
+bool RunProgram(const std::string& program, const std::vector<std::string>& args,
+                long* peakKilobytes = nullptr);
+
+// Runs the fleetscan binary with `args`, as RunProgram.
+bool RunFleetscan(const std::vector<std::string>& args, long* peakKilobytes = nullptr);
 
 // `fleetscan create FILE --records N --last ZEBRA QUARTZ 42 --seed 1`.
-bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records);
+bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records,
+                        long* peakKilobytes = nullptr);
 
 // A fresh folder for the benchmark's files, removed with everything in it.
 class ScratchFolder {

@@ -1,16 +1,19 @@
-// fleetscan create against a plain buffered write loop of the same bytes,
-// both made durable at the end as the build's file is.
-#include <unistd.h>
-
+// fleetscan create against a plain buffered write loop of the same bytes
+// and against dd writing as many bytes from /dev/zero, all made durable at
+// the end as the build's file is; the build's peak memory; and the cost of
+// opening the file it made.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
+#include "runtime/datafile/datafile.h"
 
 namespace fleetscan::bench {
 
@@ -29,15 +32,18 @@ std::map<std::int64_t, std::uintmax_t>& BytesBuilt() {
 
 void BM_FleetscanCreate(benchmark::State& state) {
   const std::int64_t records = state.range(0);
+  long peakKilobytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Folder().Empty();
     state.ResumeTiming();
-    if (!bench::RunFleetscanCreate(Folder().Path() / "DEMOFILE.DAT", records)) {
+    if (!bench::RunFleetscanCreate(Folder().Path() / "DEMOFILE.DAT", records, &peakKilobytes)) {
       state.SkipWithError("fleetscan create failed");
       return;
     }
   }
+  // The whole process's peak: the driver, the record generator, the program.
+  state.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024;
   BytesBuilt()[records] = Folder().Bytes();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * BytesBuilt()[records]));
   Folder().Empty();
@@ -73,12 +79,73 @@ void BM_PlainWrite(benchmark::State& state) {
   Folder().Empty();
 }
 
+// dd from /dev/zero of as many bytes as the build of the same count, in
+// blocks of 1 MiB, ending with fdatasync.
+void BM_Dd(benchmark::State& state) {
+  const std::uintmax_t bytes = BytesBuilt()[state.range(0)];
+  if (bytes == 0) {
+    state.SkipWithError("needs BM_FleetscanCreate of the same count first");
+    return;
+  }
+  const std::string out = "of=" + (Folder().Path() / "dd.dat").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Folder().Empty();
+    state.ResumeTiming();
+    if (!bench::RunProgram("dd", {"if=/dev/zero", out, "bs=1M", "iflag=count_bytes",
+                                  "count=" + std::to_string(bytes), "conv=fdatasync"})) {
+      state.SkipWithError("dd failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  Folder().Empty();
+}
+
+// Opening the file a build of the count made and asking for its count:
+// the header alone, whatever the count.
+void BM_OpenFile(benchmark::State& state) {
+  const std::int64_t records = state.range(0);
+  Folder().Empty();
+  const std::string name = (Folder().Path() / "DEMOFILE.DAT").string();
+  if (!bench::RunFleetscanCreate(name, records)) {
+    state.SkipWithError("fleetscan create failed");
+    return;
+  }
+  rt::DemoFile file(name);
+  for (auto _ : state) {
+    rt::OpenFile(file, rt::kReadWriteDenyWrite);
+    if (rt::RecordCount(file) != static_cast<std::uint32_t>(records)) {
+      state.SkipWithError(rt::LastErrorText(file).c_str());
+      return;
+    }
+    rt::CloseFile(file);
+  }
+  Folder().Empty();
+}
+
+double Min(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 void Counts(benchmark::internal::Benchmark* b) {
-  b->Arg(1'000'000)->Arg(10'000'000)->Iterations(1)->Repetitions(3)->UseRealTime()
-      ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+  b->Arg(1'000'000)
+      ->Arg(10'000'000)
+      ->Iterations(1)
+      ->Repetitions(3)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", Min)
+      ->ReportAggregatesOnly(true);
 }
 BENCHMARK(BM_FleetscanCreate)->Apply(Counts);
 BENCHMARK(BM_PlainWrite)->Apply(Counts);
+BENCHMARK(BM_Dd)->Apply(Counts);
+BENCHMARK(BM_OpenFile)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Min)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -91,7 +158,12 @@ int Main(int argc, char** argv) {
     reporter.PrintRatio(std::string("fleetscan create / plain write, ") + records + " records",
                         std::string("BM_FleetscanCreate/") + records,
                         std::string("BM_PlainWrite/") + records, "within 3x");
+    reporter.PrintRatio(
+        std::string("fleetscan create / dd conv=fdatasync, ") + records + " records",
+        std::string("BM_FleetscanCreate/") + records, std::string("BM_Dd/") + records, "within 2x");
   }
+  reporter.PrintRatio("open at 10000000 records / open at 1000000 records", "BM_OpenFile/10000000",
+                      "BM_OpenFile/1000000", "about 1x");
   benchmark::Shutdown();
   return 0;
 }

@@ -23,12 +23,8 @@ struct Pattern {
   int probes;  // how many of probe[] are tested: 1 to 3
 };
 
-// `fold` is 0x20 for folded mode, 0 for exact mode.
-inline unsigned char Key(unsigned char byte, unsigned char fold) {
-  return byte | fold;
-}
-
 // Counts the keys of data[0, n) into `counts`, which it first clears.
+// `fold` is 0x20 for folded mode, 0 for exact mode.
 void CountKeys(const unsigned char* data, std::size_t n, unsigned char fold,
                ByteCounts& counts);
 
@@ -41,7 +37,8 @@ Pattern MakePattern(const unsigned char* bytes, std::size_t length,
 double ExpectedProbeHits(const Pattern& pattern, const ByteCounts& counts);
 
 // The first p in [from, to) at which the pattern occurs wholly inside
-// data[0, end); `to` when there is none.
+// data[0, end); `to` when there is none. Uses the active instruction set's
+// kernels (searchkit/isa.h).
 std::size_t FindPattern(const Pattern& pattern, const unsigned char* data,
                         std::size_t from, std::size_t to, std::size_t end);
 
@@ -51,12 +48,6 @@ bool OccursAt(const Pattern& pattern, const unsigned char* at);
 // Whether an occurrence could begin in the last length - 1 bytes of
 // data[0, n) and run on past n: those bytes begin the pattern.
 bool MayRunOn(const Pattern& pattern, const unsigned char* data, std::size_t n);
-
-// The instruction sets FindPattern can use. The best one the processor has
-// is chosen on first use; tests select each in turn.
-enum class Isa { kPortable, kSse2, kAvx2 };
-bool IsaAvailable(Isa isa);
-void SelectIsa(Isa isa);
 
 }  // namespace fleetscan::searchkit
 

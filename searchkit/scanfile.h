@@ -16,7 +16,8 @@ namespace fleetscan::searchkit {
 // met. Pass the previous result as the next start record to get every match
 // in file order.
 //
-// Uses one static work area: not reentrant, calls must not overlap.
+// One scan session (searchkit/scan_session.h) for one match: calls on
+// different threads may run at once.
 std::uint32_t SCANFILE(const char* fileName, const char* string1,
                        const char* string2, const char* string3,
                        const char* string4, const char* modeText,

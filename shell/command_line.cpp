@@ -2,10 +2,54 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 
 #include "shell/program.h"
 
 namespace fleetscan::shell {
+namespace {
+
+// The options QGuiApplication, QApplication and Qt's X11 platform take from
+// the command line, as their documentation lists them.
+constexpr const char* kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title", "icon",
+    "name", "visual",
+};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "sync", "nograb", "dograb", "testability"};
+// Written as -name=value only.
+constexpr const char* kQtOptionsJoined[] = {"style", "stylesheet", "qmljsdebugger"};
+
+bool IsOneOf(const QString& name, const auto& names) {
+  return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == QLatin1String(n); });
+}
+
+// `arguments` without Qt's options; `namesDisplay` tells whether one of them
+// chooses the platform or the display.
+QStringList WithoutQtOptions(const QStringList& arguments, bool& namesDisplay) {
+  QStringList rest;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (i == 0 || !argument.startsWith('-') || argument == QLatin1String("--")) {
+      rest << argument;
+      continue;
+    }
+    const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (IsOneOf(name.section('=', 0, 0), kQtOptionsJoined) && name.contains('=')) continue;
+    if (IsOneOf(name, kQtFlags)) continue;
+    // Without its value an option is not Qt's, as Qt sees it.
+    if (IsOneOf(name, kQtOptionsWithValue) && i + 1 < arguments.size()) {
+      namesDisplay = namesDisplay || name == QLatin1String("platform") || name == QLatin1String("display");
+      ++i;
+      continue;
+    }
+    rest << argument;
+  }
+  return rest;
+}
+
+}  // namespace
 
 CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
@@ -18,7 +62,8 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
 
   const QString name = arguments.isEmpty() ? QString::fromLatin1(kProgramName)
                                            : QFileInfo(arguments.first()).fileName();
-  if (!parser.parse(arguments))
+  bool namesDisplay = false;
+  if (!parser.parse(WithoutQtOptions(arguments, namesDisplay)))
     return {false, 2, QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(name, parser.errorText())};
   if (!parser.positionalArguments().isEmpty())
     return {false, 2, QStringLiteral("%1: takes no arguments\nTry '%1 --help'.\n").arg(name)};
@@ -28,7 +73,7 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
   }
   if (parser.isSet(version))
     return {false, 0, QStringLiteral("%1 %2\n").arg(QString::fromLatin1(kProgramName), FLEETSCAN_VERSION)};
-  return {true, 0, {}};
+  return {true, 0, {}, namesDisplay};
 }
 
 }  // namespace fleetscan::shell

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,11 +15,13 @@
 namespace fleetscan::shell {
 namespace {
 
+QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
 // An empty text when `folder` is fit to hold the socket, else why not.
 QString CheckPrivateFolder(const QString& folder) {
   struct stat info {};
   if (lstat(QFile::encodeName(folder).constData(), &info) != 0)
-    return QStringLiteral("cannot use the folder %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("cannot use the folder %1: %2").arg(folder, SystemReason());
   if (S_ISLNK(info.st_mode)) return QStringLiteral("the folder %1 is a symbolic link").arg(folder);
   if (!S_ISDIR(info.st_mode)) return QStringLiteral("%1 is not a folder").arg(folder);
   if (info.st_uid != geteuid()) return QStringLiteral("the folder %1 belongs to another user").arg(folder);
@@ -53,6 +56,27 @@ std::variant<InstancePaths, InstanceFolderError> FindInstancePaths() {
                                    .arg(length)
                                    .arg(limit)};
   return paths;
+}
+
+std::optional<InstanceFolderError> CheckLockFile(const QString& lockFile) {
+  const QByteArray path = QFile::encodeName(lockFile);
+  struct stat info {};
+  if (lstat(path.constData(), &info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return InstanceFolderError{QStringLiteral("cannot use the lock file %1: %2").arg(lockFile, SystemReason())};
+  }
+  if (S_ISLNK(info.st_mode) && stat(path.constData(), &info) != 0)
+    return InstanceFolderError{
+        QStringLiteral("the lock file %1 is a symbolic link that leads nowhere (%2)").arg(lockFile, SystemReason())};
+  if (S_ISDIR(info.st_mode)) return InstanceFolderError{QStringLiteral("the lock file %1 is a folder").arg(lockFile)};
+  if (!S_ISREG(info.st_mode))
+    return InstanceFolderError{QStringLiteral("the lock file %1 is not a regular file").arg(lockFile)};
+  // The lock tells a live holder from a crashed one by what the file says.
+  const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return InstanceFolderError{QStringLiteral("cannot read the lock file %1: %2").arg(lockFile, SystemReason())};
+  close(fd);
+  return std::nullopt;
 }
 
 }  // namespace fleetscan::shell

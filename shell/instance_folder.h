@@ -5,6 +5,7 @@
 #define FLEETSCAN_SHELL_INSTANCE_FOLDER_H_
 
 #include <QString>
+#include <optional>
 #include <variant>
 
 namespace fleetscan::shell {
@@ -25,6 +26,12 @@ struct InstanceFolderError {
 // a symlink), owned by this user, and closed to everyone else (mode 0700);
 // the socket's path must fit the system's limit for socket addresses.
 std::variant<InstancePaths, InstanceFolderError> FindInstancePaths();
+
+// Nothing when `lockFile` is missing or a regular file this user can read
+// (a symbolic link is followed); otherwise a sentence that says what stands
+// there instead. Such a thing is never the running copy's lock, and the
+// lock cannot be taken while it is there.
+std::optional<InstanceFolderError> CheckLockFile(const QString& lockFile);
 
 }  // namespace fleetscan::shell
 

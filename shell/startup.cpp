@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QLockFile>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 #include "procedures/creator.h"
@@ -32,10 +34,20 @@ void Report(const QString& sentence) {
   std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(sentence));
 }
 
+// The soft limit of open files (often 1,024) is a default, not a need of this
+// program; every client of the activation socket costs one.
+void RaiseOpenFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
 // Qt stops a program it cannot show; say so in one line instead. An
-// explicit platform choice (offscreen, vnc, ...) is taken on trust.
-bool DisplayAvailable() {
-  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+// explicit platform or display choice (offscreen, vnc, ...; in the
+// environment or as -platform or -display) is taken on trust.
+bool DisplayAvailable(bool namedOnCommandLine) {
+  return namedOnCommandLine || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
          !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -82,28 +94,36 @@ int StartRuntime(int argc, char** argv) {
   return StartWinMain();
 }
 
-// The rest of the application's set-up: its desktop file, by which Wayland
-// finds the icon, and the icon for every window.
+// The rest of the application's set-up: the name message boxes carry in
+// their title bar, its desktop file, by which Wayland finds the icon, and
+// the icon for every window.
 void InitialiseApplication() {
+  QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kDisplayName));
   // The desktop file is named by the program's AppStream id.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.fleetscan.FleetscanDemo"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));
 }
 
-// The one copy that holds the lock answers the second copies.
-bool ListenForSecondCopies(const InstancePaths& paths) {
+// The one copy that holds the lock answers the second copies. One that
+// cannot listen still runs; only the hand-over is lost.
+void ListenForSecondCopies(const InstancePaths& paths) {
   activationServer = std::make_unique<ActivationServer>();
   if (!activationServer->listen(paths.socket)) {
-    Report(QStringLiteral("cannot listen on %1: %2").arg(paths.socket, activationServer->errorString()));
-    return false;
+    Report(QStringLiteral("cannot listen on %1: %2; this copy runs without answering a second start")
+               .arg(paths.socket, activationServer->errorString()));
+    activationServer.reset();
+    return;
   }
   QObject::connect(activationServer.get(), &ActivationServer::activationRequested, &BringProgramToFront);
-  return true;
 }
 
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  // A file-size limit then reaches a build as EFBIG ("File too large"),
+  // which it reports with the old file kept, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  RaiseOpenFileLimit();
   // Before the lock is taken: the lock file records the name, by which a
   // later start tells a crashed copy from a new process with its number.
   QCoreApplication::setApplicationName(kProgramName);
@@ -115,7 +135,7 @@ int ProgramMain(int argc, char** argv) {
     std::fputs(qPrintable(answer.text), answer.exitCode == 0 ? stdout : stderr);
     return answer.exitCode;
   }
-  if (!DisplayAvailable()) {
+  if (!DisplayAvailable(answer.namesDisplay)) {
     Report(QStringLiteral("no display to show the program on (DISPLAY and WAYLAND_DISPLAY are unset)"));
     return 1;
   }
@@ -126,6 +146,12 @@ int ProgramMain(int argc, char** argv) {
     return 1;
   }
   startupValues.paths = std::get<InstancePaths>(paths);
+  // Whatever stands in the lock's place would keep the lock from being
+  // taken, and a second copy would then wait for an answer in vain.
+  if (const auto fault = CheckLockFile(startupValues.paths.lockFile)) {
+    Report(fault->message);
+    return 1;
+  }
   instanceLock = std::make_unique<QLockFile>(startupValues.paths.lockFile);
   // A lock left by a copy that crashed is taken over at once: its process is gone.
   if (!instanceLock->tryLock(0)) {
@@ -145,7 +171,7 @@ int StartWinMain() { return WINMAIN(startupValues); }
 int WINMAIN(const StartupValues& values) {
   if (values.previousInstance) return ActivatePreviousInstance(values.paths) ? 0 : 1;
   InitialiseApplication();
-  if (!ListenForSecondCopies(values.paths)) return 1;
+  ListenForSecondCopies(values.paths);
   qAddPostRoutine(ProgramHalt);
   MAIN({&procedures::CREATOR, &procedures::VESKO, &INFO});
   return 0;

@@ -14,10 +14,11 @@ struct StartupValues {
   bool previousInstance;  // another copy holds the lock
 };
 
-// The program's entry: answers --help and --version, refuses to start
-// without a display (one line on standard error), takes the instance lock
-// or finds it taken, and goes on as the first or a second copy. Returns the
-// exit code.
+// The program's entry: ignores SIGXFSZ and raises its soft limit of open
+// files to the hard one, answers --help and --version, refuses to start
+// without a display or with something else in the lock file's place (one
+// line on standard error), takes the instance lock or finds it taken, and
+// goes on as the first or a second copy. Returns the exit code.
 int ProgramMain(int argc, char** argv);
 
 // Calls WINMAIN with the start-up values that ProgramMain kept.
@@ -26,7 +27,8 @@ int StartWinMain();
 // A second copy asks the running copy to come to the front and answers 0,
 // or 1 when that copy did not answer. The first copy completes the set-up
 // of the application, registers ProgramHalt, runs MAIN and answers 0 once
-// the user has closed the frame (1 when it cannot listen for second copies).
+// the user has closed the frame; one that cannot listen for second copies
+// says so on standard error and runs all the same.
 int WINMAIN(const StartupValues& values);
 
 // Asks the copy that holds the lock to come to the front, handing over the

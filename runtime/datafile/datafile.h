@@ -3,8 +3,9 @@
 //
 // A build never leaves a half-written file under the file's name: the new
 // file is written beside it and takes the name only when FinishFile has
-// made it complete on disk. Every failure of the operating system is kept
-// as LastError / LastErrorText, naming the file and the system's reason.
+// made it complete on disk. The outcome of every operation is kept as
+// LastStatus (LastError / LastErrorText are views of it); a failure names
+// the file and the system's reason.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/status.h"
+#include "runtime/datafile/system_calls.h"
 #include "searchkit/layout.h"
 
 namespace fleetscan::rt {
@@ -28,11 +31,24 @@ static_assert(sizeof(DemRecord) == layout::kRecordLength);
 // Access mode of OpenFile: read and write, writing denied to other openers.
 inline constexpr unsigned kReadWriteDenyWrite = 0x22;
 
+// How a file object works; the defaults are the program's.
+struct DemoFileOptions {
+  // The system calls the object reads, writes, syncs and renames through;
+  // null for the real ones. Not owned; must outlive the object.
+  SystemCalls* system = nullptr;
+
+  // CreateFile replaces any regular file of the name. Without it, a regular
+  // file that does not begin as a demo data file does (FSDEMDAT; complete
+  // or damaged) is refused and kept. Directories and other kinds of file
+  // are refused either way.
+  bool replaceAnyRegularFile = false;
+};
+
 // A file object for the demo data file: its own record buffer DEM, its own
 // open state and its own last error.
 class DemoFile {
  public:
-  explicit DemoFile(std::string fileName);
+  explicit DemoFile(std::string fileName, DemoFileOptions options = {});
   ~DemoFile();  // closes; an unfinished build is discarded
   DemoFile(const DemoFile&) = delete;
   DemoFile& operator=(const DemoFile&) = delete;
@@ -53,9 +69,13 @@ class DemoFile {
 // a build that FinishFile has not completed discards it: the old file stays.
 void CloseFile(DemoFile& file);
 
-// Starts a new, empty file in place of any file of that name. The old file
-// stays whole until FinishFile. Refused while another build of the same file
-// runs, and when the folder cannot take the file.
+// Starts a new, empty file in place of the file of that name; through a
+// symbolic link, in place of the file it points to (the link stays a link).
+// The old file stays whole until FinishFile. Refused, leaving nothing
+// behind: a directory or another kind of file than a regular one; a regular
+// file that is not a demo data file (unless replaceAnyRegularFile); a name
+// longer than its folder allows; while another build of the same file runs;
+// when the folder cannot take the file.
 void CreateFile(DemoFile& file);
 
 // Like CreateFile, and also refused before it starts when `records` records
@@ -64,8 +84,10 @@ void CreateFile(DemoFile& file, std::uint32_t records);
 
 // Opens the file (after CreateFile: the build in progress) with the given
 // access mode; kReadWriteDenyWrite is the one mode the driver offers. An
-// existing file is checked: a regular file, ours, of the size its header
-// gives, with its own key. While open, SCANFILE can still read the file and
+// existing file (through links) is checked: a regular file, ours by its
+// header, of the size its header gives. That reads the header alone, at any
+// number of records; the key beside the file is not needed, so a data file
+// copied, renamed or linked without it opens. While open, SCANFILE can still read the file and
 // a later CreateFile can still replace it (this object keeps reading the
 // file it opened).
 void OpenFile(DemoFile& file, unsigned accessMode);
@@ -89,11 +111,15 @@ void GetRecordByNumber(DemoFile& file, std::uint32_t number);
 // The number of the record last fetched; 0 before any fetch.
 std::uint32_t CurrentRecordNumber(const DemoFile& file);
 
-// 0 when the object's last operation succeeded, else an errno-style code.
+// The outcome of the object's last operation.
+const Status& LastStatus(const DemoFile& file);
+
+// 0 when the object's last operation succeeded, else an errno-style code:
+// LastStatus(file).code().
 int LastError(const DemoFile& file);
 
 // The last failure in words: the file's name and the system's reason.
-// Empty when the last operation succeeded.
+// Empty when the last operation succeeded: LastStatus(file).message().
 const std::string& LastErrorText(const DemoFile& file);
 
 }  // namespace fleetscan::rt

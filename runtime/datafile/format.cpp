@@ -1,9 +1,11 @@
 #include "runtime/datafile/format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/datafile/crc32.h"
+#include "searchkit/little_endian.h"
 
 namespace fleetscan::rt::datafile {
 namespace {
@@ -12,38 +14,6 @@ constexpr char kDataSignature[8] = {'F', 'S', 'D', 'E', 'M', 'D', 'A', 'T'};
 constexpr char kKeySignature[8] = {'F', 'S', 'D', 'E', 'M', 'K', 'E', 'Y'};
 constexpr std::size_t kHeaderCheckedBytes = 31;  // bytes 0..30 under the CRC
 constexpr std::size_t kFingerprintDigits = 8;
-
-void Put(unsigned char* at, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint64_t Get(const unsigned char* at, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
-  return value;
-}
-
-bool IsTag(std::string_view text) {
-  if (text.size() != kTemporaryTagLength) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Removes a temporary's ".~XXXXXX" from the end of `name`, if it is there.
-bool StripTemporaryTag(std::string_view& name) {
-  const std::size_t tail = kTemporaryMark.size() + kTemporaryTagLength;
-  if (name.size() < tail ||
-      name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark ||
-      !IsTag(name.substr(name.size() - kTemporaryTagLength))) {
-    return false;
-  }
-  name.remove_suffix(tail);
-  return true;
-}
 
 bool ParseFingerprint(std::string_view text, std::uint32_t& id) {
   if (text.size() != kFingerprintDigits) return false;
@@ -61,12 +31,12 @@ bool ParseFingerprint(std::string_view text, std::uint32_t& id) {
 HeaderBytes EncodeHeader(const Header& header) {
   HeaderBytes b{};
   std::memcpy(b.data(), kDataSignature, sizeof kDataSignature);
-  Put(&b[8], kVersion, 2);
-  Put(&b[10], header.records, 4);
-  Put(&b[layout::kSlotLengthOffset], kSlotLength, 2);
-  Put(&b[layout::kDataOffsetOffset], kDataOffset, 2);
-  Put(&b[23], header.fingerprint, 4);
-  Put(&b[kHeaderCheckedBytes], Crc32(0, b.data(), kHeaderCheckedBytes), 4);
+  layout::StoreLittleEndian(&b[8], kVersion, 2);
+  layout::StoreLittleEndian(&b[10], header.records, 4);
+  layout::StoreLittleEndian(&b[layout::kSlotLengthOffset], kSlotLength, 2);
+  layout::StoreLittleEndian(&b[layout::kDataOffsetOffset], kDataOffset, 2);
+  layout::StoreLittleEndian(&b[23], header.fingerprint, 4);
+  layout::StoreLittleEndian(&b[kHeaderCheckedBytes], Crc32(0, b.data(), kHeaderCheckedBytes), 4);
   return b;
 }
 
@@ -75,26 +45,28 @@ bool DecodeHeader(const HeaderBytes& b, Header& header, std::string& why) {
     why = "not a demo data file";
     return false;
   }
-  if (Get(&b[kHeaderCheckedBytes], 4) != Crc32(0, b.data(), kHeaderCheckedBytes)) {
+  if (layout::LoadLittleEndian(&b[kHeaderCheckedBytes], 4) !=
+      Crc32(0, b.data(), kHeaderCheckedBytes)) {
     why = "damaged header (checksum mismatch)";
     return false;
   }
-  if (Get(&b[8], 2) != kVersion || Get(&b[layout::kSlotLengthOffset], 2) != kSlotLength ||
-      Get(&b[layout::kDataOffsetOffset], 2) != kDataOffset) {
+  if (layout::LoadLittleEndian(&b[8], 2) != kVersion ||
+      layout::LoadLittleEndian(&b[layout::kSlotLengthOffset], 2) != kSlotLength ||
+      layout::LoadLittleEndian(&b[layout::kDataOffsetOffset], 2) != kDataOffset) {
     why = "unsupported demo data file version or layout";
     return false;
   }
-  header.records = static_cast<std::uint32_t>(Get(&b[10], 4));
-  header.fingerprint = static_cast<std::uint32_t>(Get(&b[23], 4));
+  header.records = static_cast<std::uint32_t>(layout::LoadLittleEndian(&b[10], 4));
+  header.fingerprint = static_cast<std::uint32_t>(layout::LoadLittleEndian(&b[23], 4));
   return true;
 }
 
 KeyHeaderBytes EncodeKeyHeader(const Header& header) {
   KeyHeaderBytes b{};
   std::memcpy(b.data(), kKeySignature, sizeof kKeySignature);
-  Put(&b[8], kVersion, 2);
-  Put(&b[10], header.fingerprint, 4);
-  Put(&b[14], header.records, 4);
+  layout::StoreLittleEndian(&b[8], kVersion, 2);
+  layout::StoreLittleEndian(&b[10], header.fingerprint, 4);
+  layout::StoreLittleEndian(&b[14], header.records, 4);
   return b;
 }
 
@@ -105,34 +77,73 @@ bool KeyHeaderMatches(const KeyHeaderBytes& bytes, const Header& header) {
 std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
   std::array<unsigned char, kKeyEntrySize> b{};
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(entry >> (56 - 8 * i));
-  Put(&b[4], static_cast<std::uint32_t>(entry), 4);
+  layout::StoreLittleEndian(&b[4], static_cast<std::uint32_t>(entry), 4);
   return b;
 }
 
-std::string KeyFileName(std::string_view dataFileName, std::uint32_t fingerprint) {
-  char id[kFingerprintDigits + 1];
-  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(fingerprint));
-  std::string name(dataFileName);
-  name += '.';
-  name += id;
-  name += ".key";
-  return name;
+namespace {
+
+std::string Hex8(std::uint32_t value) {
+  char digits[kFingerprintDigits + 1];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(value));
+  return digits;
 }
 
-Leftover ClassifyEntry(std::string_view base, std::string_view entry,
-                       std::uint32_t* keyFingerprint) {
-  if (!entry.starts_with(base)) return Leftover::kNone;
-  std::string_view rest = entry.substr(base.size());
-  if (StripTemporaryTag(rest)) return rest.empty() ? Leftover::kTemporary : Leftover::kNone;
-  // What remains of a key's name: ".<8 hex>.key".
-  constexpr std::string_view kKeySuffix = ".key";
-  std::uint32_t id = 0;
-  if (rest.size() != 1 + kFingerprintDigits + kKeySuffix.size() || rest[0] != '.' ||
-      !rest.ends_with(kKeySuffix) || !ParseFingerprint(rest.substr(1, kFingerprintDigits), id)) {
-    return Leftover::kNone;
+// What KeyFileName puts before ".<fingerprint>.key".
+std::string KeyPrefix(std::string_view base, std::size_t nameMax) {
+  constexpr std::size_t kSuffix = 1 + kFingerprintDigits + 4;  // ".<8 hex>.key"
+  if (base.size() + kSuffix <= nameMax) return std::string(base);
+  constexpr std::size_t kMark = 1 + kFingerprintDigits;  // "~<8 hex>"
+  const std::size_t keep = nameMax > kSuffix + kMark ? nameMax - kSuffix - kMark : 0;
+  std::string prefix(base.substr(0, std::min(keep, base.size())));
+  // Cut on a whole UTF-8 character, so the name stays readable.
+  while (!prefix.empty() && (static_cast<unsigned char>(prefix.back()) & 0xC0) == 0x80) {
+    prefix.pop_back();
   }
-  if (keyFingerprint != nullptr) *keyFingerprint = id;
-  return Leftover::kKey;
+  if (!prefix.empty() && static_cast<unsigned char>(prefix.back()) >= 0xC0) prefix.pop_back();
+  return prefix + "~" + Hex8(Crc32(0, base.data(), base.size()));
+}
+
+}  // namespace
+
+std::string KeyFileName(std::string_view base, std::uint32_t fingerprint, std::size_t nameMax) {
+  return KeyPrefix(base, nameMax) + "." + Hex8(fingerprint) + ".key";
+}
+
+bool IsKeyFileNameOf(std::string_view base, std::string_view entry, std::size_t nameMax,
+                     std::uint32_t& fingerprint) {
+  const std::string prefix = KeyPrefix(base, nameMax);
+  constexpr std::string_view kKeySuffix = ".key";
+  if (entry.size() != prefix.size() + 1 + kFingerprintDigits + kKeySuffix.size() ||
+      !entry.starts_with(prefix) || entry[prefix.size()] != '.' || !entry.ends_with(kKeySuffix)) {
+    return false;
+  }
+  return ParseFingerprint(entry.substr(prefix.size() + 1, kFingerprintDigits), fingerprint);
+}
+
+bool DecodeKeyHeader(const KeyHeaderBytes& b, Header& header) {
+  if (std::memcmp(b.data(), kKeySignature, sizeof kKeySignature) != 0 ||
+      layout::LoadLittleEndian(&b[8], 2) != kVersion) {
+    return false;
+  }
+  header.fingerprint = static_cast<std::uint32_t>(layout::LoadLittleEndian(&b[10], 4));
+  header.records = static_cast<std::uint32_t>(layout::LoadLittleEndian(&b[14], 4));
+  return true;
+}
+
+std::string TemporaryName(std::string_view base, std::string_view suffix) {
+  return ".fleetscan-build-" + Hex8(Crc32(0, base.data(), base.size())) + std::string(suffix);
+}
+
+bool HasDataSignature(std::string_view head) {
+  return head.size() >= sizeof kDataSignature &&
+         std::memcmp(head.data(), kDataSignature, sizeof kDataSignature) == 0;
+}
+
+bool LooksLikeOurs(std::string_view head) {
+  if (head.empty()) return true;
+  const std::string_view key(kKeySignature, sizeof kKeySignature);
+  return HasDataSignature(head) || head.starts_with(key) || head.starts_with(kTemporarySignature);
 }
 
 }  // namespace fleetscan::rt::datafile

@@ -18,7 +18,8 @@
 // The file's size is exactly 40 + 69 * N. Nothing in it but the records
 // and what follows from them, so the same records make the same file.
 //
-// Key DEM:BY_CODE, in the side file "<data file>.<fingerprint, 8 hex digits>.key":
+// Key DEM:BY_CODE, in the side file "<data file>.<fingerprint, 8 hex digits>.key"
+// (see KeyFileName):
 //   0..7    signature "FSDEMKEY"
 //   8..9    format version, 1
 //   10..13  fingerprint of its data file
@@ -28,7 +29,8 @@
 //   last 4  CRC-32 of every byte before it
 // Its size is exactly 22 + 8 * N. Naming the key by fingerprint makes the
 // data file's rename the one step that switches a build in: until then the
-// old data file and its old key stay a matching pair.
+// old data file and its old key stay a matching pair. Reading records needs
+// no key: a data file copied, renamed or linked without its key opens.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_FORMAT_H_
 
@@ -86,21 +88,42 @@ constexpr std::uint64_t KeyFileSize(std::uint32_t records) {
   return kKeyHeaderSize + std::uint64_t{records} * kKeyEntrySize + kKeyTrailerSize;
 }
 
-// "<dataFileName>.<fingerprint in 8 hex digits>.key".
-std::string KeyFileName(std::string_view dataFileName, std::uint32_t fingerprint);
+// The key's name within the data file's folder: "<base>.<fingerprint in 8
+// hex digits>.key" when that fits `nameMax` bytes; else the base is cut and
+// marked with its own CRC, "<first bytes of base>~<CRC-32 of base>.<...>.key",
+// so that the name fits and still belongs to this one base.
+std::string KeyFileName(std::string_view base, std::uint32_t fingerprint, std::size_t nameMax);
 
-// What a directory entry beside the data file `base` is to a build.
-enum class Leftover {
-  kNone,       // not one of the build's files (the data file, its lock, ...)
-  kTemporary,  // a file a build was writing: "<base>.~XXXXXX"
-  kKey,        // a key file of some build: "<base>.<8 hex>.key"
-};
-Leftover ClassifyEntry(std::string_view base, std::string_view entry,
-                       std::uint32_t* keyFingerprint);
+// True when `entry` is the name KeyFileName gives for `base` and some
+// fingerprint, which it then stores in `fingerprint`.
+bool IsKeyFileNameOf(std::string_view base, std::string_view entry, std::size_t nameMax,
+                     std::uint32_t& fingerprint);
 
-// The suffix of a temporary beside `target`: ".~" and this many characters.
-inline constexpr std::string_view kTemporaryMark = ".~";
-inline constexpr std::size_t kTemporaryTagLength = 6;
+// Reads a key header of ours (signature and version): its data file's
+// fingerprint and N.
+bool DecodeKeyHeader(const KeyHeaderBytes& bytes, Header& header);
+
+// A build's files beside the data file, named by the CRC-32 of the data
+// file's name: ".fleetscan-build-<8 hex digits><suffix>". A name no user
+// picks, short whatever the data file's name. While a build runs it holds
+// a lock on the first of them, which also keeps a second build of the same
+// file out.
+inline constexpr std::string_view kTemporaryDataSuffix = ".tmp";
+inline constexpr std::string_view kTemporaryKeySuffix = ".key.tmp";
+inline constexpr std::string_view kTemporaryRunSuffix = ".run.tmp";
+std::string TemporaryName(std::string_view base, std::string_view suffix);
+
+// The first bytes of a build's temporary until it gets its real content.
+inline constexpr std::string_view kTemporarySignature = "FSDEMTMP";
+
+// True when `head`, the first bytes of a file (up to 8), show one of this
+// driver's files: empty, or beginning with the signature of a data file, a
+// key or a temporary.
+bool LooksLikeOurs(std::string_view head);
+
+// True when `head` begins with the data file signature, whatever follows:
+// a file of ours, complete or damaged.
+bool HasDataSignature(std::string_view head);
 
 }  // namespace fleetscan::rt::datafile
 

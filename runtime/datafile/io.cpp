@@ -7,11 +7,6 @@
 
 namespace fleetscan::rt::datafile {
 
-SystemCalls& System() {
-  static SystemCalls calls{::pwrite, ::fdatasync, ::fsync, ::rename};
-  return calls;
-}
-
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
     UniqueFd old(fd_);
@@ -31,10 +26,11 @@ int UniqueFd::Release() {
   return fd;
 }
 
-int WriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
+             std::uint64_t offset) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const ssize_t n = System().pwrite(fd, p, size, static_cast<off_t>(offset));
+    const ssize_t n = system.Pwrite(fd, p, size, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -48,11 +44,12 @@ int WriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset) {
   return 0;
 }
 
-int ReadAll(int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& got) {
+int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset,
+            std::size_t& got) {
   auto* p = static_cast<unsigned char*>(data);
   got = 0;
   while (got < size) {
-    const ssize_t n = ::pread(fd, p + got, size - got, static_cast<off_t>(offset + got));
+    const ssize_t n = system.Pread(fd, p + got, size - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -63,11 +60,14 @@ int ReadAll(int fd, void* data, std::size_t size, std::uint64_t offset, std::siz
   return 0;
 }
 
-BufferedWriter::BufferedWriter(int fd, std::uint64_t start)
-    : fd_(fd), buffer_(std::make_unique<unsigned char[]>(kCapacity)), offset_(start) {}
+BufferedWriter::BufferedWriter(SystemCalls& system, int fd, std::uint64_t start)
+    : system_(&system),
+      fd_(fd),
+      buffer_(std::make_unique<unsigned char[]>(kCapacity)),
+      offset_(start) {}
 
 int BufferedWriter::Flush() {
-  if (const int error = WriteAll(fd_, buffer_.get(), used_, offset_)) return error;
+  if (const int error = WriteAll(*system_, fd_, buffer_.get(), used_, offset_)) return error;
   offset_ += used_;
   used_ = 0;
   return 0;

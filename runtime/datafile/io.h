@@ -11,18 +11,9 @@
 #include <cstring>
 #include <memory>
 
-namespace fleetscan::rt::datafile {
+#include "runtime/datafile/system_calls.h"
 
-// The system calls through which the driver writes and syncs. Tests swap
-// them to make the system fail in ways it cannot be made to fail at will
-// (EIO, a failing fdatasync or rename, short writes, EINTR).
-struct SystemCalls {
-  ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
-  int (*fdatasync)(int fd);
-  int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
-};
-SystemCalls& System();  // the real calls unless a test swapped them
+namespace fleetscan::rt::datafile {
 
 // Owns a descriptor; closes it when replaced or destroyed.
 class UniqueFd {
@@ -43,17 +34,18 @@ class UniqueFd {
 
 // Writes all `size` bytes at `offset`, through short writes and EINTR.
 // Returns 0, or the errno of the failure.
-int WriteAll(int fd, const void* data, std::size_t size, std::uint64_t offset);
+int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size, std::uint64_t offset);
 
 // Reads up to `size` bytes at `offset`, through short reads and EINTR, until
 // the end of the file; `got` says how many arrived. Returns 0 or an errno.
-int ReadAll(int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& got);
+int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset,
+            std::size_t& got);
 
 // Appends to a file from offset `start` on through a buffer, in large
 // writes.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(int fd, std::uint64_t start = 0);
+  BufferedWriter(SystemCalls& system, int fd, std::uint64_t start = 0);
 
   // Returns 0, or the errno of a failed write; after a failure the file is
   // incomplete and the writer is done with.
@@ -69,6 +61,7 @@ class BufferedWriter {
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
   int AppendSlow(const void* data, std::size_t size);
 
+  SystemCalls* system_;
   int fd_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;

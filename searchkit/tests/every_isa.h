@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "searchkit/pattern.h"
+#include "searchkit/isa.h"
 
 namespace fleetscan::scantest {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "searchkit/isa.h"
 #include "searchkit/pattern.h"
 #include "searchkit/scanfile.h"
 #include "searchkit/tests/reference_scan.h"

@@ -4,6 +4,7 @@
 #define FLEETSCAN_SEARCHKIT_TESTS_REFERENCE_SCAN_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ namespace fleetscan::reference {
 std::uint32_t Scan(const std::vector<unsigned char>& file,
                    const std::array<std::string, 4>& strings,
                    const std::string& modeText, std::uint32_t startRecord);
+
+// Every record SCANFILE's resume convention gives from `startRecord`, in
+// file order, at most `limit` of them: what a scan session lists.
+std::vector<std::uint32_t> Matches(const std::vector<unsigned char>& file,
+                                   const std::array<std::string, 4>& strings,
+                                   const std::string& modeText, std::uint32_t startRecord,
+                                   std::size_t limit = SIZE_MAX);
 
 }  // namespace fleetscan::reference
 

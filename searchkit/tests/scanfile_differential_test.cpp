@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
 #include "searchkit/tests/every_isa.h"
 #include "searchkit/tests/reference_scan.h"
@@ -147,6 +148,42 @@ std::string Shown(const std::string& text) {
   return shown + "\"";
 }
 
+// Every match one session gives, in order.
+std::vector<std::uint32_t> ListBySession(const std::string& path,
+                                         const std::array<std::string, 4>& strings,
+                                         const std::string& mode, std::uint32_t start,
+                                         const ScanOptions& options) {
+  const std::string_view views[] = {strings[0], strings[1], strings[2], strings[3]};
+  const bool folded = !mode.empty() && (mode[0] == 'A' || mode[0] == 'a');
+  ScanSession session(path, views, folded ? ScanMode::kFolded : ScanMode::kExact, start, options);
+  std::vector<std::uint32_t> found;
+  while (const std::optional<std::uint32_t> record = session.Next()) found.push_back(*record);
+  EXPECT_EQ(session.status().code, ScanCode::kEndOfFile) << session.status().message;
+  return found;
+}
+
+// Reads of one window, of a few, of more than a file: chunk ends fall in
+// every place an occurrence can cross.
+ScanOptions SerialOptions(Rng& rng, std::uint32_t R) {
+  ScanOptions options;
+  options.threads = 1;
+  const std::size_t kChunks[] = {1, 3 * R + 1, 4096, 0};
+  options.chunkBytes = Pick(rng, kChunks);
+  return options;
+}
+
+// Several threads on slices of one window or a few, after a solo start of
+// a byte or a few windows: slice ends fall in every place too.
+ScanOptions ParallelOptions(Rng& rng, std::uint32_t R) {
+  ScanOptions options;
+  options.threads = 2 + static_cast<unsigned>(Below(rng, 3));
+  const std::size_t kSlices[] = {1, 2 * R + 1, 5000};
+  options.chunkBytes = Pick(rng, kSlices);
+  const std::uint64_t kSolo[] = {1, 3 * std::uint64_t{R}, 20000};
+  options.soloBytes = Pick(rng, kSolo);
+  return options;
+}
+
 using ScanFileDifferentialTest = scantest::EveryIsaTest;
 
 TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
@@ -176,6 +213,14 @@ TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
         start = expected != 0 && step < 4 ? expected
                                           : static_cast<std::uint32_t>(Below(rng, f.records + 2));
       }
+      // One session lists what the resume convention gives, from anywhere.
+      const std::uint32_t from = q % 2 == 0 ? 0 : static_cast<std::uint32_t>(Below(rng, f.records + 2));
+      SCOPED_TRACE(testing::Message() << "session: seed " << seed << " R " << f.R << " D " << f.D
+                                      << " mode " << Shown(mode) << " start " << from);
+      const std::vector<std::uint32_t> expected = reference::Matches(f.bytes, strings, mode, from);
+      ASSERT_EQ(ListBySession(path, strings, mode, from, SerialOptions(rng, f.R)), expected);
+      ASSERT_EQ(ListBySession(path, strings, mode, from, ParallelOptions(rng, f.R)), expected)
+          << "in parallel";
     }
   }
 }

@@ -7,7 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <fcntl.h>
 #include <future>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "shell/activation_client.h"
@@ -78,6 +86,63 @@ TEST_F(ActivationTest, DropsAnyOtherClientAndGoesOnServing) {
   EXPECT_EQ(requests_.count(), 0);
   EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE\n"), "OK\n");
   EXPECT_EQ(requests_.count(), 1);
+}
+
+TEST_F(ActivationTest, HoldsNoMoreThanItsBoundOfSilentClients) {
+  Listen();
+  constexpr int kBurst = 3 * ActivationServer::kMaxClients;
+  std::vector<std::unique_ptr<QLocalSocket>> burst;
+  for (int i = 0; i < kBurst; ++i) {
+    burst.push_back(std::make_unique<QLocalSocket>());
+    burst.back()->connectToServer(socket_);
+    ASSERT_TRUE(burst.back()->waitForConnected(1000));
+  }
+  const auto hungUp = [&](int i) { return burst[i]->state() == QLocalSocket::UnconnectedState; };
+  // The oldest are dropped as the newest come in.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hungUp(kBurst - ActivationServer::kMaxClients - 1); }, 5000));
+  EXPECT_EQ(server_.clientCount(), ActivationServer::kMaxClients);
+  EXPECT_TRUE(hungUp(0));
+  EXPECT_FALSE(hungUp(kBurst - 1));
+  // A request amid them is answered at once.
+  EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE\n"), "OK\n");
+  EXPECT_EQ(requests_.count(), 1);
+  EXPECT_LE(server_.clientCount(), ActivationServer::kMaxClients);
+}
+
+TEST_F(ActivationTest, WaitsWhileNoFileIsLeftAndThenAnswers) {
+  Listen();
+  // A client made while files are left, connected when none is: connect()
+  // needs no new file, accept() does.
+  const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(socket_);
+  std::copy(path.begin(), path.end(), address.sun_path);
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlimit saved = files;
+  const int lowestFree = ::fcntl(client, F_DUPFD, 0);
+  ::close(lowestFree);
+  files.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+  const bool connected = ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const QByteArray request = "FLEETSCAN-DEMO ACTIVATE\n";
+  const bool sent = connected && ::write(client, request.constData(), request.size()) == request.size();
+  QTest::qWait(static_cast<int>(3 * ActivationServer::kRestWhenOutOfFiles.count()));  // accept() fails meanwhile
+  const int heldMeanwhile = server_.clientCount();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(connected);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(heldMeanwhile, 0);
+  EXPECT_EQ(requests_.count(), 0);
+
+  char answer[8] = {};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::recv(client, answer, sizeof answer, MSG_DONTWAIT) > 0; }, 5000));
+  EXPECT_STREQ(answer, "OK\n");
+  EXPECT_EQ(requests_.count(), 1);
+  ::close(client);
+  EXPECT_EQ(Exchange("FLEETSCAN-DEMO ACTIVATE\n"), "OK\n");
 }
 
 TEST_F(ActivationTest, ReplacesASocketFileLeftBehind) {

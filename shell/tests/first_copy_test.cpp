@@ -115,6 +115,11 @@ TEST_F(FirstCopyTest, BringsAnOpenProcedureWindowToTheFront) {
   EXPECT_TRUE(infoActive);
 }
 
+TEST_F(FirstCopyTest, NamesTheApplicationForTheTitleBarsOfItsMessageBoxes) {
+  EXPECT_EQ(RunFirstCopy({[] { testing::CloseAsUser("$APPWIN"); }}), 0);
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Fleetscan Demo");
+}
+
 }  // namespace
 
 }  // namespace fleetscan::shell

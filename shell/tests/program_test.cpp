@@ -6,13 +6,69 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace fleetscan::shell {
 
 namespace {
 
 constexpr int kWaitMs = 15000;
+
+// Runs in a started copy before the program: its limits, its rights.
+using Preparation = std::function<void()>;
+
+// The copy may hold at most `limit` open files, and cannot raise it.
+Preparation LimitOpenFiles(rlim_t limit) {
+  return [limit] {
+    const rlimit files{limit, limit};
+    setrlimit(RLIMIT_NOFILE, &files);
+  };
+}
+
+// The copy reads files by their rights even as root, who otherwise reads them all.
+void ObeyFileRights() {
+  if (geteuid() != 0) return;
+  prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+  prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+}
+
+// Connections to `socket` that stay open and send nothing, made one after
+// another as fast as they go.
+class HeldConnections {
+ public:
+  HeldConnections(const QString& socket, int count) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const timeval patience{5, 0};  // a full backlog makes connect() wait
+    for (int i = 0; i < count; ++i) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        continue;
+      }
+      fds_.push_back(fd);
+    }
+  }
+  ~HeldConnections() {
+    for (int fd : fds_) ::close(fd);
+  }
+  int connected() const { return static_cast<int>(fds_.size()); }
+
+ private:
+  std::vector<int> fds_;
+};
 
 // A private runtime folder and current directory for the copies started.
 class ProgramTest : public ::testing::Test {
@@ -35,10 +91,12 @@ class ProgramTest : public ::testing::Test {
     return environment;
   }
 
-  QProcess* Start(const QStringList& arguments = {}, const QProcessEnvironment& environment = {}) {
+  QProcess* Start(const QStringList& arguments = {}, const QProcessEnvironment& environment = {},
+                  const Preparation& preparation = {}) {
     auto* copy = new QProcess;
     copies_.push_back(copy);
     copy->setProcessEnvironment(environment.isEmpty() ? Environment() : environment);
+    if (preparation) copy->setChildProcessModifier(preparation);
     copy->setWorkingDirectory(folder_.path());
     copy->start(FLEETSCAN_DEMO_PROGRAM, arguments);
     EXPECT_TRUE(copy->waitForStarted(kWaitMs));
@@ -50,8 +108,9 @@ class ProgramTest : public ::testing::Test {
     std::string out;
     std::string err;
   };
-  Outcome Run(const QStringList& arguments = {}, const QProcessEnvironment& environment = {}) {
-    QProcess* copy = Start(arguments, environment);
+  Outcome Run(const QStringList& arguments = {}, const QProcessEnvironment& environment = {},
+              const Preparation& preparation = {}) {
+    QProcess* copy = Start(arguments, environment, preparation);
     EXPECT_TRUE(copy->waitForFinished(kWaitMs));
     EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
     return {copy->exitCode(), copy->readAllStandardOutput().toStdString(),
@@ -59,8 +118,9 @@ class ProgramTest : public ::testing::Test {
   }
 
   // A first copy, once it holds the lock and listens.
-  QProcess* StartFirstCopy() {
-    QProcess* first = Start();
+  QProcess* StartFirstCopy(const QStringList& arguments = {}, const QProcessEnvironment& environment = {},
+                           const Preparation& preparation = {}) {
+    QProcess* first = Start(arguments, environment, preparation);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return (LockHolder() == first->processId() && Listening()) || first->state() != QProcess::Running; },
         kWaitMs));
@@ -188,6 +248,110 @@ TEST_F(ProgramTest, ASecondCopySaysSoWhenTheFirstDoesNotAnswer) {
   const Outcome second = Run();
   EXPECT_NE(second.exitCode, 0);
   EXPECT_EQ(second.err, "fleetscan-demo: the running copy did not answer within 5 seconds\n");
+}
+
+TEST_F(ProgramTest, HandsOverThroughABurstOfConnectionsAtTheOpenFileLimit) {
+  // 1,024 is the usual limit; under 28 the first copy runs out of files
+  // before it holds as many clients as it would.
+  for (const rlim_t limit : {rlim_t{1024}, rlim_t{28}}) {
+    SCOPED_TRACE(limit);
+    QProcess* first = StartFirstCopy({}, {}, LimitOpenFiles(limit));
+    {
+      const HeldConnections burst(Socket(), 1012);
+      EXPECT_EQ(burst.connected(), 1012);
+      ExpectHandedOver();
+    }
+    ExpectHandedOver();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(kWaitMs));
+  }
+}
+
+TEST_F(ProgramTest, RaisesItsLimitOfOpenFilesToTheHardLimit) {
+  QProcess* first = StartFirstCopy({}, {}, [] {
+    const rlimit files{256, 2048};
+    setrlimit(RLIMIT_NOFILE, &files);
+  });
+  rlimit files{};
+  ASSERT_EQ(prlimit(static_cast<pid_t>(first->processId()), RLIMIT_NOFILE, nullptr, &files), 0);
+  EXPECT_EQ(files.rlim_cur, rlim_t{2048});
+  EXPECT_EQ(files.rlim_max, rlim_t{2048});
+}
+
+TEST_F(ProgramTest, IgnoresTheFileSizeSignal) {
+  QProcess* first = StartFirstCopy();
+  QFile status(QStringLiteral("/proc/%1/status").arg(first->processId()));
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  const QByteArray text = status.readAll();
+  const qsizetype at = text.indexOf("\nSigIgn:");
+  ASSERT_GE(at, 0);
+  const quint64 ignored = text.mid(at + 8).trimmed().left(16).toULongLong(nullptr, 16);
+  EXPECT_TRUE(ignored & (quint64{1} << (SIGXFSZ - 1))) << text.mid(at + 1, 25).toStdString();
+}
+
+TEST_F(ProgramTest, SaysWhatStandsInTheLockFilesPlace) {
+  const QString lock = folder_.filePath("fleetscan-demo.lock");
+  const QByteArray path = QFile::encodeName(lock);
+  const struct {
+    const char* name;
+    std::function<bool()> make;
+    std::string fault;
+  } cases[] = {
+      {"folder", [&] { return mkdir(path, 0700) == 0; }, " is a folder\n"},
+      {"dangling link", [&] { return symlink("gone", path) == 0; },
+       " is a symbolic link that leads nowhere (No such file or directory)\n"},
+      {"pipe", [&] { return mkfifo(path, 0600) == 0; }, " is not a regular file\n"},
+      {"unreadable", [&] { return QFile(lock).open(QIODevice::WriteOnly) && chmod(path, 0) == 0; },
+       ": Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.make());
+    struct stat before {};
+    ASSERT_EQ(lstat(path, &before), 0);
+    const Outcome outcome = Run({}, {}, &ObeyFileRights);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.starts_with("fleetscan-demo: ")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(c.fault)) << outcome.err;
+    EXPECT_NE(outcome.err.find(lock.toStdString()), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    struct stat after {};
+    EXPECT_EQ(lstat(path, &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "it is left as it was";
+    ASSERT_TRUE(QDir().rmdir(lock) || QFile::remove(lock));
+  }
+  StartFirstCopy();  // the place is free again
+  ExpectHandedOver();
+}
+
+TEST_F(ProgramTest, RunsWithoutHandingOverWhenItCannotListen) {
+  // Something that is not ours stands in the socket's place.
+  ASSERT_TRUE(QDir().mkpath(Socket() + "/notes"));
+  QProcess* first = Start();
+  QByteArray err;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        err += first->readAllStandardError();
+        return err.contains('\n') || first->state() != QProcess::Running;
+      },
+      kWaitMs));
+  EXPECT_EQ(err.toStdString(), "fleetscan-demo: cannot listen on " + Socket().toStdString() +
+                                   ": Is a directory; this copy runs without answering a second start\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return LockHolder() == first->processId(); }, kWaitMs));
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_TRUE(QFileInfo(Socket() + "/notes").isDir());
+}
+
+TEST_F(ProgramTest, LeavesQtsStandardOptionsToQt) {
+  QProcessEnvironment noDisplay = Environment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.remove(name);
+  QProcess* first = StartFirstCopy({"-platform", "offscreen", "-style", "fusion", "-reverse"}, noDisplay);
+  const Outcome second = Run({"-style=fusion", "--qwindowtitle", "Demo"});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.out + second.err, "");
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_EQ(first->readAllStandardError().toStdString(), "");
 }
 
 }  // namespace

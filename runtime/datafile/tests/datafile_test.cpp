@@ -10,59 +10,49 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/datafile/io.h"
+#include "runtime/datafile/signals.h"
 #include "searchkit/layout.h"
+#include "searchkit/little_endian.h"
+#include "tests/support/demo_files.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/whole_files.h"
 
 namespace fleetscan::rt {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <std::size_t N>
-void Fill(char (&field)[N], const std::string& text) {
-  std::memset(field, ' ', N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
+using testsupport::ReadWholeFile;
+using testsupport::WriteWholeFile;
 
 // Record i of a test file: few codes, so the key has duplicates.
 DemRecord MakeRecord(int i) {
-  DemRecord r;
-  Fill(r.CODE, std::string(1, static_cast<char>('A' + i % 3)) + "BC");
-  Fill(r.NAME, "Name " + std::to_string(i));
-  Fill(r.NUMBER, std::to_string(1000 + i) + "-" + std::to_string(9999 - i));
-  Fill(r.PURCH, "Product number " + std::to_string(i));
-  return r;
+  return testsupport::MakeDemRecord({std::string(1, static_cast<char>('A' + i % 3)) + "BC",
+                                     "Name " + std::to_string(i),
+                                     std::to_string(1000 + i) + "-" + std::to_string(9999 - i),
+                                     "Product number " + std::to_string(i)});
 }
 
 std::string Bytes(const DemRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
+  return static_cast<std::uint32_t>(layout::LoadLittleEndian(
+      reinterpret_cast<const unsigned char*>(bytes.data()) + at, static_cast<std::size_t>(width)));
 }
 
 // The creator's steps up to FinishFile: CloseFile, CreateFile, OpenFile,
@@ -79,8 +69,9 @@ void TryBuild(DemoFile& file, int records, int firstRecord = 1) {
 }
 
 // A build that must succeed, closed afterwards.
-void BuildFile(const std::string& name, int records, int firstRecord = 1) {
-  DemoFile file(name);
+void BuildFile(const std::string& name, int records, int firstRecord = 1,
+               DemoFileOptions options = {}) {
+  DemoFile file(name, options);
   TryBuild(file, records, firstRecord);
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
   CloseFile(file);
@@ -165,7 +156,7 @@ TEST_F(DataFileTest, LayoutIsTheOneTheScanReads) {
   for (int records : {0, 1, 7}) {
     SCOPED_TRACE(records);
     BuildFile(name_, records);
-    const std::string bytes = ReadWhole(name_);
+    const std::string bytes = ReadWholeFile(name_);
     const std::uint32_t slot = LittleEndian(bytes, layout::kSlotLengthOffset, 2);
     const std::uint32_t data = LittleEndian(bytes, layout::kDataOffsetOffset, 2);
     EXPECT_EQ(slot, layout::kRecordLength);
@@ -186,8 +177,8 @@ TEST_F(DataFileTest, CreatingAgainDiscardsTheOldRecords) {
   ASSERT_EQ(RecordCount(file), 2u);
   GetRecordByNumber(file, 1);
   EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(100)));
-  EXPECT_EQ(Entries(), (std::set<std::string>{"DEMOFILE.DAT", "DEMOFILE.DAT.lock",
-                                              fs::path(KeyPath()).filename()}));
+  // The data file and its key, and nothing else: no lock file stays.
+  EXPECT_EQ(Entries(), (std::set<std::string>{"DEMOFILE.DAT", fs::path(KeyPath()).filename()}));
 }
 
 TEST_F(DataFileTest, TheSameRecordsMakeTheSameFileAndKey) {
@@ -195,15 +186,15 @@ TEST_F(DataFileTest, TheSameRecordsMakeTheSameFileAndKey) {
   fs::create_directory(again);
   BuildFile(name_, 20);
   BuildFile(again + "/DEMOFILE.DAT", 20);
-  EXPECT_EQ(ReadWhole(name_), ReadWhole(again + "/DEMOFILE.DAT"));
+  EXPECT_EQ(ReadWholeFile(name_), ReadWholeFile(again + "/DEMOFILE.DAT"));
   const std::string key = fs::path(KeyPath()).filename();
-  EXPECT_EQ(ReadWhole(KeyPath()), ReadWhole(again + "/" + key));
+  EXPECT_EQ(ReadWholeFile(KeyPath()), ReadWholeFile(again + "/" + key));
 }
 
 TEST_F(DataFileTest, KeyListsEveryRecordByCodeWithDuplicates) {
   const int records = 10;
   BuildFile(name_, records);
-  const std::string key = ReadWhole(KeyPath());
+  const std::string key = ReadWholeFile(KeyPath());
   const std::size_t header = 18;
   ASSERT_EQ(key.size(), header + 8 * records + 4);
   std::vector<std::pair<std::string, std::uint32_t>> entries, expected;
@@ -236,39 +227,42 @@ TEST_F(DataFileTest, FetchOutsideTheRecordsSetsTheError) {
 }
 
 TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
+  using Category = Status::Category;
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
     int error;
+    Category category;
     unsigned mode = kReadWriteDenyWrite;
   };
   const auto edit = [](std::function<void(std::string&)> change) {
     return [change](const std::string& path) {
-      std::string bytes = ReadWhole(path);
+      std::string bytes = ReadWholeFile(path);
       change(bytes);
-      WriteWhole(path, bytes);
+      WriteWholeFile(path, bytes);
     };
   };
   const std::vector<Case> cases = {
-      {"missing", [](const std::string&) {}, ENOENT},
-      {"empty", [](const std::string& p) { WriteWhole(p, ""); }, EINVAL},
-      {"text", [](const std::string& p) { WriteWhole(p, std::string(500, 'x')); }, EINVAL},
-      {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL},
-      {"truncated", edit([](std::string& b) { b.pop_back(); }), EINVAL},
-      {"extended", edit([](std::string& b) { b.push_back(' '); }), EINVAL},
+      {"missing", [](const std::string&) {}, ENOENT, Category::kNotFound},
+      {"empty", [](const std::string& p) { WriteWholeFile(p, ""); }, EINVAL, Category::kCorrupt},
+      {"text", [](const std::string& p) { WriteWholeFile(p, std::string(500, 'x')); }, EINVAL,
+       Category::kCorrupt},
+      {"header byte changed", edit([](std::string& b) { b[10] ^= 1; }), EINVAL, Category::kCorrupt},
+      {"truncated", edit([](std::string& b) { b.pop_back(); }), EINVAL, Category::kCorrupt},
+      {"extended", edit([](std::string& b) { b.push_back(' '); }), EINVAL, Category::kCorrupt},
       {"directory",
        [](const std::string& p) {
          fs::remove(p);
          fs::create_directory(p);
        },
-       EISDIR},
+       EISDIR, Category::kRefused},
       {"fifo",
        [](const std::string& p) {
          fs::remove(p);
          ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
        },
-       EINVAL},
-      {"other access mode", [](const std::string&) {}, EINVAL, 0x40},
+       EINVAL, Category::kRefused},
+      {"other access mode", [](const std::string&) {}, EINVAL, Category::kInvalidArgument, 0x40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +272,8 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
     DemoFile file(name_);
     OpenFile(file, c.mode);
     EXPECT_EQ(LastError(file), c.error) << LastErrorText(file);
+    EXPECT_EQ(LastStatus(file).category(), c.category) << LastStatus(file).ToString();
+    EXPECT_EQ(LastStatus(file).message(), LastErrorText(file));
     EXPECT_NE(LastErrorText(file).find(name_), std::string::npos) << LastErrorText(file);
     EXPECT_EQ(RecordCount(file), 0u);
     GetRecordByNumber(file, 1);
@@ -288,19 +284,21 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNotOneOfOurFiles) {
   EXPECT_EQ(LastError(device), EINVAL) << LastErrorText(device);
 }
 
-TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
+// The records need no key: a key that is missing, damaged or another
+// file's never keeps them from being read.
+TEST_F(DataFileTest, OpenReadsTheRecordsWhateverBecameOfTheKey) {
   BuildFile(name_, 4);
   const std::string otherFolder = folder_.PathOf("other");
   fs::create_directory(otherFolder);
   BuildFile(otherFolder + "/DEMOFILE.DAT", 4, 11);  // other codes
   const std::string otherKey = [&] {
     for (const auto& e : fs::directory_iterator(otherFolder)) {
-      if (e.path().extension() == ".key") return ReadWhole(e.path());
+      if (e.path().extension() == ".key") return ReadWholeFile(e.path());
     }
     return std::string();
   }();
   const std::string key = KeyPath();
-  const std::string original = ReadWhole(key);
+  const std::string original = ReadWholeFile(key);
   struct Case {
     const char* what;
     std::function<void()> spoil;
@@ -311,22 +309,23 @@ TEST_F(DataFileTest, OpenRefusesAKeyThatDoesNotBelong) {
        [&] {
          std::string b = original;
          b[30] ^= 0x20;
-         WriteWhole(key, b);
+         WriteWholeFile(key, b);
        }},
-      {"cut short", [&] { WriteWhole(key, original.substr(0, original.size() - 8)); }},
-      {"another build's", [&] { WriteWhole(key, otherKey); }},
+      {"cut short", [&] { WriteWholeFile(key, original.substr(0, original.size() - 8)); }},
+      {"another build's", [&] { WriteWholeFile(key, otherKey); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteWhole(key, original);
+    WriteWholeFile(key, original);
     c.spoil();
     DemoFile file(name_);
     OpenFile(file, kReadWriteDenyWrite);
-    EXPECT_NE(LastError(file), 0);
-    EXPECT_NE(LastErrorText(file).find(key), std::string::npos) << LastErrorText(file);
-    EXPECT_EQ(RecordCount(file), 0u);
+    ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+    ASSERT_EQ(RecordCount(file), 4u);
+    GetRecordByNumber(file, 4);
+    EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(4)));
   }
-  WriteWhole(key, original);
+  WriteWholeFile(key, original);
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
@@ -423,7 +422,7 @@ TEST_F(DataFileTest, SecondBuildOfTheSameFileIsRefused) {
 
 TEST_F(DataFileTest, UnfinishedBuildKeepsTheOldFileAndLeavesNothing) {
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy);
@@ -434,7 +433,7 @@ TEST_F(DataFileTest, UnfinishedBuildKeepsTheOldFileAndLeavesNothing) {
       file.reset();
     else
       CloseFile(*file);
-    EXPECT_EQ(ReadWhole(name_), old);
+    EXPECT_EQ(ReadWholeFile(name_), old);
     EXPECT_EQ(Entries(), entries);
   }
 }
@@ -444,9 +443,9 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   // Files that only look like a build's leftovers stay.
   for (const char* bystander : {"DEMOFILE.DAT.~backup1", "DEMOFILE.DATA.~abc123",
                                 "OTHER.DAT.~abc123", "DEMOFILE.DAT.0123456g.key"}) {
-    WriteWhole(folder_.PathOf(bystander), "x");
+    WriteWholeFile(folder_.PathOf(bystander), "x");
   }
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -459,7 +458,7 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_EQ(ReadWholeFile(name_), old);
   EXPECT_GT(Entries().size(), entries.size());
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);
@@ -473,29 +472,31 @@ TEST_F(DataFileTest, KilledBuildKeepsTheOldFileAndIsSweptNextTime) {
   EXPECT_EQ(Entries(), entries);
 }
 
-// Failures the system cannot be made to produce at will, through the seam.
-struct FailingCalls {
-  static inline int pwriteError = 0, fdatasyncError = 0, fsyncError = 0, fdatasyncCalls = 0;
-  static ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) {
-    if (pwriteError == 0) return ::pwrite(fd, data, size, offset);
+// Failures the system cannot be made to produce at will, through the seam
+// handed to the one file object under test.
+class FailingCalls : public SystemCalls {
+ public:
+  int pwriteError = 0, fdatasyncError = 0, fsyncError = 0, fdatasyncCalls = 0;
+  std::string renameTarget;  // fails the rename onto this name only
+
+  ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+    if (pwriteError == 0) return SystemCalls::Pwrite(fd, data, size, offset);
     errno = pwriteError;
     return -1;
   }
-  static int Fdatasync(int fd) {
+  int Fdatasync(int fd) override {
     ++fdatasyncCalls;
-    if (fdatasyncError == 0) return ::fdatasync(fd);
+    if (fdatasyncError == 0) return SystemCalls::Fdatasync(fd);
     errno = fdatasyncError;
     return -1;
   }
-  static int Fsync(int fd) {
-    if (fsyncError == 0) return ::fsync(fd);
+  int Fsync(int fd) override {
+    if (fsyncError == 0) return SystemCalls::Fsync(fd);
     errno = fsyncError;
     return -1;
   }
-  // Fails the rename onto `renameTarget` only.
-  static inline std::string renameTarget;
-  static int Rename(const char* from, const char* to) {
-    if (to != renameTarget) return ::rename(from, to);
+  int Rename(const char* from, const char* to) override {
+    if (to != renameTarget) return SystemCalls::Rename(from, to);
     errno = EIO;
     return -1;
   }
@@ -503,23 +504,14 @@ struct FailingCalls {
 
 class SystemFailureTest : public DataFileTest {
  protected:
-  void SetUp() override {
-    DataFileTest::SetUp();
-    saved_ = datafile::System();
-    FailingCalls::pwriteError = FailingCalls::fdatasyncError = FailingCalls::fsyncError = 0;
-    FailingCalls::fdatasyncCalls = 0;
-  }
-  void TearDown() override {
-    datafile::System() = saved_;
-    DataFileTest::TearDown();
-  }
-  datafile::SystemCalls saved_{};
+  DemoFileOptions Failing() { return {.system = &calls_}; }
+  FailingCalls calls_;
 };
 
 TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
   struct Case {
     const char* what;
-    int* error;
+    int FailingCalls::*error;
     int code;
   };
   const Case cases[] = {
@@ -528,38 +520,33 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
       {"sync error", &FailingCalls::fdatasyncError, EIO},
   };
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FailingCalls::fdatasyncCalls = 0;
-    datafile::System() = {FailingCalls::Pwrite, FailingCalls::Fdatasync, FailingCalls::Fsync, ::rename};
-    *c.error = c.code;
-    DemoFile file(name_);
+    calls_ = FailingCalls();
+    calls_.*c.error = c.code;
+    DemoFile file(name_, Failing());
     TryBuild(file, 10);
     ExpectSystemFailure(file, c.code, name_);
     ExpectBuildStaysFailed(file, c.code);
-    EXPECT_LE(FailingCalls::fdatasyncCalls, 1);  // never retried
-    *c.error = 0;
-    datafile::System() = saved_;
-    EXPECT_EQ(ReadWhole(name_), old);
+    EXPECT_LE(calls_.fdatasyncCalls, 1);  // never retried
+    EXPECT_EQ(ReadWholeFile(name_), old);
     EXPECT_EQ(Entries(), entries);
   }
 }
 
 TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) {
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
-  FailingCalls::renameTarget = name_;
-  datafile::System().rename = FailingCalls::Rename;
+  calls_.renameTarget = name_;
   {
-    DemoFile rebuild(name_);
+    DemoFile rebuild(name_, Failing());
     TryBuild(rebuild, 3);  // the same records: the same key name
     ExpectSystemFailure(rebuild, EIO, name_);
   }
-  datafile::System() = saved_;
-  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_EQ(ReadWholeFile(name_), old);
   DemoFile file(name_);
   OpenFile(file, kReadWriteDenyWrite);
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
@@ -567,9 +554,8 @@ TEST_F(SystemFailureTest, AFailedRenameOfTheSameRecordsKeepsTheOldFileOpenable) 
 }
 
 TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
-  datafile::System().fsync = FailingCalls::Fsync;
-  FailingCalls::fsyncError = EIO;
-  DemoFile file(name_);
+  calls_.fsyncError = EIO;
+  DemoFile file(name_, Failing());
   CreateFile(file);
   AddRecord(file);
   FinishFile(file);
@@ -580,19 +566,25 @@ TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
 
 // Writes that come back short or interrupted are continued where they stopped.
 TEST_F(SystemFailureTest, ShortAndInterruptedWritesStillWriteEverything) {
-  static int calls = 0;
-  datafile::System().pwrite = [](int fd, const void* data, std::size_t size,
-                                 off_t offset) -> ssize_t {
-    if (++calls % 2 == 0) {
-      errno = EINTR;
-      return -1;
+  class ShortWrites : public SystemCalls {
+    ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+      if (++calls_ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+      }
+      return SystemCalls::Pwrite(fd, data, std::min<std::size_t>(size, 7), offset);
     }
-    return ::pwrite(fd, data, std::min<std::size_t>(size, 7), offset);
-  };
-  BuildFile(name_, 300);
-  datafile::System() = saved_;
+    int calls_ = 0;
+  } shortWrites;
+  BuildFile(name_, 300, 1, {.system = &shortWrites});
+  const std::string plain = folder_.PathOf("plain");
+  fs::create_directory(plain);
+  BuildFile(plain + "/DEMOFILE.DAT", 300);
+  EXPECT_EQ(ReadWholeFile(name_), ReadWholeFile(plain + "/DEMOFILE.DAT"));
+  EXPECT_EQ(ReadWholeFile(KeyPath()),
+            ReadWholeFile(plain + "/" + fs::path(KeyPath()).filename().string()));
   DemoFile file(name_);
-  OpenFile(file, kReadWriteDenyWrite);  // checks the header's and the key's checksums
+  OpenFile(file, kReadWriteDenyWrite);  // checks the header's checksum
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
   ASSERT_EQ(RecordCount(file), 300u);
   for (std::uint32_t k : {1u, 150u, 300u}) {
@@ -605,7 +597,7 @@ TEST_F(SystemFailureTest, ShortAndInterruptedWritesStillWriteEverything) {
 // fails instead of the process being killed.
 TEST_F(DataFileTest, FileSizeLimitFailsTheBuildAndKeepsTheOldFile) {
   BuildFile(name_, 3);
-  const std::string old = ReadWhole(name_);
+  const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -621,12 +613,12 @@ TEST_F(DataFileTest, FileSizeLimitFailsTheBuildAndKeepsTheOldFile) {
   ::signal(SIGXFSZ, previous);
   ExpectSystemFailure(file, EFBIG, name_);
   ExpectBuildStaysFailed(file, EFBIG);
-  EXPECT_EQ(ReadWhole(name_), old);
+  EXPECT_EQ(ReadWholeFile(name_), old);
   EXPECT_EQ(Entries(), entries);
 }
 
 TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
-  WriteWhole(folder_.PathOf("plain"), "x");
+  WriteWholeFile(folder_.PathOf("plain"), "x");
   fs::create_directory(name_);
   struct Case {
     std::string name;
@@ -652,7 +644,7 @@ TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
     ExpectSystemFailure(file, c.error, c.name);
     ExpectBuildStaysFailed(file, c.error);
     EXPECT_TRUE(fs::is_directory(name_));
-    EXPECT_EQ(Entries().size(), entries.size() + (c.name == name_));  // only the lock file
+    EXPECT_EQ(Entries(), entries);  // a refused build leaves nothing
   }
 }
 
@@ -683,4 +675,279 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
 
 }  // namespace
 
+}  // namespace fleetscan::rt
+
+namespace fleetscan::rt {
+namespace {
+
+// A data file goes where the user takes it: alone, under another name,
+// behind a link. Each opens and reads the same records.
+TEST_F(DataFileTest, CopiedRenamedAndLinkedDataFilesOpen) {
+  BuildFile(name_, 6);
+  const std::string elsewhere = folder_.PathOf("elsewhere");
+  fs::create_directory(elsewhere);
+  fs::copy_file(name_, elsewhere + "/DEMOFILE.DAT");  // without its key
+  fs::copy_file(name_, folder_.PathOf("renamed.dat"));
+  fs::create_symlink(name_, folder_.PathOf("link.dat"));
+  fs::create_symlink("elsewhere/DEMOFILE.DAT", folder_.PathOf("relative-link.dat"));
+  for (const std::string& path :
+       {elsewhere + "/DEMOFILE.DAT", folder_.PathOf("renamed.dat"), folder_.PathOf("link.dat"),
+        folder_.PathOf("relative-link.dat")}) {
+    SCOPED_TRACE(path);
+    DemoFile file(path);
+    OpenFile(file, kReadWriteDenyWrite);
+    ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+    ASSERT_EQ(RecordCount(file), 6u);
+    for (std::uint32_t k : {1u, 6u}) {
+      GetRecordByNumber(file, k);
+      EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(static_cast<int>(k))));
+    }
+  }
+}
+
+// Through a symbolic link a build replaces the file it points to; the link
+// stays a link, and the key goes beside the file, not beside the link.
+TEST_F(DataFileTest, BuildThroughALinkReplacesTheFileItPointsTo) {
+  const std::string data = folder_.PathOf("data");
+  fs::create_directory(data);
+  fs::create_symlink("data/real.dat", name_);  // dangling until the first build
+  for (int first : {1, 20}) {
+    SCOPED_TRACE(first);
+    BuildFile(name_, 4, first);
+    EXPECT_TRUE(fs::is_symlink(name_));
+    EXPECT_EQ(Entries(), std::set<std::string>({"DEMOFILE.DAT", "data"}));
+    std::set<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(data)) beside.insert(entry.path().filename());
+    ASSERT_EQ(beside.size(), 2u);
+    EXPECT_TRUE(beside.count("real.dat"));
+    DemoFile file(name_);
+    OpenFile(file, kReadWriteDenyWrite);
+    GetRecordByNumber(file, 1);
+    EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(first)));
+  }
+}
+
+// The sweep removes a key of ours whose data file was replaced, and nothing
+// that only looks like one of the build's files.
+TEST_F(DataFileTest, SweepRemovesOnlyWhatItCanProveIsItsOwn) {
+  BuildFile(name_, 3);
+  const std::string oldKey = KeyPath();
+  const std::string dataCopy = ReadWholeFile(name_);
+  const std::string otherFolder = folder_.PathOf("other");
+  fs::create_directory(otherFolder);
+  BuildFile(otherFolder + "/DEMOFILE.DAT", 5, 40);
+  std::string otherKeyName;
+  for (const auto& e : fs::directory_iterator(otherFolder)) {
+    if (e.path().extension() == ".key") otherKeyName = e.path().filename();
+  }
+  const std::map<std::string, std::string> bystanders = {
+      {"DEMOFILE.DAT.~backup", "my notes"},
+      {"DEMOFILE.DAT.~v2demo", dataCopy},                 // a valid data file
+      {"DEMOFILE.DAT.00000001.key", "notes, not a key"},  // a key's name
+      {"DEMOFILE.DAT.lock", ""},
+      {".fleetscan-build-00000000.tmp", "someone else's"},
+      {"OTHER.DAT.00000002.key", ReadWholeFile(oldKey)},  // a key of ours, another name's
+  };
+  for (const auto& [name, bytes] : bystanders) WriteWholeFile(folder_.PathOf(name), bytes);
+  // A key of ours under this file's key name, of a fingerprint it does not
+  // hold: it is named wrong for its content, so it is not proven ours.
+  const std::string misnamed = folder_.PathOf("DEMOFILE.DAT.0000abcd.key");
+  fs::copy_file(otherFolder + "/" + otherKeyName, misnamed);
+
+  BuildFile(name_, 3, 11);  // other codes: another key
+  EXPECT_FALSE(fs::exists(oldKey));
+  for (const auto& [name, bytes] : bystanders) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadWholeFile(folder_.PathOf(name)), bytes);
+  }
+  EXPECT_TRUE(fs::exists(misnamed));
+
+  // The key of the other folder's file, put here under its own name, is one
+  // of ours for this name and of no file here: the next build sweeps it.
+  fs::copy_file(otherFolder + "/" + otherKeyName, folder_.PathOf(otherKeyName));
+  BuildFile(name_, 3, 11);
+  EXPECT_FALSE(fs::exists(folder_.PathOf(otherKeyName)));
+  EXPECT_TRUE(fs::exists(otherFolder + "/" + otherKeyName));
+}
+
+// A regular file that is not a demo data file is kept unless the caller
+// says to replace any file; a damaged file of ours is replaced.
+TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
+  const std::string notes = folder_.PathOf("notes.txt");
+  const std::string text = "shopping list\n";
+  WriteWholeFile(notes, text);
+  const auto entries = Entries();
+  DemoFile file(notes);
+  TryBuild(file, 3);
+  ExpectBuildStaysFailed(file, EEXIST);
+  EXPECT_EQ(LastStatus(file).category(), Status::Category::kRefused);
+  EXPECT_EQ(LastErrorText(file), notes + ": is not a demo data file, so it is not replaced");
+  EXPECT_EQ(ReadWholeFile(notes), text);
+  EXPECT_EQ(Entries(), entries);
+
+  DemoFile forced(notes, {.replaceAnyRegularFile = true});
+  TryBuild(forced, 3);
+  EXPECT_EQ(LastError(forced), 0) << LastErrorText(forced);
+  CloseFile(forced);
+
+  // Ours by its signature, damaged: replaced as any file of ours.
+  BuildFile(name_, 3);
+  std::string damaged = ReadWholeFile(name_);
+  damaged.resize(30);
+  WriteWholeFile(name_, damaged);
+  BuildFile(name_, 2, 7);
+  DemoFile reread(name_);
+  OpenFile(reread, kReadWriteDenyWrite);
+  EXPECT_EQ(RecordCount(reread), 2u);
+}
+
+// Names up to the folder's limit work: the build's side names never exceed
+// it. One byte more is refused, leaving nothing.
+TEST_F(DataFileTest, NamesUpToTheSystemsLimitWork) {
+  const long limit = ::pathconf(folder_.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  for (std::size_t length :
+       {static_cast<std::size_t>(limit) - 12, static_cast<std::size_t>(limit)}) {
+    SCOPED_TRACE(length);
+    const std::string name = folder_.PathOf(std::string(length - 4, 'n') + ".DAT");
+    BuildFile(name, 3);
+    BuildFile(name, 4, 9);  // and once more, which sweeps the first key
+    std::size_t keys = 0;
+    for (const auto& entry : Entries()) {
+      EXPECT_LE(entry.size(), static_cast<std::size_t>(limit));
+      keys += entry.ends_with(".key");
+    }
+    EXPECT_EQ(keys, 1u);
+    DemoFile file(name);
+    OpenFile(file, kReadWriteDenyWrite);
+    EXPECT_EQ(RecordCount(file), 4u) << LastErrorText(file);
+    fs::remove(name);
+    fs::remove(KeyPath());
+  }
+  const std::string tooLong = folder_.PathOf(std::string(static_cast<std::size_t>(limit) + 1, 'n'));
+  DemoFile file(tooLong);
+  CreateFile(file);
+  ExpectSystemFailure(file, ENAMETOOLONG, tooLong);
+  EXPECT_TRUE(Entries().empty());
+}
+
+// Readers that open the file while builds replace it again and again always
+// get a whole file: the old one or the new one, never an error.
+TEST_F(DataFileTest, ReadersDuringReplacementsAlwaysOpenAWholeFile) {
+  BuildFile(name_, 50);
+  std::atomic<bool> done = false;
+  std::thread builder([&] {
+    for (int round = 0; round < 40; ++round) BuildFile(name_, 50 + round % 2, 1 + round % 3);
+    done = true;
+  });
+  int reads = 0, failures = 0;
+  while ((!done || reads < 100) && failures == 0) {
+    DemoFile file(name_);
+    OpenFile(file, kReadWriteDenyWrite);
+    const std::uint32_t count = RecordCount(file);
+    GetRecordByNumber(file, count);
+    EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+    EXPECT_TRUE(count == 50 || count == 51) << count;
+    failures += LastError(file) != 0 || (count != 50 && count != 51);
+    ++reads;
+  }
+  builder.join();
+}
+
+// What a signal handler calls when the program is interrupted: the build's
+// files go, the old file and its key stay, the build cannot finish.
+TEST_F(DataFileTest, RemovingBuildTemporariesLeavesTheOldFile) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  DemoFile file(name_);
+  CreateFile(file);
+  for (int i = 0; i < 20000; ++i) AddRecord(file);
+  ASSERT_GT(Entries().size(), entries.size());
+  RemoveBuildTemporaries();
+  EXPECT_EQ(Entries(), entries);
+  FinishFile(file);
+  EXPECT_NE(LastError(file), 0);
+  EXPECT_EQ(ReadWholeFile(name_), old);
+  EXPECT_EQ(Entries(), entries);
+}
+
+// A program's SIGINT handler that calls RemoveBuildTemporaries, as the
+// command line's does: interrupted mid-build, nothing of the build stays.
+TEST_F(DataFileTest, InterruptedBuildLeavesOnlyTheOldFile) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGINT, [](int) {
+      RemoveBuildTemporaries();
+      ::_exit(3);
+    });
+    DemoFile file(name_);
+    CreateFile(file);
+    for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    for (;;) AddRecord(file);
+  }
+  ::close(ready[1]);
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_EQ(Entries(), entries);
+  EXPECT_EQ(ReadWholeFile(name_), old);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Out of memory is a failure like any other: the old file stays, the
+// message names the file, the process goes on.
+TEST_F(DataFileTest, OutOfMemoryFailsTheBuildAndKeepsTheOldFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit";
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  // Room for less than the build's write buffer; room for part of the key.
+  for (const unsigned long room : {256ul << 10, 12ul << 20}) {
+    SCOPED_TRACE(room);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::ifstream statm("/proc/self/statm");
+      unsigned long pages = 0;
+      statm >> pages;
+      const rlimit limit{pages * ::sysconf(_SC_PAGESIZE) + room,
+                         pages * ::sysconf(_SC_PAGESIZE) + room};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
+      DemoFile file(name_);
+      CreateFile(file);
+      for (int i = 0; i < 3'000'000 && LastError(file) == 0; ++i) AddRecord(file);
+      FinishFile(file);
+      const bool said = LastError(file) == ENOMEM &&
+                        LastErrorText(file).find(name_) != std::string::npos &&
+                        LastStatus(file).IsSystemError();
+      if (!said) std::fprintf(stderr, "%d %s\n", LastError(file), LastErrorText(file).c_str());
+      ::_exit(said ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(name_), old);
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
+}  // namespace
 }  // namespace fleetscan::rt

@@ -1,0 +1,391 @@
+// The build side of the driver: a new file written beside the old one, its
+// key, the sweep of keys whose data file was replaced, and the rename that
+// switches the new file in.
+//
+// Beside the data file a build keeps only files of its own, named by the
+// CRC of the data file's name (TemporaryName): the new data file, which
+// also carries the build lock (an OFD lock: a second build of the same file,
+// in this process or another, is refused), the new key, and for large
+// builds the sorted runs of the key. All three go when the build ends,
+// whichever way; a build killed outright leaves them to the next build of
+// the same file, which takes them over.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include "runtime/datafile/crc32.h"
+#include "runtime/datafile/datafile.h"
+#include "runtime/datafile/file_state.h"
+#include "runtime/datafile/key_writer.h"
+#include "runtime/datafile/temporary_file.h"
+
+namespace fleetscan::rt {
+namespace datafile {
+
+// A build in progress.
+struct Build {
+  SystemCalls* system;
+  std::string name;    // as the caller gave it, for messages
+  std::string target;  // the file that is replaced: `name`, its links followed
+  Place place;         // the target's folder and name in it
+  UniqueFd folder;     // for the name limit and the folder's sync
+  std::size_t nameMax = NAME_MAX;
+  Header header;  // the records added so far; the fingerprint once finished
+  TempFile data;  // the new data file; holds the build lock
+  TempFile key;
+  TempFile run;                          // the key's sorted runs, made only when they are needed
+  std::optional<BufferedWriter> writer;  // appends to `data`
+  std::optional<KeyWriter> keys;
+
+  std::string InFolder(const std::string& entry) const {
+    return place.folder == "." && target.find('/') == std::string::npos
+               ? entry
+               : (place.folder == "/" ? "/" : place.folder + "/") + entry;
+  }
+};
+
+void BuildDeleter::operator()(Build* build) const { delete build; }
+
+std::uint32_t RecordsAdded(const Build& build) { return build.header.records; }
+
+namespace {
+
+// Follows symbolic links from `name` to the file a build replaces (which
+// need not exist yet), so that the link stays a link.
+Status ResolveLinks(const std::string& name, std::string& target) {
+  target = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT) return Status::Ok();  // its folder is looked at next
+      return SystemError(name, "cannot examine", errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return Status::Ok();
+    char link[PATH_MAX];
+    const ssize_t size = ::readlink(target.c_str(), link, sizeof link);
+    if (size < 0) return SystemError(name, "cannot examine", errno);
+    if (static_cast<std::size_t>(size) == sizeof link) {
+      return SystemError(name, "cannot examine", ENAMETOOLONG);
+    }
+    std::string to(link, static_cast<std::size_t>(size));
+    const std::size_t slash = target.rfind('/');
+    if (!to.starts_with('/') && slash != std::string::npos) {
+      to = target.substr(0, slash + 1) + to;
+    }
+    target = std::move(to);
+  }
+  return SystemError(name, "cannot examine", ELOOP);
+}
+
+// The fingerprint of the valid data file now at `target`, if there is one.
+std::optional<std::uint32_t> CurrentFingerprint(SystemCalls& system, const std::string& target) {
+  UniqueFd fd;
+  struct stat st;
+  Header header;
+  if (!OpenRegularFile(target, fd, st).ok() ||
+      !ReadHeader(system, target, fd.Get(), st, header).ok()) {
+    return std::nullopt;
+  }
+  return header.fingerprint;
+}
+
+// Up to 8 first bytes of the open file.
+std::string Head(SystemCalls& system, int fd) {
+  char head[8];
+  std::size_t got = 0;
+  if (ReadAll(system, fd, head, sizeof head, 0, got) != 0) return "?";
+  return std::string(head, got);
+}
+
+// True when `entry` in `folder` is a key of ours, of the fingerprint its
+// name gives, whole in size.
+bool IsKeyOfOurs(SystemCalls& system, int folder, const char* entry, std::uint32_t fingerprint) {
+  UniqueFd fd(::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  KeyHeaderBytes bytes;
+  std::size_t got = 0;
+  Header header;
+  return ReadAll(system, fd.Get(), bytes.data(), bytes.size(), 0, got) == 0 &&
+         got == bytes.size() && DecodeKeyHeader(bytes, header) &&
+         header.fingerprint == fingerprint &&
+         static_cast<std::uint64_t>(st.st_size) == KeyFileSize(header.records);
+}
+
+// Removes the keys of data files this name held before: a name of a key of
+// this data file, content of a key of ours, and not the key of the file now
+// there. Called under the build lock. Best effort: a key that stays harms
+// nothing and is tried again next time.
+void SweepKeys(const Build& b, std::optional<std::uint32_t> keep) {
+  const int fd = ::openat(b.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    std::uint32_t fingerprint = 0;
+    if (IsKeyFileNameOf(b.place.base, entry->d_name, b.nameMax, fingerprint) &&
+        keep != fingerprint && IsKeyOfOurs(*b.system, b.folder.Get(), entry->d_name, fingerprint)) {
+      ::unlinkat(b.folder.Get(), entry->d_name, 0);
+    }
+  }
+  ::closedir(folder);
+}
+
+// What is at the target may be replaced: nothing, or a regular file that
+// begins as a data file of ours does (complete or damaged), or any regular
+// file when the caller says so.
+Status CheckTarget(SystemCalls& system, const Build& b, bool replaceAnyFile) {
+  struct stat st;
+  if (::stat(b.target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Status::Ok();
+    return SystemError(b.name, "cannot examine", errno);
+  }
+  if (S_ISDIR(st.st_mode)) return Status::RefusedByErrno(EISDIR, b.name);
+  if (!S_ISREG(st.st_mode)) return NotRegular(b.name);
+  if (replaceAnyFile) return Status::Ok();
+  UniqueFd fd;
+  if (Status e = OpenRegularFile(b.target, fd, st); !e.ok()) {
+    return SystemError(b.name, "cannot examine", e.code());
+  }
+  if (HasDataSignature(Head(system, fd.Get()))) return Status::Ok();
+  return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
+}
+
+Status CheckFreeSpace(const Build& b, std::uint32_t records) {
+  struct statvfs fs;
+  if (::fstatvfs(b.folder.Get(), &fs) != 0) {
+    return SystemError(b.place.folder, "cannot read the free space", errno);
+  }
+  const std::uint64_t free = std::uint64_t{fs.f_bavail} * fs.f_frsize;
+  const std::uint64_t needed = DataFileSize(records) + KeyFileSize(records);
+  if (needed <= free) return Status::Ok();
+  return Status::Refused(ENOSPC, b.name + ": not enough free space: " + std::to_string(needed) +
+                                     " bytes needed, " + std::to_string(free) + " bytes free");
+}
+
+// Removes the build file at `path` that another user's killed build left
+// and this user may not write: when it is ours by its content and, with
+// `locked`, no build holds its lock. True when it is gone.
+bool RemoveAbandoned(SystemCalls& system, const std::string& path, bool locked) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !LooksLikeOurs(Head(system, fd.Get()))) {
+    return false;
+  }
+  if (locked) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (::fcntl(fd.Get(), F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
+// Opens the build file `suffix` of the target, creating it, and makes it
+// ours and empty. With `lock`, first takes the build lock on it: a live
+// build holds it, and only a file that nobody holds is taken over.
+Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& file) {
+  const std::string path = b.InFolder(TemporaryName(b.place.base, suffix));
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd) {
+      const int error = errno;
+      if ((error == EACCES || error == EPERM) && RemoveAbandoned(*b.system, path, lock)) continue;
+      return SystemError(b.name, "cannot create a new file beside it", error);
+    }
+    if (lock) {
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      if (::fcntl(fd.Get(), F_OFD_SETLK, &range) != 0) {
+        if (errno == EAGAIN || errno == EACCES) {
+          return Status::Busy(b.name + ": another build of this file is running");
+        }
+        return SystemError(path, "cannot lock", errno);
+      }
+    }
+    // A build that finished just now renamed the file we opened into place;
+    // then the name is free again, or another build's.
+    struct stat opened, named;
+    if (::fstat(fd.Get(), &opened) != 0) return SystemError(path, "cannot examine", errno);
+    if (::lstat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+        named.st_dev != opened.st_dev) {
+      continue;
+    }
+    if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(Head(*b.system, fd.Get()))) {
+      return Status::Refused(EEXIST, path + ": is not a file of this program, so it is left alone");
+    }
+    // Ours from here on: removed when the build ends, whichever way.
+    file.Adopt(path, std::move(fd));
+    if (::ftruncate(file.Fd(), 0) != 0) {
+      return SystemError(b.name, "cannot write the new file", errno);
+    }
+    if (const int e = WriteAll(*b.system, file.Fd(), kTemporarySignature.data(),
+                               kTemporarySignature.size(), 0)) {
+      return SystemError(b.name, "cannot write the new file", e);
+    }
+    return Status::Ok();
+  }
+  return SystemError(b.name, "cannot create a new file beside it", EAGAIN);
+}
+
+bool IsNoName(const std::string& base) { return base.empty() || base == "." || base == ".."; }
+
+Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> plannedRecords) {
+  if (IsNoName(PlaceOf(s.name).base)) return Status::RefusedByErrno(EISDIR, s.name);
+  if (Status e = ResolveLinks(s.name, b.target); !e.ok()) return e;
+  b.place = PlaceOf(b.target);
+  if (IsNoName(b.place.base)) return Status::RefusedByErrno(EISDIR, s.name);
+  b.folder = UniqueFd(::open(b.place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!b.folder) return SystemError(s.name, "cannot open its folder", errno);
+  const long nameMax = ::fpathconf(b.folder.Get(), _PC_NAME_MAX);
+  if (nameMax > 0) b.nameMax = static_cast<std::size_t>(nameMax);
+  if (b.place.base.size() > b.nameMax) return Status::RefusedByErrno(ENAMETOOLONG, s.name);
+  if (Status e = CheckTarget(*s.system, b, s.replaceAnyFile); !e.ok()) return e;
+  if (plannedRecords) {
+    if (Status e = CheckFreeSpace(b, *plannedRecords); !e.ok()) return e;
+  }
+  if (Status e = OpenBuildFile(b, kTemporaryDataSuffix, true, b.data); !e.ok()) return e;
+  // Under the lock now: what was checked before it is checked again.
+  if (Status e = CheckTarget(*s.system, b, s.replaceAnyFile); !e.ok()) return e;
+  if (Status e = OpenBuildFile(b, kTemporaryKeySuffix, false, b.key); !e.ok()) return e;
+  SweepKeys(b, CurrentFingerprint(*s.system, b.target));
+  // The header stays unwritten until FinishFile: an unfinished file is
+  // never taken for one of ours.
+  b.writer.emplace(*s.system, b.data.Fd(), kHeaderSize);
+  Build* self = &b;
+  b.keys.emplace(*s.system, [self]() -> int {
+    Status e = OpenBuildFile(*self, kTemporaryRunSuffix, false, self->run);
+    if (!e.ok()) {
+      errno = e.code();
+      return -1;
+    }
+    return self->run.Fd();
+  });
+  return Status::Ok();
+}
+
+}  // namespace
+}  // namespace datafile
+
+using namespace datafile;
+
+namespace {
+
+void Create(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords) {
+  s.Close();
+  std::unique_ptr<Build, BuildDeleter> build(new Build);
+  build->system = s.system;
+  build->name = s.name;
+  if (Status e = StartBuild(s, *build, plannedRecords); !e.ok()) return s.FailBuild(std::move(e));
+  s.build = std::move(build);
+  s.Succeed();
+}
+
+void Add(DemoFile& file, DemoFile::State& s) {
+  if (s.buildFailed) return;
+  if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
+  Build& b = *s.build;
+  if (b.header.records == UINT32_MAX)
+    return s.FailBuild(Status::Refused(EOVERFLOW, s.name + ": holds the most records a file can"));
+  if (const int e = b.writer->Append(&file.DEM, sizeof file.DEM)) {
+    return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
+  }
+  if (const int e = b.keys->Add(file.DEM.CODE, b.header.records + 1)) {
+    if (e == ENOMEM) return s.FailForMemory(true);
+    return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
+  }
+  // The fingerprint: the codes in record order, all the key depends on.
+  b.header.fingerprint = Crc32(b.header.fingerprint, file.DEM.CODE, sizeof file.DEM.CODE);
+  ++b.header.records;
+  s.Succeed();
+}
+
+void Finish(DemoFile::State& s) {
+  if (s.buildFailed) return;
+  if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
+  Build& b = *s.build;
+  int e = b.writer->Flush();
+  const auto header = EncodeHeader(b.header);
+  if (e == 0) e = WriteAll(*s.system, b.data.Fd(), header.data(), header.size(), 0);
+  if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
+  // A failed fdatasync is never retried: the kernel may have dropped the
+  // pages it could not write, so a second call could succeed over lost data.
+  if (s.system->Fdatasync(b.data.Fd()) != 0) {
+    return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", errno));
+  }
+  e = b.keys->WriteTo(b.key.Fd(), b.header);
+  if (e == ENOMEM) return s.FailForMemory(true);
+  if (e == 0 && s.system->Fdatasync(b.key.Fd()) != 0) e = errno;
+  if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
+  // Readers may open the new file the moment it has the name: from here on
+  // the build lock is a read lock (a second build still cannot take it).
+  if (Status held = HoldForReading(s.name, b.data.Fd()); !held.ok()) {
+    return s.FailBuild(std::move(held));
+  }
+  // The key first under its own name: the data file's rename is the one
+  // step that switches the new build in.
+  if ((e = b.key.RenameTo(*s.system, b.InFolder(KeyFileName(b.place.base, b.header.fingerprint,
+                                                            b.nameMax)))) != 0) {
+    return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
+  }
+  if ((e = b.data.RenameTo(*s.system, b.target)) != 0) {
+    // The same records make the same key under the same name, so the key
+    // just put in place may be the old file's own: it stays, and the next
+    // build sweeps it if it belongs to no file.
+    b.key.Keep();
+    return s.FailBuild(SystemError(s.name, "cannot put the new file in place", e));
+  }
+  b.key.Keep();
+  UniqueFd data = b.data.Keep();
+  const Header built = b.header;
+  try {
+    SweepKeys(b, built.fingerprint);
+  } catch (const std::bad_alloc&) {
+    // Only a key of a replaced file stays; the next build sweeps it.
+  }
+  e = s.system->Fsync(b.folder.Get()) == 0 ? 0 : errno;
+  s.build.reset();  // removes the key's runs
+  if (e != 0) {
+    s.buildFailed = true;
+    return s.Fail(SystemError(s.name, "is in place, but its folder cannot be saved to disk", e));
+  }
+  s.data = std::move(data);
+  s.records = built.records;
+  s.Succeed();
+}
+
+}  // namespace
+
+void CreateFile(DemoFile& file) {
+  DemoFile::State& s = StateOf(file);
+  Guarded(s, true, [&] { Create(s, std::nullopt); });
+}
+
+void CreateFile(DemoFile& file, std::uint32_t records) {
+  DemoFile::State& s = StateOf(file);
+  Guarded(s, true, [&] { Create(s, records); });
+}
+
+void AddRecord(DemoFile& file) {
+  DemoFile::State& s = StateOf(file);
+  Guarded(s, true, [&] { Add(file, s); });
+}
+
+void FinishFile(DemoFile& file) {
+  DemoFile::State& s = StateOf(file);
+  Guarded(s, true, [&] { Finish(s); });
+}
+
+}  // namespace fleetscan::rt

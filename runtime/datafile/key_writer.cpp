@@ -1,0 +1,177 @@
+#include "runtime/datafile/key_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <new>
+#include <queue>
+
+#include "runtime/datafile/crc32.h"
+#include "runtime/datafile/io.h"
+#include "searchkit/little_endian.h"
+
+namespace fleetscan::rt::datafile {
+namespace {
+
+// Encodes entries into a block, checksums the block and appends it: one
+// CRC call per block instead of one per entry.
+class EntryOutput {
+ public:
+  EntryOutput(BufferedWriter& out, std::uint32_t& crc) : out_(out), crc_(crc) {}
+
+  int Put(std::uint64_t entry) {
+    const auto bytes = EncodeKeyEntry(entry);
+    std::copy(bytes.begin(), bytes.end(), block_.begin() + used_);
+    used_ += kKeyEntrySize;
+    return used_ == block_.size() ? Flush() : 0;
+  }
+  int Flush() {
+    crc_ = Crc32(crc_, block_.data(), used_);
+    const int error = out_.Append(block_.data(), used_);
+    used_ = 0;
+    return error;
+  }
+
+ private:
+  BufferedWriter& out_;
+  std::uint32_t& crc_;
+  std::array<unsigned char, 8192 * kKeyEntrySize> block_;
+  std::size_t used_ = 0;
+};
+
+// One sorted run in the run file, read a buffer at a time.
+struct RunReader {
+  std::uint64_t next = 0, end = 0;  // entry positions in the run file
+  std::vector<std::uint64_t> buffer;
+  std::size_t at = 0;
+
+  // Refills when empty; returns 0 or an errno. `empty` once the run is done.
+  int Fill(SystemCalls& system, int fd, std::size_t capacity) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end - next));
+    buffer.resize(count);
+    at = 0;
+    std::size_t got = 0;
+    const std::size_t bytes = count * sizeof(std::uint64_t);
+    if (const int e = ReadAll(system, fd, buffer.data(), bytes, next * sizeof(std::uint64_t), got))
+      return e;
+    if (got != bytes) return EIO;
+    next += count;
+    return 0;
+  }
+  bool Empty() const { return at == buffer.size() && next == end; }
+};
+
+}  // namespace
+
+void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>& scratch) {
+  scratch.resize(entries.size());
+  // Least significant code byte first; each pass is stable, so equal codes
+  // keep their record order. A pass where every entry has the same byte
+  // changes nothing and is left out.
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> start{};
+    for (const std::uint64_t e : entries) ++start[((e >> shift) & 0xFF) + 1];
+    if (std::find(start.begin(), start.end(), entries.size()) != start.end()) continue;
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (const std::uint64_t e : entries) scratch[start[(e >> shift) & 0xFF]++] = e;
+    entries.swap(scratch);
+  }
+}
+
+KeyWriter::KeyWriter(SystemCalls& system, std::function<int()> makeRunFile,
+                     std::size_t chunkEntries)
+    : system_(&system), makeRunFile_(std::move(makeRunFile)), chunkEntries_(chunkEntries) {}
+
+int KeyWriter::Add(const char (&code)[layout::kCodeWidth], std::uint32_t number) {
+  if (chunk_.size() >= chunkEntries_) {
+    if (const int e = SpillChunk()) return e;
+  }
+  try {
+    chunk_.push_back(KeyEntry(code, number));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  return 0;
+}
+
+int KeyWriter::SpillChunk() {
+  if (runFd_ < 0) {
+    runFd_ = makeRunFile_();
+    if (runFd_ < 0) return errno;
+  }
+  try {
+    std::vector<std::uint64_t> scratch;
+    SortKeyEntries(chunk_, scratch);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  const std::uint64_t start = runEnds_.empty() ? 0 : runEnds_.back();
+  if (const int e = WriteAll(*system_, runFd_, chunk_.data(), chunk_.size() * sizeof(std::uint64_t),
+                             start * sizeof(std::uint64_t)))
+    return e;
+  runEnds_.push_back(start + chunk_.size());
+  chunk_.clear();
+  return 0;
+}
+
+int KeyWriter::WriteTo(int fd, const Header& header) {
+  BufferedWriter out(*system_, fd);
+  const auto keyHeader = EncodeKeyHeader(header);
+  std::uint32_t crc = Crc32(0, keyHeader.data(), keyHeader.size());
+  if (const int e = out.Append(keyHeader.data(), keyHeader.size())) return e;
+  if (runEnds_.empty()) {
+    try {
+      std::vector<std::uint64_t> scratch;
+      SortKeyEntries(chunk_, scratch);
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
+    EntryOutput entries(out, crc);
+    for (const std::uint64_t entry : chunk_) {
+      if (const int e = entries.Put(entry)) return e;
+    }
+    if (const int e = entries.Flush()) return e;
+  } else {
+    if (!chunk_.empty()) {
+      if (const int e = SpillChunk()) return e;
+    }
+    std::vector<std::uint64_t>().swap(chunk_);  // the merge needs the room
+    if (const int e = MergeRunsTo(out, crc)) return e;
+  }
+  unsigned char trailer[kKeyTrailerSize];
+  layout::StoreLittleEndian(trailer, crc, sizeof trailer);
+  if (const int e = out.Append(trailer, sizeof trailer)) return e;
+  return out.Flush();
+}
+
+int KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
+  try {
+    std::vector<RunReader> runs(runEnds_.size());
+    const std::size_t capacity =
+        std::max<std::size_t>(512, kMergeBytes / sizeof(std::uint64_t) / runs.size());
+    using Head = std::pair<std::uint64_t, std::size_t>;  // entry, run
+    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      runs[i].next = i == 0 ? 0 : runEnds_[i - 1];
+      runs[i].end = runEnds_[i];
+      if (const int e = runs[i].Fill(*system_, runFd_, capacity)) return e;
+      heads.emplace(runs[i].buffer[0], i);
+    }
+    EntryOutput entries(out, crc);
+    while (!heads.empty()) {
+      const auto [entry, i] = heads.top();
+      heads.pop();
+      if (const int e = entries.Put(entry)) return e;
+      RunReader& run = runs[i];
+      if (++run.at == run.buffer.size() && run.next < run.end) {
+        if (const int e = run.Fill(*system_, runFd_, capacity)) return e;
+      }
+      if (run.at < run.buffer.size()) heads.emplace(run.buffer[run.at], i);
+    }
+    return entries.Flush();
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+}  // namespace fleetscan::rt::datafile

@@ -1,0 +1,61 @@
+// Writes the key DEM:BY_CODE of a build in memory that does not grow with
+// the number of records: entries are gathered in a chunk of bounded size,
+// each full chunk is sorted and set aside in a run file beside the build,
+// and the key is written by merging the runs. A build of up to one chunk
+// never touches a run file. Internal to the driver.
+#ifndef FLEETSCAN_RUNTIME_DATAFILE_KEY_WRITER_H_
+#define FLEETSCAN_RUNTIME_DATAFILE_KEY_WRITER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "runtime/datafile/format.h"
+#include "runtime/datafile/system_calls.h"
+
+namespace fleetscan::rt::datafile {
+
+class KeyWriter {
+ public:
+  // Entries held in memory at once: 2^21 of 8 bytes (16 MiB), and as much
+  // again while a chunk is sorted. The merge reads the runs through
+  // buffers of at most kMergeBytes in all.
+  static constexpr std::size_t kChunkEntries = std::size_t{1} << 21;
+  static constexpr std::size_t kMergeBytes = std::size_t{32} << 20;
+
+  // `makeRunFile` is called once, when the first chunk is full; it returns
+  // the descriptor of an empty file the runs may go to, or -1 with errno
+  // set.
+  // `chunkEntries` is for tests that want runs from few records.
+  KeyWriter(SystemCalls& system, std::function<int()> makeRunFile,
+            std::size_t chunkEntries = kChunkEntries);
+
+  // The entry of record `number` with `code`; numbers must come in
+  // increasing order. Returns 0 or an errno (ENOMEM included).
+  int Add(const char (&code)[layout::kCodeWidth], std::uint32_t number);
+
+  // Writes the whole key of `header` (header, sorted entries, checksum) to
+  // `fd` from offset 0. Returns 0 or an errno.
+  int WriteTo(int fd, const Header& header);
+
+ private:
+  int SpillChunk();
+  int MergeRunsTo(class BufferedWriter& out, std::uint32_t& crc);
+
+  SystemCalls* system_;
+  std::function<int()> makeRunFile_;
+  std::size_t chunkEntries_;
+  int runFd_ = -1;  // owned by the build, not by this object
+  std::vector<std::uint64_t> chunk_;
+  std::vector<std::uint64_t> runEnds_;  // entry count at the end of each run
+};
+
+// Sorts entries that arrived in increasing record order by code, keeping
+// that order among equal codes (a stable radix sort on the code's 4 bytes),
+// which is the key's order. `scratch` is resized to match.
+void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>& scratch);
+
+}  // namespace fleetscan::rt::datafile
+
+#endif  // FLEETSCAN_RUNTIME_DATAFILE_KEY_WRITER_H_

@@ -1,0 +1,48 @@
+// A build's files beside the data file it will replace, and the list of
+// them that RemoveBuildTemporaries walks from a signal handler. Internal to
+// the driver.
+#ifndef FLEETSCAN_RUNTIME_DATAFILE_TEMPORARY_FILE_H_
+#define FLEETSCAN_RUNTIME_DATAFILE_TEMPORARY_FILE_H_
+
+#include <string>
+
+#include "runtime/datafile/io.h"
+#include "runtime/datafile/system_calls.h"
+
+namespace fleetscan::rt::datafile {
+
+// A file that is removed when the object goes, unless kept: a discarded or
+// failed build leaves nothing. While it is to be removed, its path is also
+// in the list of this process's build temporaries.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  // Takes over `fd`, open on `path`, as a file to remove.
+  void Adopt(std::string path, UniqueFd fd);
+
+  int Fd() const { return fd_.Get(); }
+  const std::string& Path() const { return path_; }
+
+  // Gives the file `target`'s name; until Keep it is still removed when the
+  // object goes, but no longer by RemoveBuildTemporaries. Returns 0 or an
+  // errno.
+  int RenameTo(SystemCalls& system, const std::string& target);
+
+  // No longer removed; the descriptor goes to the caller.
+  UniqueFd Keep();
+
+ private:
+  void Forget();
+
+  std::string path_;
+  UniqueFd fd_;
+  int slot_ = -1;  // in the list of temporaries, or -1
+};
+
+}  // namespace fleetscan::rt::datafile
+
+#endif  // FLEETSCAN_RUNTIME_DATAFILE_TEMPORARY_FILE_H_

@@ -1,0 +1,34 @@
+// The search kernels behind FindPattern, one table per instruction set, and
+// the table in use. Internal to the search kit.
+#ifndef FLEETSCAN_SEARCHKIT_KERNELS_H_
+#define FLEETSCAN_SEARCHKIT_KERNELS_H_
+
+#include <cstddef>
+
+#include "searchkit/pattern.h"
+
+namespace fleetscan::searchkit {
+
+// A kernel returns the first start in [from, last) at which the pattern
+// occurs, or `last`; every start below `last` leaves the whole pattern
+// readable.
+using Kernel = std::size_t (*)(const Pattern&, const unsigned char*,
+                               std::size_t, std::size_t);
+
+// kernel[folded][probes - 1]
+struct Kernels {
+  Kernel kernel[2][3];
+};
+
+// Each defined in a file of its own, compiled for its instruction set; the
+// vector ones exist only where the build targets x86.
+extern const Kernels kPortableKernels;
+extern const Kernels kSse2Kernels;
+extern const Kernels kAvx2Kernels;
+
+// The table of the active instruction set.
+const Kernels& ActiveKernels();
+
+}  // namespace fleetscan::searchkit
+
+#endif  // FLEETSCAN_SEARCHKIT_KERNELS_H_

@@ -1,0 +1,10 @@
+// The kernels every processor runs: a byte at a time.
+#include "searchkit/kernel_steps.h"
+#include "searchkit/kernels.h"
+
+namespace fleetscan::searchkit {
+
+const Kernels kPortableKernels = {{{FindByByte, FindByByte, FindByByte},
+                                   {FindByByte, FindByByte, FindByByte}}};
+
+}  // namespace fleetscan::searchkit

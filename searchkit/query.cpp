@@ -1,0 +1,65 @@
+#include "searchkit/query.h"
+
+namespace fleetscan::searchkit {
+
+namespace {
+
+bool SameCondition(const std::string& a, const std::string& b, unsigned char fold) {
+  if (a.size() != b.size()) return false;
+  const unsigned char mask = static_cast<unsigned char>(~fold);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (((static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])) & mask) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Query PrepareQuery(const std::string (&strings)[kMaxStrings], unsigned char fold,
+                   const unsigned char* sample, std::size_t sampleSize) {
+  ByteCounts counts;
+  CountKeys(sample, sampleSize, fold, counts);
+  Query query;
+  double fewest = 2;
+  const std::string* kept[kMaxStrings];
+  for (const std::string& text : strings) {
+    if (text.empty()) continue;
+    bool repeated = false;
+    for (int i = 0; i < query.count; ++i) repeated = repeated || SameCondition(*kept[i], text, fold);
+    if (repeated) continue;
+    Pattern& pattern = query.patterns[query.count];
+    pattern = MakePattern(reinterpret_cast<const unsigned char*>(text.data()), text.size(), fold,
+                          counts);
+    const double hits = ExpectedProbeHits(pattern, counts);
+    if (hits < fewest) {
+      fewest = hits;
+      query.lead = query.count;
+    }
+    kept[query.count++] = &text;
+  }
+  return query;
+}
+
+std::size_t FirstMatchingWindow(const Query& query, const unsigned char* data,
+                                std::size_t from, std::size_t n, std::size_t end,
+                                std::size_t R) {
+  const Pattern& lead = query.patterns[query.lead];
+  for (std::size_t p = FindPattern(lead, data, from, n, end); p < n;
+       p = FindPattern(lead, data, from, n, end)) {
+    // Where matches are dense the hit lies in the first window searched:
+    // no division then.
+    const std::size_t window = p - from < R ? from : from + (p - from) / R * R;
+    bool all = true;
+    for (int i = 0; i < query.count && all; ++i) {
+      all = i == query.lead ||
+            FindPattern(query.patterns[i], data, window, window + R, end) < window + R;
+    }
+    if (all) return window;
+    from = window + R;  // the test depends on the window alone
+  }
+  return n;
+}
+
+}  // namespace fleetscan::searchkit

@@ -1,0 +1,42 @@
+// A scan's strings prepared for the search, and the test of record windows
+// against them. Internal to the search kit.
+#ifndef FLEETSCAN_SEARCHKIT_QUERY_H_
+#define FLEETSCAN_SEARCHKIT_QUERY_H_
+
+#include <cstddef>
+#include <string>
+
+#include "searchkit/pattern.h"
+
+namespace fleetscan::searchkit {
+
+inline constexpr std::size_t kMaxStrings = 4;
+inline constexpr std::size_t kMaxStringLength = 30;
+
+// The distinct non-empty strings as patterns. The lead is the one expected
+// to occur least often: only the windows where it occurs are tested for the
+// others. Patterns point into the strings they were made from.
+struct Query {
+  Pattern patterns[kMaxStrings];
+  int count = 0;
+  int lead = 0;
+};
+
+// The query's preparation, once per scan: the probes of each pattern suit
+// the bytes of `sample` (the start of the scan). A string repeated, or equal
+// to an earlier one under folding, is one condition.
+Query PrepareQuery(const std::string (&strings)[kMaxStrings], unsigned char fold,
+                   const unsigned char* sample, std::size_t sampleSize);
+
+// The start of the first record window at or after `from` (a window start)
+// and before `n` whose window holds every pattern of the query: the lead's
+// occurrence begins in the window, and so does one of each other pattern;
+// all their bytes lie in data[0, end). `n` when there is none. Windows are
+// `R` bytes and tile data from 0.
+std::size_t FirstMatchingWindow(const Query& query, const unsigned char* data,
+                                std::size_t from, std::size_t n, std::size_t end,
+                                std::size_t R);
+
+}  // namespace fleetscan::searchkit
+
+#endif  // FLEETSCAN_SEARCHKIT_QUERY_H_

@@ -1,0 +1,621 @@
+#include "searchkit/scan_session.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "searchkit/layout.h"
+#include "searchkit/little_endian.h"
+#include "searchkit/query.h"
+#include "searchkit/worker_pool.h"
+
+namespace fleetscan::searchkit {
+
+namespace {
+
+// Windows from one window start to a later one; no division in the common
+// cases of dense matches.
+inline std::size_t WindowsBetween(std::size_t from, std::size_t to, std::size_t R) {
+  const std::size_t d = to - from;
+  return d == 0 ? 0 : d == R ? 1 : d / R;
+}
+
+// An occurrence that begins in a chunk's last window may run on into the
+// next chunk by up to this many bytes: each read takes them too, so every
+// occurrence is tested in place.
+constexpr std::size_t kOverlap = kMaxStringLength - 1;
+
+// The first read is as small as the old fixed chunk, so a match near the
+// start costs no more than it did; each further read doubles, up to the
+// largest chunk.
+constexpr std::size_t kFirstChunk = 32 * 1024;
+constexpr std::size_t kLargestChunk = 512 * 1024;
+// The bytes whose counts choose the patterns' probes.
+constexpr std::size_t kSampleBytes = 32 * 1024;
+
+// Parallel scans: the calling thread scans this much alone first; then the
+// rest goes in slices of whole windows, all the threads' buffers together
+// within the budget, each slice at least the smallest read that runs at
+// full speed. Threads are chosen one per kBytesPerThread of the rest.
+constexpr std::uint64_t kSoloBytes = 4 * 1024 * 1024;
+constexpr std::size_t kBufferBudget = 8 * 1024 * 1024;
+constexpr std::size_t kSmallestSlice = 128 * 1024;
+constexpr std::uint64_t kBytesPerThread = 8 * 1024 * 1024;
+constexpr unsigned kMostThreads = 32;
+constexpr std::chrono::microseconds kLinger{500};
+
+std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The file as it was opened: any other identity or size later means the
+// scan would mix two files' bytes.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& s) { return {s.st_dev, s.st_ino, s.st_size}; }
+
+// How a step that touches the file went: code kNone when well.
+struct Outcome {
+  ScanCode code = ScanCode::kNone;
+  int error = 0;
+  std::string what;
+  bool ok() const { return code == ScanCode::kNone; }
+};
+
+unsigned CoresAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+}  // namespace
+
+class ScanSession::Impl {
+ public:
+  Impl(std::string_view fileName, std::span<const std::string_view> strings, ScanMode mode,
+       std::uint32_t startRecord, ScanOptions options);
+  ~Impl();
+
+  // The next record, or 0 when the scan stopped. A plain number: an
+  // optional passed up through each call costs more than the search itself
+  // where every record matches.
+  std::uint32_t Next();
+  void Cancel();
+
+  ScanStatus status_;
+  // Its own cache line: every thread adds to it, and Next's own fields
+  // must not move between caches each time.
+  alignas(64) std::atomic<std::uint64_t> bytesRead_{0};
+  double seconds_ = 0;
+  unsigned threads_ = 1;
+
+  // The next of the matches of the slice being given, 0 when none is left.
+  // The slice is the calling thread's until it moves on: no lock.
+  std::uint32_t TakeGiven() {
+    while (bits_ == 0) {
+      if (word_ == lastWord_) return 0;
+      bits_ = *word_++;
+      wordRecord_ += 64;
+    }
+    const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits_));
+    bits_ &= bits_ - 1;
+    return static_cast<std::uint32_t>(wordRecord_ + bit);
+  }
+  alignas(64) std::uint64_t bits_ = 0;  // of the word being given
+  std::uint64_t wordRecord_ = 0;        // the record of its bit 0
+  const std::uint64_t* word_ = nullptr;  // the words after it
+  const std::uint64_t* lastWord_ = nullptr;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // A slice of the file for the parallel part of the scan, in slot
+  // index % slots_.size() of the ring.
+  struct alignas(64) Slot {  // a line of its own: neighbours fill at once
+    enum class State { kFree, kRunning, kDone } state = State::kFree;
+    // Bit i of word i / 64 set: record firstRecord + i matches. A bit a
+    // window, not a number a match: Next reads a sixtieth as much memory
+    // of another processor's cache where every record matches.
+    std::vector<std::uint64_t> matched;
+    std::uint64_t firstRecord = 0;
+    bool any = false;
+    bool lastRecord = false;  // no record number is left after these
+    Outcome outcome;
+  };
+
+  bool Fail(const Outcome& outcome);
+  bool End(ScanCode code);
+  bool ReadHeader();
+  Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
+  Outcome CheckIdentity() const;
+  bool ReadNextChunk();
+  Clock::time_point Now() const { return options_.now ? options_.now() : Clock::now(); }
+  void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+  std::uint32_t NextSerial();
+  std::uint32_t NextParallel();
+  void StartParallel();
+  // Scans one slice if one may start; false when none may.
+  bool ScanASlice(unsigned char* buffer, std::unique_lock<std::mutex>& lock);
+  void Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot);
+  void Help();
+  void CallHelpers(std::unique_lock<std::mutex>& lock);
+
+  std::string fileName_;
+  std::string strings_[kMaxStrings];
+  unsigned char fold_ = 0;
+  std::uint32_t startRecord_ = 0;
+  ScanOptions options_;
+  int fd_ = -1;
+  Identity identity_;
+  std::atomic<bool> cancelled_{false};
+
+  std::size_t R_ = 0;
+  std::uint64_t firstWindowOffset_ = 0;  // of record startRecord + 1
+  Query query_;
+  bool prepared_ = false;
+  bool clockStarted_ = false;
+  Clock::time_point started_;
+
+  // The serial part. The chunk in memory: windows in buffer_[0, n_), valid
+  // bytes to end_; windows before pos_ are done.
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t largest_ = 0;  // whole windows
+  std::size_t nextSize_ = 0;
+  std::uint64_t chunkOffset_ = 0;  // of buffer_[0]
+  std::uint64_t chunkWindow_ = 0;  // windows before buffer_[0], from the first
+  std::size_t n_ = 0, end_ = 0, pos_ = 0;
+  std::size_t posWindow_ = 0;  // pos_ / R_
+
+  // The parallel part, from chunkOffset_ on when it began: slices of
+  // sliceBytes_ (whole windows), slice k of record window
+  // chunkWindow_ + k * (sliceBytes_ / R_) on. Guarded by mutex_.
+  bool parallel_ = false;
+  std::size_t sliceBytes_ = 0;
+  std::uint64_t slices_ = 0;
+  std::uint64_t parallelOffset_ = 0, parallelWindow_ = 0;
+  alignas(64) std::mutex mutex_;
+  std::condition_variable changed_;    // a slice is done, a job ended, a cancel
+  std::condition_variable slotFreed_;  // Next moved on: a slice may start
+  std::vector<Slot> slots_;
+  std::uint64_t delivering_ = 0;  // the slice Next takes matches from
+  std::uint64_t nextToStart_ = 0;
+  std::uint64_t firstWithMatches_ = UINT64_MAX;  // the earliest done slice at or after delivering_ with matches
+  unsigned helpers_ = 0;  // pool jobs running for this session
+  bool listing_ = false;  // Next has taken every match of a slice and asked on
+  bool handed_ = false;  // slice delivering_'s matches are in given_
+
+};
+
+ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_view> strings,
+                        ScanMode mode, std::uint32_t startRecord, ScanOptions options)
+    : fileName_(fileName), startRecord_(startRecord), options_(std::move(options)) {
+  fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
+  if (strings.empty() || strings.size() > kMaxStrings) {
+    Fail({ScanCode::kArgument, 0, "from 1 to 4 search strings are needed"});
+    return;
+  }
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    if (strings[i].size() > kMaxStringLength) {
+      Fail({ScanCode::kArgument, 0, "search string " + std::to_string(i + 1) + " is over 30 bytes"});
+      return;
+    }
+    strings_[i] = std::string(strings[i]);
+  }
+  if (strings_[0].empty()) {
+    Fail({ScanCode::kArgument, 0, "the first search string is empty"});
+    return;
+  }
+  // PATH_MAX counts the terminating zero; a name cut short could open
+  // another file, and one with a zero byte in it would be cut by the system.
+  if (fileName_.empty() || fileName_.size() > PATH_MAX - 1 ||
+      fileName_.find('\0') != std::string::npos) {
+    Fail({ScanCode::kArgument, 0, "the file name is empty, too long or holds a zero byte"});
+    return;
+  }
+  // Only a regular file is scanned: a FIFO would block the open (hence
+  // O_NONBLOCK) and a device could feed the scan without end.
+  do {
+    fd_ = open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd_ < 0 && errno == EINTR);
+  struct stat s;
+  if (fd_ < 0 || fstat(fd_, &s) != 0) {
+    Fail({ScanCode::kOpen, errno, "cannot open"});
+    return;
+  }
+  if (!S_ISREG(s.st_mode)) {
+    Fail({ScanCode::kOpen, 0, "not a regular file"});
+    return;
+  }
+  identity_ = IdentityOf(s);
+  ReadHeader();
+}
+
+ScanSession::Impl::~Impl() {
+  // Pool jobs may still be scanning slices of this session: stop them and
+  // wait until the last one has let go.
+  {
+    std::unique_lock lock(mutex_);
+    cancelled_.store(true, std::memory_order_relaxed);
+    slotFreed_.notify_all();
+    changed_.wait(lock, [this] { return helpers_ == 0; });
+  }
+  if (fd_ >= 0) close(fd_);
+}
+
+void ScanSession::Impl::Cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_.store(true, std::memory_order_relaxed);
+  }
+  changed_.notify_all();
+  slotFreed_.notify_all();
+}
+
+bool ScanSession::Impl::Fail(const Outcome& outcome) {
+  if (status_.code != ScanCode::kNone) return false;
+  status_.code = outcome.code;
+  status_.systemError = outcome.error;
+  status_.message = fileName_ + ": " + outcome.what;
+  if (outcome.error != 0) status_.message += ": " + SystemReason(outcome.error);
+  return false;
+}
+
+bool ScanSession::Impl::End(ScanCode code) {
+  if (status_.code == ScanCode::kNone) status_.code = code;
+  return false;
+}
+
+Outcome ScanSession::Impl::ReadFully(unsigned char* to, std::size_t count,
+                                                        std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const off_t at = static_cast<off_t>(offset + done);
+    const ssize_t got = options_.readAt ? options_.readAt(fd_, to + done, count - done, at)
+                                        : pread(fd_, to + done, count - done, at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {ScanCode::kRead, errno, "read error at offset " + std::to_string(at)};
+    }
+    if (got == 0) {
+      return {ScanCode::kChanged, 0,
+              "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
+    }
+    done += static_cast<std::size_t>(got);
+    bytesRead_.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+  }
+  return {};
+}
+
+bool ScanSession::Impl::ReadHeader() {
+  if (identity_.size < static_cast<off_t>(layout::kHeaderSize)) {
+    return Fail({ScanCode::kFormat, 0,
+                 "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header"});
+  }
+  unsigned char header[layout::kHeaderSize];
+  if (const Outcome read = ReadFully(header, sizeof header, 0); !read.ok()) return Fail(read);
+  const auto R = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kSlotLengthOffset, 2));
+  const auto D = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kDataOffsetOffset, 2));
+  if (R < layout::kMinSlotLength || R > layout::kMaxSlotLength) {
+    return Fail({ScanCode::kFormat, 0, "not a demo data file: slot length " + std::to_string(R) + " out of range"});
+  }
+  if (D > layout::kMaxDataOffset) {
+    return Fail({ScanCode::kFormat, 0, "not a demo data file: data offset " + std::to_string(D) + " out of range"});
+  }
+  R_ = R;
+  // In 64 bits: a file over 4 GiB is scanned from the right record.
+  firstWindowOffset_ = layout::RecordOffset(D, R, 1) + std::uint64_t{startRecord_} * R;
+  const std::size_t chunk = options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk;
+  largest_ = std::max<std::size_t>(1, chunk / R_) * R_;
+  nextSize_ = std::min(largest_, std::max<std::size_t>(1, kFirstChunk / R_) * R_);
+  chunkOffset_ = firstWindowOffset_;
+
+  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  const std::uint64_t rest = size > firstWindowOffset_ ? size - firstWindowOffset_ : 0;
+  threads_ = options_.threads;
+  if (threads_ == 0) {
+    threads_ = static_cast<unsigned>(std::clamp<std::uint64_t>(rest / kBytesPerThread, 1,
+                                                               std::min(CoresAvailable(), kMostThreads)));
+  }
+  threads_ = std::min(threads_, kMostThreads);
+  return true;
+}
+
+Outcome ScanSession::Impl::CheckIdentity() const {
+  struct stat s;
+  if (fstat(fd_, &s) != 0) return {ScanCode::kRead, errno, "cannot check the file"};
+  if (IdentityOf(s) != identity_) {
+    return {ScanCode::kChanged, 0,
+            "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
+                std::to_string(s.st_size) + " now)"};
+  }
+  if (stat(fileName_.c_str(), &s) != 0 || s.st_dev != identity_.device || s.st_ino != identity_.inode) {
+    return {ScanCode::kChanged, 0, "replaced or removed under the scan"};
+  }
+  return {};
+}
+
+bool ScanSession::Impl::ReadNextChunk() {
+  if (Cancelled()) return End(ScanCode::kCancelled);
+  if (const Outcome same = CheckIdentity(); !same.ok()) return Fail(same);
+  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  if (chunkOffset_ >= size) return End(ScanCode::kEndOfFile);
+  const std::size_t windows = static_cast<std::size_t>(std::min<std::uint64_t>(nextSize_, size - chunkOffset_));
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(windows + kOverlap, size - chunkOffset_));
+  if (capacity_ < largest_ + kOverlap) {
+    // Once, at the largest size: the parallel part's slices fit too.
+    buffer_.reset(new (std::nothrow) unsigned char[largest_ + kOverlap]);
+    if (!buffer_) {
+      return Fail({ScanCode::kMemory, 0, "no memory for a buffer of " + std::to_string(largest_ + kOverlap) + " bytes"});
+    }
+    capacity_ = largest_ + kOverlap;
+  }
+  if (const Outcome read = ReadFully(buffer_.get(), count, chunkOffset_); !read.ok()) return Fail(read);
+  if (!prepared_) {
+    query_ = PrepareQuery(strings_, fold_, buffer_.get(), std::min(count, kSampleBytes));
+    prepared_ = true;
+  }
+  n_ = windows;
+  end_ = count;
+  pos_ = 0;
+  nextSize_ = std::min(largest_, nextSize_ * 2);
+  return true;
+}
+
+std::uint32_t ScanSession::Impl::Next() {
+  if (status_.code != ScanCode::kNone) return 0;
+  if (!clockStarted_) {
+    started_ = Now();
+    clockStarted_ = true;
+  }
+  return parallel_ ? NextParallel() : NextSerial();
+}
+
+std::uint32_t ScanSession::Impl::NextSerial() {
+  for (;;) {
+    if (pos_ < n_) {
+      const std::size_t window = FirstMatchingWindow(query_, buffer_.get(), pos_, n_, end_, R_);
+      if (window < n_) {
+        posWindow_ += WindowsBetween(pos_, window, R_);
+        pos_ = window + R_;
+        // Record numbers are 32-bit: none past the last is ever returned.
+        const std::uint64_t record = std::uint64_t{startRecord_} + 1 + chunkWindow_ + posWindow_++;
+        if (record > UINT32_MAX) break;
+        return static_cast<std::uint32_t>(record);
+      }
+    }
+    chunkOffset_ += n_;
+    chunkWindow_ += n_ / R_;
+    n_ = pos_ = posWindow_ = 0;
+    if (threads_ > 1 && prepared_ && chunkOffset_ - firstWindowOffset_ >=
+                                         (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes)) {
+      StartParallel();
+      if (parallel_) return NextParallel();
+    }
+    const bool read = ReadNextChunk();
+    Clocked();
+    if (!read) return 0;
+  }
+  End(ScanCode::kEndOfFile);
+  Clocked();
+  return 0;
+}
+
+void ScanSession::Impl::StartParallel() {
+  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  if (chunkOffset_ >= size) return;  // nothing left to share
+  const std::size_t budget = options_.chunkBytes != 0
+                                 ? options_.chunkBytes
+                                 : std::clamp(kBufferBudget / threads_, kSmallestSlice, kLargestChunk);
+  sliceBytes_ = std::min(largest_, std::max<std::size_t>(1, budget / R_) * R_);
+  parallelOffset_ = chunkOffset_;
+  parallelWindow_ = chunkWindow_;
+  slices_ = (size - parallelOffset_ + sliceBytes_ - 1) / sliceBytes_;
+  try {
+    slots_.resize(std::size_t{4} * threads_);
+  } catch (const std::bad_alloc&) {
+    return;  // on alone
+  }
+  parallel_ = true;
+  std::unique_lock lock(mutex_);
+  CallHelpers(lock);
+}
+
+// How many slices after the earliest one with matches may start: enough to
+// keep every thread busy while Next gives those matches, no more, so that a
+// match found early stops the scan of the file after it.
+void ScanSession::Impl::CallHelpers(std::unique_lock<std::mutex>& lock) {
+  (void)lock;
+  while (helpers_ + 1 < threads_ && nextToStart_ < slices_ && !Cancelled()) {
+    ++helpers_;
+    if (!RunOnPool([this] { Help(); }, threads_ - 1)) {
+      --helpers_;
+      break;
+    }
+  }
+}
+
+void ScanSession::Impl::Help() {
+  unsigned char* buffer = ThreadBuffer(sliceBytes_ + kOverlap);
+  std::unique_lock lock(mutex_);
+  // With the ring full, a while for Next to free a slot before letting the
+  // pool thread go: a job called anew for each slice costs a wake-up.
+  while (buffer != nullptr &&
+         (ScanASlice(buffer, lock) ||
+          (slotFreed_.wait_for(lock, kLinger) != std::cv_status::timeout && !Cancelled()) ||
+          ScanASlice(buffer, lock))) {
+  }
+  --helpers_;
+  // Under the lock: once it is let go the session may be gone.
+  changed_.notify_all();
+}
+
+bool ScanSession::Impl::ScanASlice(unsigned char* buffer, std::unique_lock<std::mutex>& lock) {
+  // A match found early stops the slices after it: no more than keep every
+  // thread busy while Next gives it. A caller that has gone on past a slice
+  // with matches lists them all: then the whole ring may be ahead.
+  const std::uint64_t afterMatch =
+      listing_ || firstWithMatches_ == UINT64_MAX ? UINT64_MAX : firstWithMatches_ + threads_;
+  const std::uint64_t limit = std::min({slices_, delivering_ + slots_.size(), afterMatch});
+  if (Cancelled() || nextToStart_ >= limit) return false;
+  const std::uint64_t slice = nextToStart_++;
+  Slot& slot = slots_[slice % slots_.size()];
+  slot.state = Slot::State::kRunning;
+  lock.unlock();
+  Scan(slice, buffer, slot);
+  lock.lock();
+  slot.state = Slot::State::kDone;
+  if (slot.any && slice < firstWithMatches_) firstWithMatches_ = slice;
+  changed_.notify_all();
+  return true;
+}
+
+// Runs without the lock: the slot is this thread's until it is marked done.
+void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot) {
+  slot.any = false;
+  slot.lastRecord = false;
+  slot.outcome = CheckIdentity();
+  if (!slot.outcome.ok()) return;
+  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  const std::uint64_t offset = parallelOffset_ + slice * sliceBytes_;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sliceBytes_, size - offset));
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(n + kOverlap, size - offset));
+  slot.outcome = ReadFully(buffer, end, offset);
+  if (!slot.outcome.ok()) return;
+  slot.firstRecord = std::uint64_t{startRecord_} + 1 + parallelWindow_ + slice * (sliceBytes_ / R_);
+  try {
+    slot.matched.assign((n + 64 * R_ - 1) / (64 * R_), 0);
+  } catch (const std::bad_alloc&) {
+    slot.outcome = {ScanCode::kMemory, 0, "no memory for the matches of a slice"};
+    return;
+  }
+  std::uint64_t index = 0;  // of window w
+  std::size_t from = 0;
+  for (std::size_t w; (w = FirstMatchingWindow(query_, buffer, from, n, end, R_)) < n; from = w + R_) {
+    index += WindowsBetween(from, w, R_);
+    if (slot.firstRecord + index > UINT32_MAX) {
+      slot.lastRecord = true;
+      break;
+    }
+    slot.matched[index / 64] |= std::uint64_t{1} << (index % 64);
+    slot.any = true;
+    ++index;
+  }
+}
+
+std::uint32_t ScanSession::Impl::NextParallel() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (delivering_ >= slices_) break;
+    Slot& slot = slots_[delivering_ % slots_.size()];
+    if (slot.state == Slot::State::kDone) {
+      if (!handed_ && slot.any) {
+        handed_ = true;
+        word_ = slot.matched.data();
+        lastWord_ = word_ + slot.matched.size();
+        bits_ = 0;
+        wordRecord_ = slot.firstRecord - 64;
+        if (const std::uint32_t record = TakeGiven(); record != 0) return record;
+      }
+      if (!slot.outcome.ok()) {
+        lock.unlock();
+        Fail(slot.outcome);
+        Clocked();
+        return 0;
+      }
+      if (slot.lastRecord) break;
+      // On to the next slice: this slot is free for a later one.
+      slot.state = Slot::State::kFree;
+      word_ = lastWord_ = nullptr;
+      handed_ = false;
+      if (firstWithMatches_ == delivering_) {
+        firstWithMatches_ = UINT64_MAX;
+        listing_ = true;
+      }
+      ++delivering_;
+      for (std::uint64_t k = delivering_; k < nextToStart_ && firstWithMatches_ == UINT64_MAX; ++k) {
+        const Slot& later = slots_[k % slots_.size()];
+        if (later.state == Slot::State::kDone && later.any) firstWithMatches_ = k;
+      }
+      slotFreed_.notify_one();
+      CallHelpers(lock);
+      continue;
+    }
+    if (Cancelled()) {
+      lock.unlock();
+      End(ScanCode::kCancelled);
+      Clocked();
+      return 0;
+    }
+    // While the slice wanted is not done, this thread scans one too: the
+    // wanted one if it has not started.
+    if (!ScanASlice(buffer_.get(), lock)) changed_.wait(lock);
+  }
+  lock.unlock();
+  // The end: but only of the file as it was opened.
+  if (const Outcome same = CheckIdentity(); !same.ok()) {
+    Fail(same);
+  } else {
+    End(ScanCode::kEndOfFile);
+  }
+  Clocked();
+  return 0;
+}
+
+ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
+                         ScanMode mode, std::uint32_t startRecord, ScanOptions options) {
+  try {
+    impl_ = std::make_unique<Impl>(fileName, strings, mode, startRecord, std::move(options));
+  } catch (const std::bad_alloc&) {
+    impl_.reset();
+  }
+}
+
+ScanSession::~ScanSession() = default;
+
+std::uint32_t ScanSession::NextRecord() {
+  if (!impl_) return 0;
+  if (const std::uint32_t record = impl_->TakeGiven(); record != 0) return record;
+  try {
+    return impl_->Next();
+  } catch (const std::bad_alloc&) {
+    impl_->status_.code = ScanCode::kMemory;
+    impl_->status_.message = "no memory to go on with the scan";
+    return 0;
+  }
+}
+
+const ScanStatus& ScanSession::status() const {
+  static const ScanStatus kNoMemory{ScanCode::kMemory, 0, "no memory for a scan session"};
+  return impl_ ? impl_->status_ : kNoMemory;
+}
+
+std::uint64_t ScanSession::bytesRead() const {
+  return impl_ ? impl_->bytesRead_.load(std::memory_order_relaxed) : 0;
+}
+
+double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
+
+unsigned ScanSession::threads() const { return impl_ ? impl_->threads_ : 1; }
+
+void ScanSession::Cancel() {
+  if (impl_) impl_->Cancel();
+}
+
+}  // namespace fleetscan::searchkit

@@ -1,0 +1,123 @@
+// ScanSession: one scan of a demo data file for records whose window holds
+// every one of up to four strings, giving the matches one at a time, in
+// file order, without reopening or re-reading the file.
+#ifndef FLEETSCAN_SEARCHKIT_SCAN_SESSION_H_
+#define FLEETSCAN_SEARCHKIT_SCAN_SESSION_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "searchkit/isa.h"
+
+namespace fleetscan::searchkit {
+
+// Folded: bytes are equal when they differ at most in bit 0x20 (letters in
+// either case, and the other pairs that bit makes). Exact: when identical.
+enum class ScanMode { kExact, kFolded };
+
+// Why a session stopped; kNone while it has not.
+enum class ScanCode {
+  kNone,       // open, still scanning
+  kEndOfFile,  // every record after the start record has been tested
+  kCancelled,  // Cancel() was called
+  kArgument,   // no string or more than four, an empty first string, a
+               // string over 30 bytes, a file name over the path limit
+  kOpen,       // the file cannot be opened, or is no regular file
+  kFormat,     // not a file of the layout: header short or out of range
+  kRead,       // a read failed; the system's reason is in the message
+  kChanged,    // the file was replaced, truncated or resized under the scan
+  kMemory,     // the session's buffers could not be had
+};
+
+struct ScanStatus {
+  ScanCode code = ScanCode::kNone;
+  int systemError = 0;  // errno for kOpen and kRead, else 0
+  std::string message;  // one line naming the file; empty unless failed()
+
+  // An error, as distinct from still scanning, the end, or a cancel.
+  bool failed() const { return code >= ScanCode::kArgument; }
+};
+
+struct ScanOptions {
+  // Threads the scan may use: 0 chooses from the cores available to the
+  // process and the file's size; 1 scans on the calling thread alone.
+  unsigned threads = 0;
+
+  // The rest serve tests and benchmarks; their defaults serve everyone else.
+
+  // The most bytes one read asks for, cut down to whole record windows and
+  // at least one window; 0 for the default.
+  std::size_t chunkBytes = 0;
+  // Bytes the calling thread scans alone before other threads join in;
+  // 0 for the default (a few megabytes).
+  std::uint64_t soloBytes = 0;
+  // Reads the file, with pread's contract; pread when empty. The scan's
+  // threads may call it at once.
+  std::function<ssize_t(int fd, void* to, std::size_t count, off_t offset)> readAt;
+  // The monotonic clock behind seconds(); steady_clock when empty.
+  std::function<std::chrono::steady_clock::time_point()> now;
+};
+
+class ScanSession {
+ public:
+  // Opens `fileName` and reads its header, for a scan of `strings` (1 to 4;
+  // empty strings after the first are always met) in `mode`, from record
+  // `startRecord` + 1 on. Never throws for a file or an argument: when the
+  // session cannot scan, status() says why and Next() gives nothing.
+  ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
+              ScanMode mode, std::uint32_t startRecord, ScanOptions options = {});
+  ~ScanSession();
+
+  ScanSession(const ScanSession&) = delete;
+  ScanSession& operator=(const ScanSession&) = delete;
+
+  // The number of the next record whose window holds every string, after
+  // the one the last call gave; nothing once the scan has stopped, and
+  // status() then says why. The matches are exactly SCANFILE's under its
+  // resume convention.
+  std::optional<std::uint32_t> Next() {
+    // Inline, so that the optional never goes through memory: where every
+    // record matches, that would cost more than finding the match.
+    const std::uint32_t record = NextRecord();
+    if (record == 0) return std::nullopt;
+    return record;
+  }
+
+  // kNone while scanning; then why the scan stopped.
+  const ScanStatus& status() const;
+
+  // Bytes read from the file so far, the header included.
+  std::uint64_t bytesRead() const;
+
+  // Seconds of the monotonic clock from the start of the first Next to the
+  // last moment the session read or ended.
+  double seconds() const;
+
+  // The threads the scan runs on: the option, or the automatic choice.
+  unsigned threads() const;
+
+  // Stops the scan: a running Next returns within one chunk, and every Next
+  // from then on gives nothing with status kCancelled (unless the scan had
+  // already stopped). Safe from any thread while the session exists.
+  void Cancel();
+
+ private:
+  // What Next gives, 0 for nothing.
+  std::uint32_t NextRecord();
+
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fleetscan::searchkit
+
+#endif  // FLEETSCAN_SEARCHKIT_SCAN_SESSION_H_

@@ -1,0 +1,239 @@
+// The scan session's ways to end: the end of the file, a cancel from
+// another thread, and each kind of failure with its one-line message.
+#include "searchkit/scan_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "searchkit/tests/scan_files.h"
+#include "tests/support/temporary_folder.h"
+
+namespace fleetscan::searchkit {
+
+namespace {
+
+using scantest::DemoBytes;
+using scantest::RecordStart;
+using scantest::WriteBytes;
+
+constexpr std::uint32_t kD = 40;
+
+// A file of `records` records of 74 bytes with "K" at the head of each
+// record in `marked`.
+std::vector<unsigned char> Marked(std::uint32_t records, const std::vector<std::uint32_t>& marked) {
+  std::vector<unsigned char> bytes = DemoBytes(74, kD, records);
+  for (std::uint32_t k : marked) bytes[RecordStart(74, kD, k)] = 'K';
+  return bytes;
+}
+
+// One window per read, serial: every Next past the first match reads.
+ScanOptions SmallReads() {
+  ScanOptions options;
+  options.threads = 1;
+  options.chunkBytes = 74;
+  return options;
+}
+
+// Three threads on slices of two windows after three windows alone.
+ScanOptions SmallSlices() {
+  ScanOptions options;
+  options.threads = 3;
+  options.chunkBytes = 2 * 74;
+  options.soloBytes = 3 * 74;
+  return options;
+}
+
+class ScanSessionTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::vector<unsigned char>& bytes, const char* name = "DEMOFILE.DAT") {
+    const std::string path = dir_.PathOf(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+  testsupport::TemporaryFolder dir_{"scan-session-test"};
+};
+
+// The same ends, serial and on several threads.
+class ScanSessionEndTest : public ScanSessionTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool Parallel() const { return GetParam(); }
+  ScanOptions Options() const { return Parallel() ? SmallSlices() : SmallReads(); }
+};
+
+const std::string_view kK[] = {"k"};
+
+TEST_F(ScanSessionTest, ListsEveryMatchThenEndsAtTheEndOfTheFile) {
+  const std::string path = Write(Marked(3000, {1, 2, 1500, 3000}));
+  ScanSession session(path, kK, ScanMode::kFolded, 1);
+  std::vector<std::uint32_t> found;
+  while (auto record = session.Next()) found.push_back(*record);
+  EXPECT_EQ(found, (std::vector<std::uint32_t>{2, 1500, 3000}));
+  EXPECT_EQ(session.status().code, ScanCode::kEndOfFile);
+  EXPECT_FALSE(session.status().failed());
+  EXPECT_EQ(session.status().message, "");
+  EXPECT_EQ(session.Next(), std::nullopt);  // and stays ended
+  // Every byte from record 2 on, and the header.
+  EXPECT_GE(session.bytesRead(), 25 + (3000 - 1) * 74u);
+}
+
+TEST_F(ScanSessionTest, WhatCannotBeScannedSaysWhy) {
+  std::vector<unsigned char> badSlot = DemoBytes(74, kD, 3);
+  scantest::SetHeader(badSlot, 68, kD);
+  const std::string badSlotPath = Write(badSlot, "bad slot");
+  const std::string emptyPath = Write({}, "empty");
+  const std::string good = Write(Marked(3, {2}));
+  ASSERT_EQ(mkfifo(dir_.PathOf("fifo").c_str(), 0600), 0);
+  const std::string_view kTooLong[] = {std::string_view("0123456789012345678901234567890")};
+  const std::string_view kEmptyFirst[] = {"", "k"};
+  const std::string_view kFive[] = {"k", "k", "k", "k", "k"};
+  struct Case {
+    const char* name;
+    std::string path;
+    std::span<const std::string_view> strings;
+    ScanCode code;
+    int error;
+  } const cases[] = {
+      {"missing file", dir_.PathOf("missing"), kK, ScanCode::kOpen, ENOENT},
+      {"a folder", dir_.PathOf(""), kK, ScanCode::kOpen, 0},
+      {"a FIFO", dir_.PathOf("fifo"), kK, ScanCode::kOpen, 0},
+      {"empty file", emptyPath, kK, ScanCode::kFormat, 0},
+      {"slot length out of range", badSlotPath, kK, ScanCode::kFormat, 0},
+      {"string over 30 bytes", good, kTooLong, ScanCode::kArgument, 0},
+      {"empty first string", good, kEmptyFirst, ScanCode::kArgument, 0},
+      {"five strings", good, kFive, ScanCode::kArgument, 0},
+      {"no string", good, {}, ScanCode::kArgument, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanSession session(c.path, c.strings, ScanMode::kFolded, 0);
+    EXPECT_EQ(session.status().code, c.code);  // known at once, before any Next
+    EXPECT_EQ(session.Next(), std::nullopt);
+    EXPECT_EQ(session.status().code, c.code);
+    EXPECT_TRUE(session.status().failed());
+    if (c.error != 0) {
+      EXPECT_EQ(session.status().systemError, c.error);
+    }
+    const std::string& message = session.status().message;
+    EXPECT_EQ(message.rfind(c.path + ": ", 0), 0u) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+  }
+}
+
+// A read that fails mid-scan: the matches before it come, then the error
+// with the system's reason, never the end of the file.
+TEST_P(ScanSessionEndTest, ReadErrorEndsTheScanWithTheSystemsReason) {
+  const std::string path = Write(Marked(100, {2, 3, 90}));
+  ScanOptions options = Options();
+  const auto failing = static_cast<off_t>(RecordStart(74, kD, 40));
+  std::atomic<int> readsAfter{0};
+  options.readAt = [&](int fd, void* to, std::size_t count, off_t offset) -> ssize_t {
+    if (offset <= failing && failing < offset + static_cast<off_t>(count)) {
+      ++readsAfter;
+      errno = EIO;
+      return -1;
+    }
+    return pread(fd, to, count, offset);
+  };
+  ScanSession session(path, kK, ScanMode::kFolded, 0, options);
+  EXPECT_EQ(session.Next(), 2u);
+  EXPECT_EQ(session.Next(), 3u);
+  EXPECT_EQ(session.Next(), std::nullopt);  // never 90, from past the error
+  EXPECT_EQ(session.status().code, ScanCode::kRead);
+  EXPECT_EQ(session.status().systemError, EIO);
+  EXPECT_NE(session.status().message.find("Input/output error"), std::string::npos)
+      << session.status().message;
+  EXPECT_EQ(session.Next(), std::nullopt);
+  EXPECT_EQ(session.status().code, ScanCode::kRead);
+  if (!Parallel()) {
+    EXPECT_EQ(readsAfter.load(), 1);  // nothing read after the error
+  }
+}
+
+// Between two Next calls someone changes the file: the session says so and
+// gives no record of the new bytes nor the end of the file.
+TEST_P(ScanSessionEndTest, FileChangedBetweenTwoNextCalls) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path, const std::string& other);
+  } const cases[] = {
+      {"replaced", [](const std::string& path, const std::string& other) {
+         ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+       }},
+      {"truncated", [](const std::string& path, const std::string&) {
+         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(RecordStart(74, kD, 50))), 0);
+       }},
+      {"grown", [](const std::string& path, const std::string&) {
+         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(RecordStart(74, kD, 200))), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(Marked(100, {2, 90}));
+    const std::string other = Write(Marked(100, {2, 60, 90}), "other");
+    ScanSession session(path, kK, ScanMode::kFolded, 0, Options());
+    ASSERT_EQ(session.Next(), 2u);
+    c.change(path, other);
+    EXPECT_EQ(session.Next(), std::nullopt);
+    EXPECT_EQ(session.status().code, ScanCode::kChanged) << session.status().message;
+    EXPECT_EQ(session.status().message.rfind(path + ": ", 0), 0u);
+  }
+}
+
+// Cancel from another thread while Next runs: it returns within the chunk
+// it is in, with kCancelled, and reads nothing more.
+TEST_P(ScanSessionEndTest, CancelFromAnotherThreadStopsARunningNext) {
+  const std::string path = Write(Marked(1000, {999}));
+  ScanOptions options = Options();
+  ScanSession* running = nullptr;
+  std::atomic<int> reads{0};
+  std::atomic<int> readsAfterCancel{-1};
+  options.readAt = [&](int fd, void* to, std::size_t count, off_t offset) -> ssize_t {
+    if (readsAfterCancel >= 0) ++readsAfterCancel;
+    if (++reads == 10) {
+      std::thread([&] { running->Cancel(); }).join();
+      readsAfterCancel = 0;
+    }
+    return pread(fd, to, count, offset);
+  };
+  ScanSession session(path, kK, ScanMode::kFolded, 0, options);
+  running = &session;
+  EXPECT_EQ(session.Next(), std::nullopt);
+  EXPECT_EQ(session.status().code, ScanCode::kCancelled);
+  EXPECT_FALSE(session.status().failed());
+  // Serial, not one read more; in parallel, at most the slices already begun.
+  EXPECT_LE(readsAfterCancel.load(), Parallel() ? 3 : 0);
+  EXPECT_EQ(session.Next(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialAndParallel, ScanSessionEndTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Parallel" : "Serial";
+                         });
+
+// The time is the session's clock's, from the first Next to the end.
+TEST_F(ScanSessionTest, SecondsComeFromItsClock) {
+  const std::string path = Write(Marked(100, {50}));
+  ScanOptions options = SmallReads();
+  std::chrono::steady_clock::time_point now{};
+  options.now = [&now] { return now += std::chrono::milliseconds(250); };
+  ScanSession session(path, kK, ScanMode::kFolded, 0, options);
+  EXPECT_EQ(session.seconds(), 0);
+  while (session.Next()) {
+  }
+  const double ticks = std::chrono::duration<double>(now.time_since_epoch()).count() / 0.25;
+  EXPECT_DOUBLE_EQ(session.seconds(), (ticks - 1) * 0.25);
+  EXPECT_GT(session.seconds(), 0);
+}
+
+}  // namespace
+
+}  // namespace fleetscan::searchkit
