@@ -8,6 +8,8 @@
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/core/texts.h"
+#include "windows/catalog.h"
+#include "windows/creator_window.h"
 
 namespace fleetscan::procedures {
 
@@ -15,26 +17,21 @@ using namespace rt;
 
 namespace {
 
-// The controls of "CREATOR$CREWIN".
-constexpr Equate kRecordsEntry = 2;
-constexpr Equate kLastRecordTextEntry = 5;
-constexpr Equate kBuildButton = 8;
-constexpr Equate kExitButton = 9;
-constexpr Equate kGauge = 10;
+using namespace windows::creator_window;  // the window's control numbers
 
 // The build of an accepted request, inside the handling of its event: both
 // buttons stay disabled until the closing message has been shown, and only
 // "&Exit" comes back.
-void Build(DemoFile& DEMOFILE, std::int32_t RecordsWanted,
-           const char (&LastRecordText)[kLastRecordTextWidth]) {
+void Build(DemoFile& file, std::int32_t recordsWanted,
+           const char (&lastRecordText)[kLastRecordTextWidth]) {
   DisableControl(kBuildButton);
   DisableControl(kExitButton);
   const std::string failure =
-      BuildDemoFile(DEMOFILE, RecordsWanted, LastRecordText, [RecordsWanted](std::int32_t r) {
-        SetControlProperty(kGauge, "value", static_cast<double>(r) / RecordsWanted * 100.0);
+      BuildDemoFile(file, recordsWanted, lastRecordText, [recordsWanted](std::int32_t r) {
+        SetControlProperty(kGauge, "value", static_cast<double>(r) / recordsWanted * 100.0);
       });
   if (failure.empty()) {
-    ShowMessage(BuiltMessage(RecordsWanted), "", kIconNone);
+    ShowMessage(BuiltMessage(recordsWanted), "", kIconNone);
   } else {
     // Not the user's slip to mend: shown as an error, as the command line
     // reports it.
@@ -52,7 +49,7 @@ void CREATOR() {
   DemoFile DEMOFILE("DEMOFILE.DAT");
   WindowHandle window = 0;
 
-  BindWindow(kBindWindow, window, "skrel$skrel", "CREATOR$CREWIN",
+  BindWindow(kBindWindow, window, windows::kModuleId, kId,
              {LongRef(RecordsWanted), FixedTextRef(LastRecordText, sizeof LastRecordText)});
   OpenWindow(window);
   BeginEventLoop();

@@ -1,14 +1,23 @@
 #include "procedures/vesko.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "procedures/result_entry.h"
+#include "procedures/scan_figures.h"
+#include "procedures/search_scans.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/core/queue.h"
 #include "runtime/core/texts.h"
-#include "searchkit/scanfile.h"
+#include "windows/catalog.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::procedures {
 
@@ -16,15 +25,8 @@ using namespace rt;
 
 namespace {
 
-// The controls of "VESKO$SKREL".
-constexpr Equate kResultsList = 1;
-constexpr Equate kGauge = 2;
-constexpr Equate kNextItemButton = 5;
-constexpr Equate kExitButton = 6;
-// The controls of "VESKO$SPWIN".
-constexpr Equate kFirstStringEntry = 1;
-constexpr Equate kOkButton = 13;
-constexpr Equate kCancelButton = 14;
+namespace results = windows::search_results;
+namespace parameters = windows::search_parameters;
 
 constexpr std::size_t kSearchStringCapacity = 31;
 constexpr std::uint8_t kFirstBatch = 9;
@@ -33,25 +35,6 @@ constexpr std::string_view kNoDemoFileMessage =
     "You have to create a DemoFile first (Choose Create)";
 constexpr std::string_view kNoSearchStringMessage =
     "You must enter at least one Search parameter";
-
-// One row of the results list: the four fields of a found record, as wide
-// as the record's, and its record number (kept, not shown).
-struct ResultEntry {
-  char code[sizeof DemRecord::CODE];
-  char name[sizeof DemRecord::NAME];
-  char number[sizeof DemRecord::NUMBER];
-  char purch[sizeof DemRecord::PURCH];
-  std::uint32_t recordNumber;
-
-  std::string_view Field(std::size_t column) const {
-    switch (column) {
-      case 0: return {code, sizeof code};
-      case 1: return {name, sizeof name};
-      case 2: return {number, sizeof number};
-      default: return {purch, sizeof purch};
-    }
-  }
-};
 
 // The search's own file object. It outlives every call: the file stays open
 // from one search to the next, which closes and reopens it.
@@ -77,6 +60,8 @@ struct Search {
   std::uint8_t cancelled = 0;
   WindowHandle resultsWindow = 0;
   WindowHandle parametersWindow = 0;
+  // The kit's scans, made once the strings are final.
+  std::unique_ptr<SearchScans> scans;
 };
 
 bool IsEmpty(const char* searchString) {
@@ -91,15 +76,15 @@ bool EnterSearchParameters(Search& s) {
   BeginEventLoop();
   for (;;) {
     int loopAction = kLoopNormal;
-    if (CurrentControl() == kOkButton && CurrentEvent() == kEventAccepted) {
+    if (CurrentControl() == parameters::kOkButton && CurrentEvent() == kEventAccepted) {
       if (!IsEmpty(s.searchString1)) {
         loopAction = kLoopLeave;
       } else {
         ShowMessage(kNoSearchStringMessage, "", kIconAsterisk);
-        SelectControl(kFirstStringEntry);
+        SelectControl(parameters::kString1Entry);
         loopAction = kLoopHandled;
       }
-    } else if (CurrentControl() == kCancelButton && CurrentEvent() == kEventAccepted) {
+    } else if (CurrentControl() == parameters::kCancelButton && CurrentEvent() == kEventAccepted) {
       s.cancelled = 1;
       loopAction = kLoopLeave;
     }
@@ -122,17 +107,24 @@ void PrepareSearch(Search& s) {
   AssignZString(s.modeText, sizeof s.modeText, "All");
   s.startRecord = 0;
   s.batchSize = kFirstBatch;
+  s.scans = std::make_unique<SearchScans>(
+      s.fileName, std::array<std::string, 4>{s.searchString1, s.searchString2, s.searchString3, s.searchString4},
+      s.modeText);
 }
 
-// Scans on from the last match. The gauge is set before the match is
-// fetched, so it shows where the previous match lay; a file without records
-// leaves it to the results loop, which shows 100 once the scan ran out.
-std::uint32_t ScanOn(Search& s) {
-  const std::uint32_t r = searchkit::SCANFILE(s.fileName, s.searchString1, s.searchString2, s.searchString3,
-                                   s.searchString4, s.modeText, s.startRecord);
+// Scans on from the last match, off the GUI thread: the window repaints
+// meanwhile, and "  E&xit  " or a close stops the scan, after which nothing
+// more is scanned (nullopt) and the results loop ends at its next pass. The
+// gauge is set before the match is fetched, so it shows where the previous
+// match lay; a file without records leaves it to the results loop, which
+// shows 100 once the scan ran out.
+std::optional<std::uint32_t> ScanOn(Search& s) {
+  std::uint32_t r = 0;
+  RunOffThread([&] { r = s.scans->Next(s.startRecord); }, results::kExitButton, [&] { s.scans->Cancel(); });
+  if (s.scans->Cancelled()) return std::nullopt;
   s.startRecord = r;
   if (s.recordCount != 0) {
-    SetControlProperty(kGauge, "VALUE",
+    SetControlProperty(results::kGauge, "VALUE",
                        static_cast<double>(CurrentRecordNumber(SearchFile())) / s.recordCount * 100.0);
   }
   return r;
@@ -141,24 +133,31 @@ std::uint32_t ScanOn(Search& s) {
 // Fetches record r and lists it; false when the fetch failed, then nothing
 // is listed.
 bool FetchAndList(Search& s, std::uint32_t r) {
-  DemoFile& DEMOFILE = SearchFile();
-  const DemRecord& DEM = DEMOFILE.DEM;
-  GetRecordByNumber(DEMOFILE, r);
-  if (LastError(DEMOFILE) != 0) return false;
+  DemoFile& file = SearchFile();
+  GetRecordByNumber(file, r);
+  if (LastError(file) != 0) return false;
+  const DemRecord& record = file.DEM;
   ResultEntry& entry = s.resultsQueue.buffer;
-  AssignString(entry.code, sizeof entry.code, DEM.CODE, sizeof DEM.CODE);
-  AssignString(entry.name, sizeof entry.name, DEM.NAME, sizeof DEM.NAME);
-  AssignString(entry.number, sizeof entry.number, DEM.NUMBER, sizeof DEM.NUMBER);
-  AssignString(entry.purch, sizeof entry.purch, DEM.PURCH, sizeof DEM.PURCH);
-  entry.recordNumber = CurrentRecordNumber(DEMOFILE);
+  AssignString(entry.code, sizeof entry.code, record.CODE, sizeof record.CODE);
+  AssignString(entry.name, sizeof entry.name, record.NAME, sizeof record.NAME);
+  AssignString(entry.number, sizeof entry.number, record.NUMBER, sizeof record.NUMBER);
+  AssignString(entry.purch, sizeof entry.purch, record.PURCH, sizeof record.PURCH);
+  entry.recordNumber = CurrentRecordNumber(file);
   QueueAdd(s.resultsQueue);
   s.foundCount = static_cast<std::int32_t>(QueueCount(s.resultsQueue));
   return true;
 }
 
+// How long the scans of this search took, on the results window.
+void ShowFigures(const Search& s) {
+  SetControlText(results::kFiguresLine, FiguresLine(s.scans->BytesRead(), s.scans->Time()));
+}
+
 void ListFirstBatch(Search& s) {
   for (;;) {
-    const std::uint32_t r = ScanOn(s);
+    const std::optional<std::uint32_t> scanned = ScanOn(s);
+    if (!scanned) break;
+    const std::uint32_t r = *scanned;
     if (r == 0) {
       s.noMoreMatches = 1;
       break;
@@ -166,22 +165,26 @@ void ListFirstBatch(Search& s) {
     if (!FetchAndList(s, r)) continue;  // skipped; the scan goes on after it
     if (s.foundCount == s.batchSize) break;
   }
-  SelectControl(kResultsList, static_cast<std::uint32_t>(s.foundCount));
+  SelectControl(results::kResultsList, static_cast<std::uint32_t>(s.foundCount));
   Redisplay(0);
+  ShowFigures(s);
 }
 
 // Once the matches have run out, " Next &Item " is disabled and the gauge
 // full.
 void ShowMatchesRunOut(const Search& s) {
   if (s.noMoreMatches == 1) {
-    DisableControl(kNextItemButton);
-    SetControlProperty(kGauge, "VALUE", 100);
+    DisableControl(results::kNextItemButton);
+    SetControlProperty(results::kGauge, "VALUE", 100);
   }
 }
 
 // " Next &Item ": at most one more entry. Returns the loop action.
 int ListNextItem(Search& s) {
-  const std::uint32_t r = ScanOn(s);
+  const std::optional<std::uint32_t> scanned = ScanOn(s);
+  if (!scanned) return kLoopNormal;  // stopped: the loop ends at its next pass
+  ShowFigures(s);
+  const std::uint32_t r = *scanned;
   if (r == 0) {
     // Shown at once, not with the next event: no event may come before the
     // next press, and a press then would scan again from the first record.
@@ -191,7 +194,7 @@ int ListNextItem(Search& s) {
   }
   if (FetchAndList(s, r)) {
     Redisplay(0);
-    SelectControl(kResultsList, static_cast<std::uint32_t>(s.foundCount));
+    SelectControl(results::kResultsList, static_cast<std::uint32_t>(s.foundCount));
   }
   return kLoopNormal;
 }
@@ -202,8 +205,8 @@ void ShowResults(Search& s) {
     int loopAction = kLoopNormal;
     ShowMatchesRunOut(s);
     switch (AcceptedControl()) {
-      case kNextItemButton: loopAction = ListNextItem(s); break;
-      case kExitButton: loopAction = kLoopLeave; break;
+      case results::kNextItemButton: loopAction = ListNextItem(s); break;
+      case results::kExitButton: loopAction = kLoopLeave; break;
       default: break;
     }
     if (NextEvent(loopAction) != 0) break;
@@ -216,9 +219,9 @@ void VESKO() {
   Search s;
   DemoFile& DEMOFILE = SearchFile();
 
-  BindWindow(kBindWindow, s.resultsWindow, "skrel$skrel", "VESKO$SKREL",
+  BindWindow(kBindWindow, s.resultsWindow, windows::kModuleId, results::kId,
              {QueueRef(s.resultsQueue), LongRef(s.foundCount)});
-  BindWindow(kBindWindow, s.parametersWindow, "skrel$skrel", "VESKO$SPWIN",
+  BindWindow(kBindWindow, s.parametersWindow, windows::kModuleId, parameters::kId,
              {ZTextRef(s.searchString1, kSearchStringCapacity),
               ZTextRef(s.searchString2, kSearchStringCapacity),
               ZTextRef(s.searchString3, kSearchStringCapacity),
@@ -238,6 +241,8 @@ void VESKO() {
   ReleaseWindow(s.parametersWindow);
   ReleaseWindow(s.resultsWindow);
   QueueFree(s.resultsQueue);
+  // The frame keeps the last search's figures in its status bar.
+  if (s.scans != nullptr) ShowFrameStatus(FiguresLine(s.scans->BytesRead(), s.scans->Time()));
 }
 
 }  // namespace fleetscan::procedures

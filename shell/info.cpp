@@ -6,13 +6,14 @@
 #include "runtime/core/expression_stack.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/core/texts.h"
+#include "windows/catalog.h"
+#include "windows/info_window.h"
 
 namespace fleetscan::shell {
 
 namespace {
 
 constexpr std::size_t kInfoTextWidth = 300;
-constexpr rt::Equate kOk = 3;
 
 // The info text in the stretches it is stored in. Only the text built so far
 // is clipped before the next piece joins it, so a piece's leading blank stays
@@ -33,7 +34,7 @@ void INFO() {
   rt::WindowHandle window = 0;
 
   rt::ClearString(infoText, kInfoTextWidth);
-  rt::BindWindow(rt::kBindWindow, window, "skrel$skrel", "INFO$INFWIN",
+  rt::BindWindow(rt::kBindWindow, window, windows::kModuleId, windows::info_window::kId,
                  {rt::FixedTextRef(infoText, kInfoTextWidth)});
 
   rt::AssignString(infoText, kInfoTextWidth, kInfoPieces[0].data(), kInfoPieces[0].size());
@@ -48,7 +49,7 @@ void INFO() {
   rt::OpenWindow(window);
   rt::BeginEventLoop();
   for (;;) {
-    if (rt::CurrentControl() == kOk && rt::CurrentEvent() == rt::kEventAccepted) break;
+    if (rt::CurrentControl() == windows::info_window::kOkButton && rt::CurrentEvent() == rt::kEventAccepted) break;
     if (rt::NextEvent(rt::kLoopNormal) != 0) break;
   }
   rt::EndEventLoop(0);

@@ -2,6 +2,7 @@
 #ifndef FLEETSCAN_WINDOWS_CATALOG_H_
 #define FLEETSCAN_WINDOWS_CATALOG_H_
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -9,13 +10,14 @@
 
 namespace fleetscan::windows {
 
+// The module every definition belongs to.
 inline constexpr std::string_view kModuleId = "skrel$skrel";
 
 // The definition of `windowId` in module `moduleId`, or nullptr.
 const Definition* FindDefinition(std::string_view moduleId, std::string_view windowId);
 
 // Every definition, the frame first.
-std::span<const Definition> AllDefinitions();
+std::span<const std::reference_wrapper<const Definition>> AllDefinitions();
 
 }  // namespace fleetscan::windows
 

@@ -11,7 +11,15 @@
 
 namespace fleetscan::windows {
 
+// A control within its window: signed, unique per window; the frame's
+// toolbar buttons are negative.
 using Equate = std::int16_t;
+
+// How a definition is bound: as a procedure's window or as the frame.
+enum class BindKind { kWindow = 1, kFrame = 3 };
+
+// The kinds of variable a data control shows, and a procedure hands over.
+enum class VariableType { kNone, kLong, kZText, kFixedText, kQueue };
 
 // x and y of the top left corner, then width and height. A width and height
 // of 0 mean the default size: the one that fits the text or picture.
@@ -45,8 +53,7 @@ enum class Kind {
 // The variable a data control expects. Size: capacity of a NUL-terminated
 // text in bytes, width of a fixed-length text in characters, 0 otherwise.
 struct Variable {
-  enum class Type { kNone, kLong, kZText, kFixedText, kQueue };
-  Type type = Type::kNone;
+  VariableType type = VariableType::kNone;
   std::size_t size = 0;
 };
 
@@ -67,8 +74,6 @@ struct Control {
   std::string_view message;   // toolbar buttons: shown in the status bar
   std::uint32_t lineRgb = 0;  // rectangles: line colour 0xRRGGBB
 };
-
-enum class BindKind { kWindow = 1, kFrame = 3 };
 
 struct Definition {
   std::string_view id;  // procedure, "$", label

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "procedures/demo_build.h"
-#include "procedures/tests/scripted_user.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
+#include "tests/support/in_scratch_folder.h"
+#include "tests/support/window_driver.h"
+#include "windows/creator_window.h"
 
 namespace fleetscan::procedures {
 
@@ -24,8 +26,12 @@ namespace {
 using testsupport::Message;
 using testsupport::ScriptedUser;
 
-constexpr const char* kWindow = "CREATOR$CREWIN";
-constexpr rt::Equate kRecordsEntry = 2, kTextEntry = 5, kBuild = 8, kExit = 9, kGauge = 10;
+constexpr std::string_view kWindow = windows::creator_window::kId;
+using windows::creator_window::kGauge;
+using windows::creator_window::kRecordsEntry;
+constexpr rt::Equate kTextEntry = windows::creator_window::kLastRecordTextEntry;
+constexpr rt::Equate kBuild = windows::creator_window::kBuildButton;
+constexpr rt::Equate kExit = windows::creator_window::kExitButton;
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,7 +57,8 @@ struct CreatorCase {
 };
 void PrintTo(const CreatorCase& c, std::ostream* out) { *out << c.name; }
 
-class CreatorRefusalTest : public ::testing::TestWithParam<CreatorCase> {};
+class CreatorRefusalTest : public testsupport::WindowTest,
+                           public ::testing::WithParamInterface<CreatorCase> {};
 
 TEST_P(CreatorRefusalTest, RefusesWithTheFirstFaultAndKeepsTheFile) {
   const CreatorCase& c = GetParam();
@@ -65,8 +72,8 @@ TEST_P(CreatorRefusalTest, RefusesWithTheFirstFaultAndKeepsTheFile) {
   user.Click(kWindow, kBuild)
       .Then([&] {
         EXPECT_TRUE(testsupport::HasFocus(kWindow, c.focus));
-        EXPECT_TRUE(testsupport::Control(kWindow, kBuild)->isEnabled());
-        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
+        EXPECT_TRUE(testsupport::RequireControl(kWindow, kBuild).isEnabled());
+        EXPECT_TRUE(testsupport::RequireControl(kWindow, kExit).isEnabled());
       })
       .Click(kWindow, kExit);
   CREATOR();
@@ -100,8 +107,8 @@ void BuildAndLeave(ScriptedUser& user, const std::string& records, const std::st
       .Type(kWindow, kTextEntry, text)
       .Click(kWindow, kBuild)
       .Then([] {
-        EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
-        EXPECT_TRUE(testsupport::Control(kWindow, kExit)->isEnabled());
+        EXPECT_FALSE(testsupport::RequireControl(kWindow, kBuild).isEnabled());
+        EXPECT_TRUE(testsupport::RequireControl(kWindow, kExit).isEnabled());
       })
       .Click(kWindow, kExit);
   CREATOR();
@@ -114,7 +121,7 @@ struct BuildCase {
 };
 void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
 
-class CreatorBuildTest : public ::testing::TestWithParam<BuildCase> {};
+class CreatorBuildTest : public testsupport::WindowTest, public ::testing::WithParamInterface<BuildCase> {};
 
 TEST_P(CreatorBuildTest, BuildsTheFileWithTheGaugeOnEveryRecord) {
   const BuildCase& c = GetParam();
@@ -124,8 +131,8 @@ TEST_P(CreatorBuildTest, BuildsTheFileWithTheGaugeOnEveryRecord) {
   ScriptedUser user;
   user.OnProperty([](const testsupport::PropertySet&) {
     // Both buttons stay disabled while the build runs.
-    EXPECT_FALSE(testsupport::Control(kWindow, kBuild)->isEnabled());
-    EXPECT_FALSE(testsupport::Control(kWindow, kExit)->isEnabled());
+    EXPECT_FALSE(testsupport::RequireControl(kWindow, kBuild).isEnabled());
+    EXPECT_FALSE(testsupport::RequireControl(kWindow, kExit).isEnabled());
   });
   BuildAndLeave(user, std::to_string(c.records), c.text);
 
@@ -162,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BuildCase{"LeadingBlanks", 100, "   LEADING BLANKS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using CreatorFailureTest = testsupport::WindowTest;
+using CreatorCloseTest = testsupport::WindowTest;
+
 // Builds 100 records through the window when the build must fail: the one
 // message names the file and the system's reason, as an error, and the user
 // can leave but not build again.
@@ -177,14 +187,14 @@ void FailingBuild(const std::string& reason) {
   EXPECT_EQ(message.icon, QMessageBox::Critical);
 }
 
-TEST(CreatorFailureTest, AFolderOfTheFilesName) {
+TEST_F(CreatorFailureTest, AFolderOfTheFilesName) {
   testsupport::InScratchFolder folder;
   std::filesystem::create_directory("DEMOFILE.DAT");
   FailingBuild("Is a directory");
   EXPECT_TRUE(std::filesystem::is_directory("DEMOFILE.DAT"));
 }
 
-TEST(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
+TEST_F(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
   testsupport::InScratchFolder folder;
   MakeOldFile();
   const std::string old = ReadWholeFile("DEMOFILE.DAT");
@@ -197,12 +207,12 @@ TEST(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
 }
 
 // A close request during the build neither stops it nor is lost.
-TEST(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
+TEST_F(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
   testsupport::InScratchFolder folder;
 
   ScriptedUser user;
   user.OnProperty([](const testsupport::PropertySet& set) {
-    if (set.value == 50.0) rt::testing::FindWindow(kWindow)->close();
+    if (set.value == 50.0) testsupport::CloseAsUser(kWindow);
   });
   user.Type(kWindow, kRecordsEntry, "1000").Type(kWindow, kTextEntry, "TEXT").Click(kWindow, kBuild);
   CREATOR();  // returns without "&Exit"

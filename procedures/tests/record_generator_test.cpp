@@ -74,36 +74,49 @@ TEST(RecordGeneratorTest, EveryRecordIsMadeOfTheTables) {
   EXPECT_EQ(codes.size(), 85u);  // 17 initials times 5 syllables, all reached
 }
 
-// The nine draws come in their fixed order with their bounds: replaying
-// them from the same seed gives the same record.
-TEST(RecordGeneratorTest, DrawsInTheirOrder) {
-  const std::vector<std::string> initials = {"B", "C", "D", "F", "G", "H", "J", "K", "L",
-                                             "M", "N", "P", "R", "S", "T", "V", "W"};
-  const std::vector<std::string> syllables = {"ABA", "OCE", "IDO", "UFI", "EGU"};
-  const std::vector<std::string> middles = {"SHIP", "SHAQ", "AKAR", "OMAS",
-                                            "SUCT", "LOUW", "PIRX"};
-  const std::vector<std::string> endings = {"A", "OH", "AKOM", "OMALT", "IF", "EWANGO", ""};
-  for (std::uint64_t seed : {1u, 7u, 99u, 123456u}) {
-    rt::SeedRandom(seed);
-    std::string name = initials[rt::RandomInRange(1, 17) - 1];
-    name += syllables[rt::RandomInRange(1, 5) - 1];
-    name += middles[rt::RandomInRange(1, 7) - 1];
-    name += endings[rt::RandomInRange(1, 7) - 1];
-    std::string number = std::to_string(rt::RandomInRange(1000, 9999));
-    for (int group = 2; group <= 4; ++group) {
-      number += '-';
-      number += std::to_string(rt::RandomInRange(1000, 9999));
-    }
-    const std::string purch = kProducts[rt::RandomInRange(1, 8) - 1];
-
-    rt::SeedRandom(seed);
-    rt::DemRecord DEM;
+// Each draw reaches every value of its range and nothing beyond: every
+// table entry turns up in its place, and the number groups run from 1000 to
+// 9999. A bound off by one either way shows as an entry never seen or a
+// piece that is no entry. (The order of the draws is pinned below.)
+TEST(RecordGeneratorTest, EachDrawCoversItsWholeRange) {
+  struct Piece {
+    const char* name;
+    std::size_t offset;
+    std::size_t length;  // 0: to the end of the name
+    std::set<std::string> table;
+  };
+  const Piece pieces[] = {
+      {"initial", 0, 1, {"B", "C", "D", "F", "G", "H", "J", "K", "L", "M", "N", "P", "R", "S", "T", "V", "W"}},
+      {"syllable", 1, 3, {"ABA", "OCE", "IDO", "UFI", "EGU"}},
+      {"middle", 4, 4, {"SHIP", "SHAQ", "AKAR", "OMAS", "SUCT", "LOUW", "PIRX"}},
+      {"ending", 8, 0, {"A", "OH", "AKOM", "OMALT", "IF", "EWANGO", ""}},
+  };
+  std::vector<std::set<std::string>> seen(std::size(pieces));
+  std::set<std::string> products;
+  int lowestGroup = 10000, highestGroup = 0;
+  rt::SeedRandom(42);
+  rt::DemRecord DEM;
+  for (int record = 0; record < 50000; ++record) {
     GenerateRecord(DEM);
-    EXPECT_EQ(Text(DEM.CODE, 4), name.substr(0, 4));
-    EXPECT_EQ(Text(DEM.NAME, 15), Padded(name, 15));
-    EXPECT_EQ(Text(DEM.NUMBER, 20), Padded(number, 20));
-    EXPECT_EQ(Text(DEM.PURCH, 30), Padded(purch, 30));
+    std::string name = Text(DEM.NAME, sizeof DEM.NAME);
+    name.erase(name.find_last_not_of(' ') + 1);
+    for (std::size_t p = 0; p < std::size(pieces); ++p) {
+      seen[p].insert(pieces[p].length == 0 ? name.substr(pieces[p].offset)
+                                           : name.substr(pieces[p].offset, pieces[p].length));
+    }
+    products.insert(Text(DEM.PURCH, sizeof DEM.PURCH));
+    for (std::size_t group = 0; group < 4; ++group) {
+      const int value = std::stoi(Text(DEM.NUMBER + group * 5, 4));
+      lowestGroup = std::min(lowestGroup, value);
+      highestGroup = std::max(highestGroup, value);
+    }
   }
+  for (std::size_t p = 0; p < std::size(pieces); ++p) EXPECT_EQ(seen[p], pieces[p].table) << pieces[p].name;
+  std::set<std::string> padded;
+  for (const std::string& product : kProducts) padded.insert(Padded(product, 30));
+  EXPECT_EQ(products, padded);
+  EXPECT_EQ(lowestGroup, 1000);
+  EXPECT_EQ(highestGroup, 9999);
 }
 
 // Pinned, so that a change of the generator or of the order of its draws,

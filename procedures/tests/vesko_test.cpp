@@ -2,6 +2,10 @@
 #include "procedures/vesko.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+#include <QStatusBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -10,14 +14,22 @@
 #include <filesystem>
 #include <set>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "procedures/creator.h"
-#include "procedures/tests/scripted_user.h"
 #include "runtime/datafile/datafile.h"
+#include "runtime/gui/bound_window.h"
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
+#include "tests/support/in_scratch_folder.h"
+#include "tests/support/sample_windows.h"
+#include "tests/support/window_driver.h"
+#include "windows/app_frame.h"
+#include "windows/creator_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::procedures {
 
@@ -25,11 +37,19 @@ namespace {
 
 using testsupport::ScriptedUser;
 
-constexpr const char* kResults = "VESKO$SKREL";
-constexpr const char* kParameters = "VESKO$SPWIN";
-constexpr rt::Equate kList = 1, kGauge = 2, kNextItem = 5, kExit = 6, kFoundCount = 7;
-constexpr rt::Equate kString1 = 1, kString2 = 4, kString3 = 5, kString4 = 8, kOk = 13,
-                     kCancel = 14;
+constexpr std::string_view kResults = windows::search_results::kId;
+constexpr std::string_view kParameters = windows::search_parameters::kId;
+using windows::search_results::kGauge;
+constexpr rt::Equate kList = windows::search_results::kResultsList;
+constexpr rt::Equate kNextItem = windows::search_results::kNextItemButton;
+constexpr rt::Equate kExit = windows::search_results::kExitButton;
+constexpr rt::Equate kFoundCount = windows::search_results::kFoundCountField;
+constexpr rt::Equate kString1 = windows::search_parameters::kString1Entry;
+constexpr rt::Equate kString2 = windows::search_parameters::kString2Entry;
+constexpr rt::Equate kString3 = windows::search_parameters::kString3Entry;
+constexpr rt::Equate kString4 = windows::search_parameters::kString4Entry;
+constexpr rt::Equate kOk = windows::search_parameters::kOkButton;
+constexpr rt::Equate kCancel = windows::search_parameters::kCancelButton;
 
 const testsupport::Message kNoFile{"You have to create a DemoFile first (Choose Create)", "",
                                    QMessageBox::Information};
@@ -67,9 +87,7 @@ void MakeFile(std::uint32_t records, const std::set<std::uint32_t>& hits) {
   MakeFile(purch);
 }
 
-QAbstractItemView* List() {
-  return qobject_cast<QAbstractItemView*>(testsupport::Control(kResults, kList));
-}
+QAbstractItemView* List() { return &testsupport::Require<QAbstractItemView>(kResults, kList); }
 
 // The Purch column of every row of the results list, without its padding.
 std::vector<std::string> ListedPurch() {
@@ -87,7 +105,7 @@ std::vector<std::string> Hits(const std::vector<std::uint32_t>& records) {
   return texts;
 }
 
-bool NextItemEnabled() { return testsupport::Control(kResults, kNextItem)->isEnabled(); }
+bool NextItemEnabled() { return testsupport::RequireControl(kResults, kNextItem).isEnabled(); }
 
 // The list shows `records`, the newest selected, with their count.
 void ExpectListed(const std::vector<std::uint32_t>& records) {
@@ -95,10 +113,17 @@ void ExpectListed(const std::vector<std::uint32_t>& records) {
   EXPECT_EQ(testsupport::EntryText(kResults, kFoundCount), std::to_string(records.size()));
   if (!records.empty()) {
     EXPECT_EQ(List()->currentIndex().row(), static_cast<int>(records.size()) - 1);
+    // In view, however many rows came before it.
+    EXPECT_TRUE(List()->viewport()->rect().contains(List()->visualRect(List()->currentIndex())));
   }
+  // The columns keep their declared widths as rows are added.
+  const auto& units = static_cast<rt::BoundWindow&>(testsupport::RequireWindow(kResults)).Units();
+  auto* header = testsupport::Require<QTreeView>(kResults, kList).header();
+  const int declared[] = {20, 60, 60, 60};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(header->sectionSize(c), units.X(declared[c])) << c;
 }
 
-class VeskoTest : public ::testing::Test {
+class VeskoTest : public testsupport::WindowTest {
  protected:
   testsupport::InScratchFolder folder_;
 };
@@ -106,8 +131,8 @@ class VeskoTest : public ::testing::Test {
 TEST_F(VeskoTest, WithoutAFileSaysSoAndNeverAsks) {
   ScriptedUser user;
   user.OnMessage([](const testsupport::Message&) {
-    EXPECT_TRUE(rt::testing::FindWindow(kResults)->isVisible());
-    EXPECT_FALSE(rt::testing::FindWindow(kParameters)->isVisible());
+    EXPECT_TRUE(testsupport::RequireWindow(kResults).isVisible());
+    EXPECT_FALSE(testsupport::RequireWindow(kParameters).isVisible());
   });
   VESKO();
   ASSERT_EQ(user.Messages().size(), 1u);
@@ -137,7 +162,7 @@ TEST_F(VeskoTest, AnEmptyFirstStringIsRefused) {
       .Type(kParameters, kString4, "HIT")
       .Click(kParameters, kOk)
       .Then([] {
-        EXPECT_TRUE(rt::testing::FindWindow(kParameters)->isVisible());
+        EXPECT_TRUE(testsupport::RequireWindow(kParameters).isVisible());
         EXPECT_TRUE(testsupport::HasFocus(kParameters, kString1));
         EXPECT_EQ(testsupport::EntryText(kParameters, kString2), "HIT");
       })
@@ -302,10 +327,11 @@ TEST_F(VeskoTest, ACreateAfterASearchMakesTheFileAnew) {
   }
   {
     ScriptedUser user;
-    user.Type("CREATOR$CREWIN", 2, "150")
-        .Type("CREATOR$CREWIN", 5, "BRAND NEW LAST")
-        .Click("CREATOR$CREWIN", 8)
-        .Click("CREATOR$CREWIN", 9);
+    using namespace windows::creator_window;
+    user.Type(kId, kRecordsEntry, "150")
+        .Type(kId, kLastRecordTextEntry, "BRAND NEW LAST")
+        .Click(kId, kBuildButton)
+        .Click(kId, kExitButton);
     CREATOR();
     ASSERT_EQ(user.Messages().size(), 1u);
     EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 150 records");
@@ -322,4 +348,99 @@ TEST_F(VeskoTest, ACreateAfterASearchMakesTheFileAnew) {
 
 }  // namespace
 
+}  // namespace fleetscan::procedures
+
+namespace fleetscan::procedures {
+namespace {
+
+// What the figures line of the results window shows.
+std::string FiguresShown() {
+  return testsupport::Require<QLabel>(kResults, windows::search_results::kFiguresLine).text().toStdString();
+}
+
+// "Scanned 2.8 KB in 41 µs (68 MB/s)": measured figures with their units.
+bool IsFiguresLine(const std::string& line) {
+  static const std::regex kLine(
+      "Scanned [0-9]+(\\.[0-9])? (B|KB|MB|GB) in [0-9]+(\\.[0-9])? (\xC2\xB5s|ms|s)"
+      "( \\([0-9]+(\\.[0-9])? (B|KB|MB|GB)/s\\))?");
+  return std::regex_match(line, kLine);
+}
+
+// The text the frame's status bar shows at rest.
+std::string FrameStatus() {
+  auto* bar = testsupport::RequireWindow(windows::app_frame::kId).findChild<QStatusBar*>();
+  if (bar == nullptr) return "no status bar";
+  const QLabel* resting = bar->findChild<QLabel*>();
+  return resting == nullptr ? "nothing" : resting->text().toStdString();
+}
+
+TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
+  MakeFile(40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37});
+  testsupport::SampleVariables variables;
+  const testsupport::SampleWindow frame(windows::app_frame::kId, variables);
+  frame.Open();
+  std::string afterSearch, afterPress;
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT")
+      .Click(kParameters, kOk)
+      .Then([&] {
+        afterSearch = FiguresShown();
+        EXPECT_TRUE(IsFiguresLine(afterSearch)) << afterSearch;
+        EXPECT_TRUE(testsupport::RequireControl(kResults, windows::search_results::kFiguresLine).isVisible());
+      })
+      .Click(kResults, kNextItem)
+      .Then([&] {
+        afterPress = FiguresShown();
+        EXPECT_TRUE(IsFiguresLine(afterPress)) << afterPress;
+      })
+      .Click(kResults, kExit);
+  VESKO();
+  EXPECT_FALSE(afterSearch.empty());
+  // The frame shows the last line once the results window is gone.
+  EXPECT_EQ(FrameStatus(), afterPress);
+}
+
+struct StopCase {
+  const char* name;
+  int scan;  // the scan (1 is the first) during which the user stops
+  bool close;  // closes the window, or presses "  E&xit  "
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class VeskoStopTest : public VeskoTest, public ::testing::WithParamInterface<StopCase> {};
+
+// While a scan runs, "  E&xit  " and the close box stop it, and the search
+// ends as after "  E&xit  ": nothing more is scanned or listed.
+TEST_P(VeskoStopTest, StoppingDuringAScanEndsTheSearch) {
+  const StopCase& c = GetParam();
+  MakeFile(40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37});
+  int scans = 0;
+  std::size_t listedWhenStopped = 0;
+  rt::testing::SetOffThreadHook([&] {
+    if (++scans != c.scan) return;
+    listedWhenStopped = ListedPurch().size();
+    if (c.close) {
+      testsupport::CloseAsUser(kResults);
+    } else {
+      testsupport::ClickAsUser(kResults, kExit);
+    }
+  });
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT").Click(kParameters, kOk);
+  if (c.scan > 9) user.Click(kResults, kNextItem);
+  VESKO();
+  EXPECT_EQ(scans, c.scan) << "scanned on after the stop";
+  // The list shows the first batch once it is complete.
+  EXPECT_EQ(listedWhenStopped, c.scan > 9 ? 9u : 0u);
+  EXPECT_EQ(rt::testing::FindWindow(kResults), nullptr);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, VeskoStopTest,
+    ::testing::Values(StopCase{"ExitDuringTheFirstScan", 1, false}, StopCase{"CloseDuringTheFirstBatch", 4, true},
+                      StopCase{"ExitDuringANextItem", 10, false}, StopCase{"CloseDuringANextItem", 10, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
 }  // namespace fleetscan::procedures

@@ -20,7 +20,7 @@ namespace {
 // NUL, a fixed-length text without its padding.
 std::string_view TextOf(const Bound& variable) {
   const char* bytes = static_cast<const char*>(variable.address);
-  if (variable.type == Bound::Type::kZText) {
+  if (variable.type == VariableType::kZText) {
     return {bytes, strnlen(bytes, variable.size)};
   }
   return TrimTrailingBlanks({bytes, variable.size});
@@ -28,7 +28,7 @@ std::string_view TextOf(const Bound& variable) {
 
 // The most characters the variable holds.
 int CapacityOf(const Bound& variable) {
-  const std::size_t room = variable.type == Bound::Type::kZText ? variable.size - 1 : variable.size;
+  const std::size_t room = variable.type == VariableType::kZText ? variable.size - 1 : variable.size;
   return static_cast<int>(room);
 }
 
@@ -38,7 +38,7 @@ void StoreText(const Bound& variable, const QString& text) {
   const auto length = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()),
                                             static_cast<std::size_t>(CapacityOf(variable)));
   std::memcpy(target, bytes.constData(), length);
-  if (variable.type == Bound::Type::kZText) {
+  if (variable.type == VariableType::kZText) {
     target[length] = '\0';
   } else {
     std::memset(target + length, ' ', variable.size - length);
@@ -91,54 +91,44 @@ class MultiLineText final : public Binding {
   Bound variable_;
 };
 
+// The columns keep the widths their format gives, whatever they show: a
+// text wider than its column is elided, and the row's tooltip shows it
+// whole. The selected row stays in view.
 class List final : public Binding {
  public:
   List(QTreeView& list, std::vector<windows::ListColumn> columns, const QueueView& queue,
        const DialogUnits& units)
       : list_(list) {
-    for (const windows::ListColumn& column : columns) {
-      const int header = list.fontMetrics().horizontalAdvance(FromLatin1(column.header));
-      widths_.push_back(std::max(units.X(column.width), header + kPadding));
-    }
+    std::vector<int> widths;
+    for (const windows::ListColumn& column : columns) widths.push_back(units.X(column.width));
     model_ = new QueueModel(queue, std::move(columns), &list);
     list.setModel(model_);
-    list.header()->setStretchLastSection(true);
-    FitColumns();
+    list.setTextElideMode(Qt::ElideRight);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView& header = *list.header();
+    header.setStretchLastSection(false);
+    header.setMinimumSectionSize(0);
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      header.setSectionResizeMode(static_cast<int>(c), QHeaderView::Fixed);
+      header.resizeSection(static_cast<int>(c), widths[c]);
+    }
   }
 
   void Show() override {
-    const int before = model_->rowCount();
     model_->Refresh();
-    const QFontMetrics metrics = list_.fontMetrics();
-    for (int row = before; row < model_->rowCount(); ++row) {
-      for (std::size_t c = 0; c < widths_.size(); ++c) {
-        const QString text = model_->index(row, static_cast<int>(c)).data().toString();
-        widths_[c] = std::max(widths_[c], metrics.horizontalAdvance(text) + kPadding);
-      }
-    }
-    FitColumns();
+    if (list_.currentIndex().isValid()) list_.scrollTo(list_.currentIndex());
   }
 
  private:
-  static constexpr int kPadding = 12;  // room the item's margins take
-
-  // The last column also takes what room is left, so the rows reach the edge.
-  void FitColumns() {
-    for (std::size_t c = 0; c < widths_.size(); ++c) {
-      list_.header()->resizeSection(static_cast<int>(c), widths_[c]);
-    }
-  }
-
   QTreeView& list_;
   QueueModel* model_;
-  std::vector<int> widths_;
 };
 
 }  // namespace
 
 std::unique_ptr<Binding> BindEntry(QLineEdit& entry, const windows::Control& control,
                                    const Bound& variable) {
-  if (variable.type == Bound::Type::kLong) return std::make_unique<NumberEntry>(entry, control, variable);
+  if (variable.type == VariableType::kLong) return std::make_unique<NumberEntry>(entry, control, variable);
   return std::make_unique<TextEntry>(entry, variable);
 }
 

@@ -32,8 +32,8 @@ std::unique_ptr<Binding> BindEntry(QLineEdit& entry, const windows::Control& con
 // A read-only wrapped field over a fixed-length text.
 std::unique_ptr<Binding> BindMultiLineText(QPlainTextEdit& field, const Bound& variable);
 
-// A list box over a queue, its columns from the control's format and at
-// least as wide as the format says, wider where a header or field needs it.
+// A list box over a queue, its columns from the control's format, each as
+// wide as the format says and no wider; longer texts are elided.
 std::unique_ptr<Binding> BindList(QTreeView& list, const windows::Control& control,
                                   const Bound& variable, const DialogUnits& units);
 

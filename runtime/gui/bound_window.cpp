@@ -1,6 +1,7 @@
 #include "runtime/gui/bound_window.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
@@ -32,6 +33,18 @@ void BoundWindow::AddControl(Equate equate, QWidget* widget) {
   controls_[equate] = widget;
   // Toolbar buttons show their message in the status bar while focused too.
   if (statusBar_ != nullptr && !widget->statusTip().isEmpty()) widget->installEventFilter(this);
+}
+
+void BoundWindow::SetStatusBar(QStatusBar* bar) {
+  statusBar_ = bar;
+  // A normal widget of the bar: a button's message covers it while shown.
+  restingStatus_ = new QLabel(bar);
+  restingStatus_->setTextFormat(Qt::PlainText);
+  bar->addWidget(restingStatus_, 1);
+}
+
+void BoundWindow::SetRestingStatus(const QString& text) {
+  if (restingStatus_ != nullptr) restingStatus_->setText(text);
 }
 
 void BoundWindow::AddBinding(Equate equate, std::unique_ptr<Binding> binding) {

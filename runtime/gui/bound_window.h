@@ -13,6 +13,7 @@
 #include "runtime/gui/runtime.h"
 #include "windows/definition.h"
 
+class QLabel;
 class QStatusBar;
 
 namespace fleetscan::rt {
@@ -33,7 +34,9 @@ class BoundWindow : public QWidget {
   // Used while the window is built.
   void AddControl(Equate equate, QWidget* widget);
   void AddBinding(Equate equate, std::unique_ptr<Binding> binding);
-  void SetStatusBar(QStatusBar* bar) { statusBar_ = bar; }
+  void SetStatusBar(QStatusBar* bar);
+  // What the status bar shows when no button's message is up.
+  void SetRestingStatus(const QString& text);
 
  signals:
   void Pressed(Equate control);
@@ -52,6 +55,7 @@ class BoundWindow : public QWidget {
   // Members go before QWidget deletes the controls they refer to.
   std::map<Equate, std::unique_ptr<Binding>> bindings_;
   QStatusBar* statusBar_ = nullptr;
+  QLabel* restingStatus_ = nullptr;
 };
 
 }  // namespace fleetscan::rt

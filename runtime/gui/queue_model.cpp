@@ -49,6 +49,14 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
     return FromLatin1(TrimTrailingBlanks(queue_.Field(static_cast<std::uint32_t>(index.row()), column)));
   }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(columns_[column].align));
+  if (role == Qt::ToolTipRole) {
+    // The whole row, so that what a column cuts short can be read.
+    QStringList fields;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      fields << FromLatin1(TrimTrailingBlanks(queue_.Field(static_cast<std::uint32_t>(index.row()), c)));
+    }
+    return fields.join(QStringLiteral("  "));
+  }
   return {};
 }
 

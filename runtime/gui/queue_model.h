@@ -1,6 +1,7 @@
 // The rows of a queue as a table for a list box: one row per entry, one
 // column per field of the list's format. The model reads the queue only when
-// told to refresh, as a list box shows its queue when redisplayed.
+// told to refresh, as a list box shows its queue when redisplayed. A row's
+// tooltip is the whole row, each field without its padding.
 #ifndef FLEETSCAN_RUNTIME_GUI_QUEUE_MODEL_H_
 #define FLEETSCAN_RUNTIME_GUI_QUEUE_MODEL_H_
 

@@ -2,16 +2,20 @@
 #include "runtime/gui/runtime.h"
 
 #include <QAbstractItemView>
+#include <QEventLoop>
+#include <QLabel>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <thread>
 
-#include "runtime/gui/bind_check.h"
 #include "runtime/gui/gauge.h"
+#include "runtime/gui/latin1.h"
 #include "runtime/gui/programming_error.h"
 #include "runtime/gui/runtime_state.h"
 #include "runtime/gui/window_builder.h"
+#include "windows/bind_check.h"
 #include "windows/catalog.h"
 
 namespace fleetscan::rt {
@@ -65,29 +69,42 @@ QPoint OriginFor(const BoundWindow& window) {
   return screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
 }
 
+// The work off the GUI thread is asked to stop, and the window's loop to end
+// at its next pass.
+void StopOffThreadWork(WindowHandle window) {
+  RuntimeState::OffThread& busy = *State().offThread;
+  State().loops.RequestClose(window);
+  if (busy.stopped) return;
+  busy.stopped = true;
+  busy.stop();
+}
+
 }  // namespace
 
 void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
                 std::string_view windowId, std::initializer_list<Bound> variables) {
   State().pacer.Settle();
+  if (const auto problem = windows::BindProblem(moduleId, windowId, kind, variables)) {
+    ProgrammingError(*problem);
+  }
   const windows::Definition* definition = windows::FindDefinition(moduleId, windowId);
-  if (definition == nullptr) {
-    ProgrammingError("no window \"" + std::string(windowId) + "\" in module \"" +
-                     std::string(moduleId) + "\"");
-  }
-  if (static_cast<int>(definition->bindKind) != kind) {
-    ProgrammingError("window \"" + std::string(windowId) + "\" is bound with kind " +
-                     std::to_string(kind) + ", its definition has kind " +
-                     std::to_string(static_cast<int>(definition->bindKind)));
-  }
-  if (const auto mismatch = MismatchOf(*definition, variables)) ProgrammingError(*mismatch);
-
   std::unique_ptr<BoundWindow> window = BuildWindow(*definition, variables);
   const WindowHandle bound = ++State().lastHandle;
-  QObject::connect(window.get(), &BoundWindow::Pressed, window.get(),
-                   [bound](Equate control) { State().loops.Press(bound, control); });
-  QObject::connect(window.get(), &BoundWindow::CloseRequested, window.get(),
-                   [bound] { State().loops.RequestClose(bound); });
+  QObject::connect(window.get(), &BoundWindow::Pressed, window.get(), [bound](Equate control) {
+    if (RuntimeState::OffThread* busy = State().offThread; busy != nullptr && busy->window == bound) {
+      if (control == busy->stopButton) StopOffThreadWork(bound);
+      return;  // not acted on, then or afterwards
+    }
+    State().loops.Press(bound, control);
+  });
+  QObject::connect(window.get(), &BoundWindow::CloseRequested, window.get(), [bound] {
+    if (RuntimeState::OffThread* busy = State().offThread; busy != nullptr && busy->window == bound) {
+      StopOffThreadWork(bound);
+      return;
+    }
+    State().loops.RequestClose(bound);
+  });
+  if (definition->statusBar) window->SetRestingStatus(QString::fromStdString(State().frameStatus));
   State().windows[bound] = std::move(window);
   handle = bound;
 }
@@ -194,6 +211,50 @@ void SetControlProperty(Equate control, std::string_view name, double value) {
   if (state.propertyHook) state.propertyHook(window.Definition().id, control, name, value);
   gauge->SetPercent(value);
   state.pacer.Step(window);
+}
+
+void SetControlText(Equate control, std::string_view text) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  BoundWindow& window = state.Current();
+  auto* label = qobject_cast<QLabel*>(&ControlOf(window, control));
+  if (label == nullptr) {
+    ProgrammingError("control " + std::to_string(control) + " of window \"" +
+                     std::string(window.Definition().id) + "\" shows no text of its own");
+  }
+  label->setText(FromLatin1(text));
+}
+
+void ShowFrameStatus(std::string_view text) {
+  RuntimeState& state = State();
+  state.frameStatus = std::string(text);
+  for (auto& [handle, window] : state.windows) {
+    if (window->Definition().statusBar) window->SetRestingStatus(FromLatin1(text));
+  }
+}
+
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  if (state.offThread != nullptr) ProgrammingError("RunOffThread while other work runs off the GUI thread");
+  RuntimeState::OffThread busy{state.CurrentHandle(), stopButton, stop};
+  state.offThread = &busy;
+  QEventLoop wait;
+  bool finished = false;  // on this thread: the end may come before the wait
+  std::thread worker([&work, &wait, &finished] {
+    work();
+    QMetaObject::invokeMethod(
+        &wait,
+        [&wait, &finished] {
+          finished = true;
+          wait.quit();
+        },
+        Qt::QueuedConnection);
+  });
+  if (state.offThreadHook) state.offThreadHook();
+  if (!finished) wait.exec();
+  worker.join();
+  state.offThread = nullptr;
 }
 
 }  // namespace fleetscan::rt

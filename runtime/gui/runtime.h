@@ -8,17 +8,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
 #include "runtime/core/queue.h"
+#include "windows/definition.h"
+#include "windows/stock_icons.h"
+#include "windows/variable_ref.h"
 
 namespace fleetscan::rt {
 
-using Equate = std::int16_t;          // a control within its window
-using WindowHandle = std::int32_t;    // 0: no window
+using windows::BindKind;
+using windows::Equate;             // a control within its window
+using WindowHandle = std::int32_t;  // 0: no window
 
-enum BindKind : int { kBindWindow = 1, kBindFrame = 3 };
+inline constexpr BindKind kBindWindow = BindKind::kWindow;
+inline constexpr BindKind kBindFrame = BindKind::kFrame;
 
 // Event codes: the one the procedures act on is accepted.
 inline constexpr int kEventNone = 0;      // e.g. the window has opened
@@ -30,16 +36,12 @@ inline constexpr int kLoopHandled = 1;
 inline constexpr int kLoopLeave = -1;
 
 // A reference to a procedure's variable, handed to BindWindow.
-struct Bound {
-  enum class Type { kFixedText, kZText, kLong, kQueue };
-  Type type;
-  void* address;
-  std::size_t size;  // width of a fixed text, capacity of a NUL text
-};
-inline Bound FixedTextRef(char* text, std::size_t width) { return {Bound::Type::kFixedText, text, width}; }
-inline Bound ZTextRef(char* text, std::size_t capacity) { return {Bound::Type::kZText, text, capacity}; }
-inline Bound LongRef(std::int32_t& number) { return {Bound::Type::kLong, &number, sizeof number}; }
-inline Bound QueueRef(QueueView& queue) { return {Bound::Type::kQueue, &queue, 0}; }
+using Bound = windows::VariableRef;
+using windows::VariableType;
+inline Bound FixedTextRef(char* text, std::size_t width) { return {VariableType::kFixedText, text, width}; }
+inline Bound ZTextRef(char* text, std::size_t capacity) { return {VariableType::kZText, text, capacity}; }
+inline Bound LongRef(std::int32_t& number) { return {VariableType::kLong, &number, sizeof number}; }
+inline Bound QueueRef(QueueView& queue) { return {VariableType::kQueue, &queue, 0}; }
 
 // Builds a hidden window from the definition `windowId` of `moduleId` on
 // these variables, in the definition order of the controls that take one.
@@ -81,11 +83,30 @@ void Redisplay(Equate control = 0);
 // "VALUE" (any case), 0 to 100.
 void SetControlProperty(Equate control, std::string_view name, double value);
 
+// Sets the text a static text of the current window shows, such as a line
+// of figures; its place and size stay as declared.
+void SetControlText(Equate control, std::string_view text);
+
+// The text the frame's status bar shows when no toolbar button's message is
+// up, such as the figures of the last search. Harmless without a frame.
+void ShowFrameStatus(std::string_view text);
+
+// Runs `work` on a worker thread and returns once it has finished. In the
+// meantime the current window repaints and moves, but what the user does to
+// it is not acted on, then or afterwards: except that a press of
+// `stopButton` (0 for none) or a close request calls `stop` at once, on this
+// thread, so that the work can end early, and the window's loop ends at its
+// next pass as after a close. `stop` must make `work` return soon.
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop);
+
 // Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.
+template <std::uint16_t kStock>
+inline constexpr char kIconTextBytes[4] = {'\xFF', '\x01', static_cast<char>(kStock & 0xFF),
+                                           static_cast<char>(kStock >> 8)};
 inline constexpr std::string_view kIconNone{};
-inline constexpr std::string_view kIconHand{"\xFF\x01\x01\x7F", 4};         // 32513
-inline constexpr std::string_view kIconExclamation{"\xFF\x01\x03\x7F", 4};  // 32515
-inline constexpr std::string_view kIconAsterisk{"\xFF\x01\x04\x7F", 4};     // 32516
+inline constexpr std::string_view kIconHand{kIconTextBytes<windows::kStockHand>, 4};
+inline constexpr std::string_view kIconExclamation{kIconTextBytes<windows::kStockExclamation>, 4};
+inline constexpr std::string_view kIconAsterisk{kIconTextBytes<windows::kStockAsterisk>, 4};
 
 // Shows a modal message box and returns after the user has closed it.
 void ShowMessage(std::string_view message, std::string_view caption,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,17 @@ struct RuntimeState {
   WorkPacer pacer;
   std::function<void(QMessageBox&)> messageHook;
   std::function<void(std::string_view, Equate, std::string_view, double)> propertyHook;
+  // While work runs off the GUI thread: its window, the button that stops
+  // it and how. Presses and close requests of that window go here.
+  struct OffThread {
+    WindowHandle window = 0;
+    Equate stopButton = 0;
+    std::function<void()> stop;
+    bool stopped = false;
+  };
+  OffThread* offThread = nullptr;
+  std::function<void()> offThreadHook;
+  std::string frameStatus;  // what the frame's status bar shows at rest
 
   // The window of that handle; a programming error if there is none.
   BoundWindow& Window(WindowHandle handle);

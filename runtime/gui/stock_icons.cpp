@@ -5,6 +5,8 @@
 
 namespace fleetscan::rt {
 
+using namespace windows;  // the stock icon numbers
+
 std::optional<std::uint16_t> StockIconOf(std::string_view iconText) {
   if (iconText.size() != 4 || iconText[0] != '\xFF' || iconText[1] != '\x01') return std::nullopt;
   const auto low = static_cast<unsigned char>(iconText[2]);

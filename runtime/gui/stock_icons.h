@@ -10,13 +10,9 @@
 #include <optional>
 #include <string_view>
 
-namespace fleetscan::rt {
+#include "windows/stock_icons.h"
 
-inline constexpr std::uint16_t kStockApplication = 32512;
-inline constexpr std::uint16_t kStockHand = 32513;
-inline constexpr std::uint16_t kStockQuestion = 32514;
-inline constexpr std::uint16_t kStockExclamation = 32515;
-inline constexpr std::uint16_t kStockAsterisk = 32516;
+namespace fleetscan::rt {
 
 // The stock icon number of an icon text, or nullopt when it names none.
 std::optional<std::uint16_t> StockIconOf(std::string_view iconText);

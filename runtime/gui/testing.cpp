@@ -26,4 +26,18 @@ void SetPropertyHook(std::function<void(std::string_view windowId, Equate contro
   State().propertyHook = std::move(hook);
 }
 
+void SetOffThreadHook(std::function<void()> hook) { State().offThreadHook = std::move(hook); }
+
+void ResetRuntime() {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  while (!state.windows.empty()) ReleaseWindow(state.windows.begin()->first);
+  state.loops = EventLoops();
+  state.openOrder.clear();
+  state.messageHook = {};
+  state.propertyHook = {};
+  state.offThreadHook = {};
+  state.frameStatus.clear();
+}
+
 }  // namespace fleetscan::rt::testing

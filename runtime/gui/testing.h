@@ -30,6 +30,14 @@ void SetMessageHook(std::function<void(QMessageBox&)> hook);
 void SetPropertyHook(std::function<void(std::string_view windowId, Equate control,
                                         std::string_view name, double value)> hook);
 
+// Called on the GUI thread each time work has started off it, while it
+// runs; tests press or close from here. Pass {} to remove.
+void SetOffThreadHook(std::function<void()> hook);
+
+// Back to the state of a fresh program: every bound window released, no
+// event loop, no hooks. For tests that bind windows, between tests.
+void ResetRuntime();
+
 }  // namespace fleetscan::rt::testing
 
 #endif  // FLEETSCAN_RUNTIME_GUI_TESTING_H_

@@ -179,112 +179,158 @@ QRect PlaceOf(const Definition& definition, const Piece& piece, const DialogUnit
   }
 }
 
-}  // namespace
+// Builds one window, step by step, as BuildWindow lists the steps.
+class WindowBuilder {
+ public:
+  explicit WindowBuilder(const Definition& definition) : definition_(definition) {}
 
-std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition,
-                                         std::span<const Bound> variables) {
-  const QFont font = WindowFont();
-  // The pieces are made on a stand-in parent with the window's font, so they
-  // can be measured before the window's units are known.
-  QWidget workbench;
-  workbench.setFont(font);
-  QFrame* toolbar = nullptr;
-  if (!definition.toolbarButtons.empty()) {
-    toolbar = new QFrame(&workbench);
-    toolbar->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-  }
-  std::vector<Piece> pieces;
-  for (const Control& button : definition.toolbarButtons) {
-    QWidget* widget = MakeWidget(button, *toolbar);
-    pieces.push_back({&button, widget, true, NeedOf(button, *widget)});
-  }
-  for (const Control& control : definition.controls) {
-    QWidget* widget = MakeWidget(control, workbench);
-    widget->setFont(ControlFont(control.font));
-    pieces.push_back({&control, widget, false, NeedOf(control, *widget)});
+  // The widgets are made on a stand-in parent with the window's font, so
+  // they can be measured before the window's units are known.
+  void MakePieces() {
+    workbench_.setFont(font_);
+    if (!definition_.toolbarButtons.empty()) {
+      toolbar_ = new QFrame(&workbench_);
+      toolbar_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    }
+    for (const Control& button : definition_.toolbarButtons) {
+      QWidget* widget = MakeWidget(button, *toolbar_);
+      pieces_.push_back({&button, widget, true, NeedOf(button, *widget)});
+    }
+    for (const Control& control : definition_.controls) {
+      QWidget* widget = MakeWidget(control, workbench_);
+      widget->setFont(ControlFont(control.font));
+      pieces_.push_back({&control, widget, false, NeedOf(control, *widget)});
+    }
   }
 
-  const DialogUnits units(font, Stretch(definition, pieces, DialogUnits(font)));
-  auto window = std::make_unique<BoundWindow>(definition, units);
-  window->setFont(font);
-  window->setWindowTitle(FromLatin1(definition.title));
-  window->setFixedSize(units.X(definition.box.width), units.Y(definition.box.height));
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (definition.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-  window->setWindowFlags(flags);
-  // While a procedure's window is open, no other window of the program takes input.
-  if (definition.bindKind == windows::BindKind::kWindow) window->setWindowModality(Qt::ApplicationModal);
+  // The window's dialog unit, widened alike where a text needs more room.
+  void Measure() {
+    units_ = DialogUnits(font_, Stretch(definition_, pieces_, DialogUnits(font_)));
+    window_ = std::make_unique<BoundWindow>(definition_, units_);
+    window_->setFont(font_);
+    window_->setWindowTitle(FromLatin1(definition_.title));
+    window_->setFixedSize(units_.X(definition_.box.width), units_.Y(definition_.box.height));
+  }
 
-  if (definition.statusBar) {
-    auto* bar = new QStatusBar(window.get());
+  void SetWindowFlags() {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (definition_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    window_->setWindowFlags(flags);
+    // While a procedure's window is open, no other window of the program takes input.
+    if (definition_.bindKind == windows::BindKind::kWindow) window_->setWindowModality(Qt::ApplicationModal);
+  }
+
+  void AddStatusBar() {
+    if (!definition_.statusBar) return;
+    auto* bar = new QStatusBar(window_.get());
     bar->setSizeGripEnabled(false);
     const int height = bar->sizeHint().height();
-    bar->setGeometry(0, window->height() - height, window->width(), height);
-    window->SetStatusBar(bar);
-  }
-  if (toolbar != nullptr) {
-    toolbar->setParent(window.get());
-    toolbar->setGeometry(units.Rect(definition.toolbar));
+    bar->setGeometry(0, window_->height() - height, window_->width(), height);
+    window_->SetStatusBar(bar);
   }
 
-  std::map<Equate, QRect> places;
-  for (const Piece& piece : pieces) places[piece.control->equate] = PlaceOf(definition, piece, units);
-  for (const Piece& piece : pieces) {
-    const Control& c = *piece.control;
-    if (!piece.onToolbar) piece.widget->setParent(window.get());
-    QRect place = places[c.equate];
-    // An entry label sits on its field's line, its text level with the field's.
-    if (c.kind == Kind::kEntryLabel) {
-      const QRect field = places[c.names];
-      place = QRect(place.left(), field.top(), place.width(), field.height());
-      static_cast<QLabel*>(piece.widget)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    piece.widget->setGeometry(place);
-    if (auto* button = qobject_cast<QPushButton*>(piece.widget); button && !button->icon().isNull()) {
-      const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin);
-      const int side = std::min(place.width(), place.height()) - margins;
-      button->setIconSize(QSize(side, side));
-    }
-    if (c.kind == Kind::kRectangle) piece.widget->lower();
-    window->AddControl(c.equate, piece.widget);
-    if (c.kind == Kind::kButton) {
-      QObject::connect(static_cast<QPushButton*>(piece.widget), &QPushButton::clicked, window.get(),
-                       [w = window.get(), equate = c.equate] { emit w->Pressed(equate); });
+  void AddToolbar() {
+    if (toolbar_ == nullptr) return;
+    toolbar_->setParent(window_.get());
+    toolbar_->setGeometry(units_.Rect(definition_.toolbar));
+  }
+
+  // Every control at its place; buttons report their presses.
+  void PlacePieces() {
+    std::map<Equate, QRect> places;
+    for (const Piece& piece : pieces_) places[piece.control->equate] = PlaceOf(definition_, piece, units_);
+    for (const Piece& piece : pieces_) {
+      const Control& c = *piece.control;
+      if (!piece.onToolbar) piece.widget->setParent(window_.get());
+      QRect place = places[c.equate];
+      // An entry label sits on its field's line, its text level with the field's.
+      if (c.kind == Kind::kEntryLabel) {
+        const QRect field = places[c.names];
+        place = QRect(place.left(), field.top(), place.width(), field.height());
+        static_cast<QLabel*>(piece.widget)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      }
+      piece.widget->setGeometry(place);
+      if (auto* button = qobject_cast<QPushButton*>(piece.widget); button && !button->icon().isNull()) {
+        const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin);
+        const int side = std::min(place.width(), place.height()) - margins;
+        button->setIconSize(QSize(side, side));
+      }
+      if (c.kind == Kind::kRectangle) piece.widget->lower();
+      window_->AddControl(c.equate, piece.widget);
+      if (c.kind == Kind::kButton) {
+        QObject::connect(static_cast<QPushButton*>(piece.widget), &QPushButton::clicked, window_.get(),
+                         [w = window_.get(), equate = c.equate] { emit w->Pressed(equate); });
+      }
     }
   }
 
-  for (const Piece& piece : pieces) {
-    if (piece.control->names != 0) {
-      static_cast<QLabel*>(piece.widget)->setBuddy(window->Control(piece.control->names));
+  // Each label's access letter focuses the field it names.
+  void SetBuddies() {
+    for (const Piece& piece : pieces_) {
+      if (piece.control->names != 0) {
+        static_cast<QLabel*>(piece.widget)->setBuddy(window_->Control(piece.control->names));
+      }
     }
   }
-  auto variable = variables.begin();
-  for (const Piece& piece : pieces) {
+
+  // The data controls over the variables, in definition order.
+  void Bind(std::span<const Bound> variables) {
+    auto variable = variables.begin();
+    for (const Piece& piece : pieces_) {
+      const Control& c = *piece.control;
+      if (c.variable.type == windows::VariableType::kNone) continue;
+      window_->AddBinding(c.equate, BindingOf(piece, *variable));
+      ++variable;
+    }
+  }
+
+  void SetTabOrder() {
+    const std::vector<Equate> order = windows::TabOrder(definition_);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      QWidget::setTabOrder(window_->Control(order[i - 1]), window_->Control(order[i]));
+    }
+  }
+
+  std::unique_ptr<BoundWindow> Take() { return std::move(window_); }
+
+ private:
+  std::unique_ptr<Binding> BindingOf(const Piece& piece, const Bound& variable) {
     const Control& c = *piece.control;
-    if (c.variable.type == windows::Variable::Type::kNone) continue;
     switch (c.kind) {
-      case Kind::kEntry:
-        window->AddBinding(c.equate, BindEntry(*static_cast<QLineEdit*>(piece.widget), c, *variable));
-        break;
+      case Kind::kEntry: return BindEntry(*static_cast<QLineEdit*>(piece.widget), c, variable);
       case Kind::kMultiLineText:
-        window->AddBinding(c.equate, BindMultiLineText(*static_cast<QPlainTextEdit*>(piece.widget), *variable));
-        break;
-      case Kind::kList:
-        window->AddBinding(c.equate, BindList(*static_cast<QTreeView*>(piece.widget), c, *variable, units));
-        break;
+        return BindMultiLineText(*static_cast<QPlainTextEdit*>(piece.widget), variable);
+      case Kind::kList: return BindList(*static_cast<QTreeView*>(piece.widget), c, variable, units_);
       default:
-        ProgrammingError("control " + std::to_string(c.equate) + " of \"" + std::string(definition.id) +
+        ProgrammingError("control " + std::to_string(c.equate) + " of \"" + std::string(definition_.id) +
                          "\" cannot show a variable");
     }
-    ++variable;
   }
 
-  const std::vector<Equate> order = windows::TabOrder(definition);
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    QWidget::setTabOrder(window->Control(order[i - 1]), window->Control(order[i]));
-  }
-  return window;
+  const Definition& definition_;
+  const QFont font_ = WindowFont();
+  QWidget workbench_;
+  QFrame* toolbar_ = nullptr;
+  std::vector<Piece> pieces_;
+  DialogUnits units_{font_};
+  std::unique_ptr<BoundWindow> window_;
+};
+
+}  // namespace
+
+std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition, std::span<const Bound> variables) {
+  WindowBuilder builder(definition);
+  builder.MakePieces();
+  builder.Measure();
+  builder.SetWindowFlags();
+  builder.AddStatusBar();
+  builder.AddToolbar();
+  builder.PlacePieces();
+  builder.SetBuddies();
+  builder.Bind(variables);
+  builder.SetTabOrder();
+  return builder.Take();
 }
 
 }  // namespace fleetscan::rt

@@ -1,19 +1,18 @@
-// Drives the program's windows the way the user does, from the moments the
-// runtime's event loops wait for the next event.
+// The shell's tests drive the windows through the shared window driver;
+// these are its names as the shell's tests know them.
 #ifndef FLEETSCAN_SHELL_TESTS_DRIVING_H_
 #define FLEETSCAN_SHELL_TESTS_DRIVING_H_
 
 #include <QAbstractButton>
 #include <QTest>
 #include <QWidget>
-#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "runtime/gui/testing.h"
+#include "tests/support/window_driver.h"
 
 namespace fleetscan::shell::testing {
 
@@ -24,49 +23,29 @@ inline QWidget* Control(std::string_view windowId, rt::Equate equate) {
   return control;
 }
 
-// A mouse click through the widget's window, as the window system delivers
-// it: a window that another window's modality blocks ignores it.
 inline void ClickAsUser(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
-  QWidget* top = widget->window();
-  ASSERT_NE(top->windowHandle(), nullptr) << "the window is not shown";
-  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+  testsupport::ClickAsUser(*widget);
 }
-
-inline void ClickAsUser(std::string_view windowId, rt::Equate equate) { ClickAsUser(Control(windowId, equate)); }
-
-// Closes the window as its close box does.
-inline void CloseAsUser(std::string_view windowId) {
-  QWidget* window = rt::testing::FindWindow(windowId);
-  ASSERT_NE(window, nullptr) << windowId << " is not bound";
-  window->close();
-}
+using testsupport::ClickAsUser;
+using testsupport::CloseAsUser;
 
 // Runs one step each time an event loop waits for its next event, in order,
-// and then `last` at every further wait. Each step must cause an event, or
-// the loop goes on waiting. Removes the hook when it goes.
+// and then `last` at every further wait. Each step must cause an event.
+// Message boxes are left to the test.
 class IdleScript {
  public:
   using Step = std::function<void()>;
-  IdleScript(std::vector<Step> steps, Step last) : steps_(std::move(steps)), last_(std::move(last)) {
-    rt::testing::SetIdleHook([this] {
-      ++waits_;
-      if (next_ < steps_.size()) steps_[next_++]();
-      else last_();
-    });
+  IdleScript(std::vector<Step> steps, Step last)
+      : user_(testsupport::ScriptedUser::MessageBoxes::kLeftToTheTest) {
+    for (Step& step : steps) user_.Do(std::move(step));
+    user_.AtEveryFurtherWait(std::move(last));
   }
-  ~IdleScript() { rt::testing::SetIdleHook({}); }
-  IdleScript(const IdleScript&) = delete;
-  IdleScript& operator=(const IdleScript&) = delete;
-
   // How many times a loop has waited so far.
-  int waits() const { return waits_; }
+  int waits() const { return user_.Waits(); }
 
  private:
-  std::vector<Step> steps_;
-  Step last_;
-  std::size_t next_ = 0;
-  int waits_ = 0;
+  testsupport::ScriptedUser user_;
 };
 
 }  // namespace fleetscan::shell::testing

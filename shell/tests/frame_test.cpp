@@ -8,9 +8,16 @@
 
 #include "shell/info.h"
 #include "shell/tests/driving.h"
+#include "windows/app_frame.h"
+#include "windows/info_window.h"
 
 namespace fleetscan::shell {
 namespace {
+
+using namespace windows::app_frame;  // the frame's id and buttons
+
+// Every test starts from a runtime without windows.
+using Frame = testsupport::WindowTest;
 
 using testing::ClickAsUser;
 using testing::CloseAsUser;
@@ -31,14 +38,14 @@ constexpr ToolbarProcedures kCounting{[] { ++calls.create; }, [] { ++calls.searc
 Calls RunFrame(std::vector<IdleScript::Step> steps, const ToolbarProcedures& procedures = kCounting) {
   calls = {};
   InitialiseModule();
-  const IdleScript script(std::move(steps), [] { CloseAsUser("$APPWIN"); });
+  const IdleScript script(std::move(steps), [] { CloseAsUser(kId); });
   MAIN(procedures);
   return calls;
 }
 
-TEST(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
+TEST_F(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
   InitialiseModule();
-  QWidget* frame = rt::testing::FindWindow("$APPWIN");
+  QWidget* frame = rt::testing::FindWindow(kId);
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(frame->isVisible());
   EXPECT_EQ(frame->windowTitle(), "Fleetscan for Windows Demo");
@@ -46,16 +53,18 @@ TEST(Frame, IsBoundWithoutVariablesAndHiddenUntilMainOpensIt) {
   EXPECT_EQ(frame->findChildren<QStatusBar*>().size(), 1);
 }
 
-TEST(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
+TEST_F(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
   InitialiseModule();
   const struct {
     rt::Equate button;
     const char* name;
     const char* message;
-  } cases[] = {{-1, "&Create", "Create (new) Test File"}, {-2, "&Fleetscan", "Do Speed Test"}, {-3, "Info", "Info"}};
+  } cases[] = {{kCreateButton, "&Create", "Create (new) Test File"},
+                 {kFleetscanButton, "&Fleetscan", "Do Speed Test"},
+                 {kInfoButton, "Info", "Info"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
-    auto* button = qobject_cast<QAbstractButton*>(testing::Control("$APPWIN", c.button));
+    auto* button = qobject_cast<QAbstractButton*>(testing::Control(kId, c.button));
     ASSERT_NE(button, nullptr);
     // "Info" shows the warning icon in place of its text.
     EXPECT_EQ(button->text().isEmpty() ? button->accessibleName() : button->text(), c.name);
@@ -64,50 +73,50 @@ TEST(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
   }
 }
 
-TEST(Frame, EachToolbarButtonCallsItsProcedureOnce) {
+TEST_F(Frame, EachToolbarButtonCallsItsProcedureOnce) {
   const struct {
     rt::Equate button;
     Calls expected;
-  } cases[] = {{-1, {1, 0, 0}}, {-2, {0, 1, 0}}, {-3, {0, 0, 1}}};
+  } cases[] = {{kCreateButton, {1, 0, 0}}, {kFleetscanButton, {0, 1, 0}}, {kInfoButton, {0, 0, 1}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
-    EXPECT_EQ(RunFrame({[&] { ClickAsUser("$APPWIN", c.button); }}), c.expected);
+    EXPECT_EQ(RunFrame({[&] { ClickAsUser(kId, c.button); }}), c.expected);
   }
 }
 
-TEST(Frame, EachPressCallsAgain) {
-  const auto press = [] { ClickAsUser("$APPWIN", -1); };
-  EXPECT_EQ(RunFrame({press, press, [] { ClickAsUser("$APPWIN", -3); }, press}), (Calls{3, 0, 1}));
+TEST_F(Frame, EachPressCallsAgain) {
+  const auto press = [] { ClickAsUser(kId, kCreateButton); };
+  EXPECT_EQ(RunFrame({press, press, [] { ClickAsUser(kId, kInfoButton); }, press}), (Calls{3, 0, 1}));
 }
 
-TEST(Frame, OtherEventsCallNothing) {
+TEST_F(Frame, OtherEventsCallNothing) {
   const auto pointAtButtons = [] {
-    for (const rt::Equate button : {-1, -2, -3}) {
-      QWidget* control = testing::Control("$APPWIN", button);
+    for (const rt::Equate button : {kCreateButton, kFleetscanButton, kInfoButton}) {
+      QWidget* control = testing::Control(kId, button);
       control->setFocus();
       // Pressed, but let go elsewhere: no click.
       QWindow* window = control->window()->windowHandle();
       QTest::mousePress(window, Qt::LeftButton, {}, control->mapTo(control->window(), control->rect().center()));
       QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(0, control->window()->height() - 1));
     }
-    CloseAsUser("$APPWIN");
+    CloseAsUser(kId);
   };
   EXPECT_EQ(RunFrame({pointAtButtons}), Calls{});
 }
 
-TEST(Frame, ClosingTheFrameEndsMain) { EXPECT_EQ(RunFrame({}), Calls{}); }
+TEST_F(Frame, ClosingTheFrameEndsMain) { EXPECT_EQ(RunFrame({}), Calls{}); }
 
-TEST(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
+TEST_F(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
   constexpr ToolbarProcedures kInfoOnCreate{[] {
                                               ++calls.create;
                                               INFO();
                                             },
                                             [] { ++calls.search; }, [] { ++calls.info; }};
   const auto pressToolbarThenOk = [] {
-    for (const rt::Equate button : {-1, -2, -3}) ClickAsUser("$APPWIN", button);
-    ClickAsUser("INFO$INFWIN", 3);
+    for (const rt::Equate button : {kCreateButton, kFleetscanButton, kInfoButton}) ClickAsUser(kId, button);
+    ClickAsUser(windows::info_window::kId, windows::info_window::kOkButton);
   };
-  EXPECT_EQ(RunFrame({[] { ClickAsUser("$APPWIN", -1); }, pressToolbarThenOk}, kInfoOnCreate), (Calls{1, 0, 0}));
+  EXPECT_EQ(RunFrame({[] { ClickAsUser(kId, kCreateButton); }, pressToolbarThenOk}, kInfoOnCreate), (Calls{1, 0, 0}));
 }
 
 }  // namespace

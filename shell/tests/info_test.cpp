@@ -6,10 +6,16 @@
 
 #include "runtime/core/expression_stack.h"
 #include "shell/tests/driving.h"
+#include "windows/info_window.h"
 
 namespace fleetscan::shell {
 
 namespace {
+
+using namespace windows::info_window;  // the info window's id and controls
+
+// Every test starts from a runtime without windows.
+using Info = testsupport::WindowTest;
 
 using shell::testing::ClickAsUser;
 using shell::testing::IdleScript;
@@ -22,27 +28,27 @@ const QString kInfoText =
 // The info text as its field shows it, trailing blanks of the 300-character
 // variable left out.
 QString ShownText() {
-  QWidget* field = shell::testing::Control("INFO$INFWIN", 1);
+  QWidget* field = shell::testing::Control(kId, kInfoTextField);
   return field ? field->property("plainText").toString().remove(QRegularExpression(" +$")) : QString();
 }
 
 // Runs INFO through `steps`, "OK" pressed at each wait after them; answers
 // how often its loop waited.
 int RunInfo(std::vector<IdleScript::Step> steps) {
-  const IdleScript script(std::move(steps), [] { ClickAsUser("INFO$INFWIN", 3); });
+  const IdleScript script(std::move(steps), [] { ClickAsUser(kId, kOkButton); });
   INFO();
   EXPECT_EQ(rt::ExpressionStackDepth(), 0u);
-  EXPECT_EQ(rt::testing::FindWindow("INFO$INFWIN"), nullptr) << "the info window is not released";
+  EXPECT_EQ(rt::testing::FindWindow(kId), nullptr) << "the info window is not released";
   return script.waits();
 }
 
-TEST(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
+TEST_F(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
   QString shown;
   bool readOnly = false;
   RunInfo({[&] {
     shown = ShownText();
-    readOnly = shell::testing::Control("INFO$INFWIN", 1)->property("readOnly").toBool();
-    ClickAsUser("INFO$INFWIN", 3);
+    readOnly = shell::testing::Control(kId, kInfoTextField)->property("readOnly").toBool();
+    ClickAsUser(kId, kOkButton);
   }});
   EXPECT_EQ(shown.size(), 266);
   EXPECT_EQ(shown, kInfoText);
@@ -54,26 +60,26 @@ TEST(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
   }
 }
 
-TEST(Info, ASecondCallShowsTheSameText) {
+TEST_F(Info, ASecondCallShowsTheSameText) {
   QString first, second;
   RunInfo({[&] {
     first = ShownText();
-    ClickAsUser("INFO$INFWIN", 3);
+    ClickAsUser(kId, kOkButton);
   }});
   RunInfo({[&] {
     second = ShownText();
-    ClickAsUser("INFO$INFWIN", 3);
+    ClickAsUser(kId, kOkButton);
   }});
   EXPECT_EQ(first, kInfoText);
   EXPECT_EQ(second, first);
 }
 
-TEST(Info, OkEndsItOnTheFirstPress) { EXPECT_EQ(RunInfo({}), 1); }
+TEST_F(Info, OkEndsItOnTheFirstPress) { EXPECT_EQ(RunInfo({}), 1); }
 
-TEST(Info, ClosingTheWindowEndsItJustTheSame) {
-  const IdleScript script({}, [] { shell::testing::CloseAsUser("INFO$INFWIN"); });
+TEST_F(Info, ClosingTheWindowEndsItJustTheSame) {
+  const IdleScript script({}, [] { shell::testing::CloseAsUser(kId); });
   INFO();
-  EXPECT_EQ(rt::testing::FindWindow("INFO$INFWIN"), nullptr);
+  EXPECT_EQ(rt::testing::FindWindow(kId), nullptr);
 }
 
 }  // namespace

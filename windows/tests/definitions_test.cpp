@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "windows/arrangement.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
 #include "windows/list_format.h"
@@ -16,27 +17,54 @@ const Definition& Get(std::string_view id) {
   return *definition;
 }
 
-struct Expected {
-  std::string_view id;
-  std::string_view title;
-  BindKind kind;
-  std::size_t variables;
-};
-
-TEST(Definitions, EachWindowHasItsTitleKindAndNumberOfVariables) {
-  const Expected table[] = {
-      {"$APPWIN", "Fleetscan for Windows Demo", BindKind::kFrame, 0},
-      {"VESKO$SKREL", "Fleetscan", BindKind::kWindow, 2},
-      {"VESKO$SPWIN", "Search Parameters", BindKind::kWindow, 4},
-      {"CREATOR$CREWIN", "Creating DemoFile", BindKind::kWindow, 2},
-      {"INFO$INFWIN", "Info", BindKind::kWindow, 1},
+// Every control, at its declared or default size, lies inside its window;
+// toolbar buttons inside the toolbar, and the toolbar inside the frame.
+TEST(Definitions, EveryControlLiesInsideItsWindow) {
+  const auto inside = [](const Box& box, int width, int height, int boxWidth, int boxHeight) {
+    return box.x >= 0 && box.y >= 0 && box.x + boxWidth <= width && box.y + boxHeight <= height;
   };
-  ASSERT_EQ(AllDefinitions().size(), std::size(table));
-  for (const Expected& e : table) {
-    const Definition& d = Get(e.id);
-    EXPECT_EQ(d.title, e.title) << e.id;
-    EXPECT_EQ(d.bindKind, e.kind) << e.id;
-    EXPECT_EQ(VariableCount(d), e.variables) << e.id;
+  for (const Definition& d : AllDefinitions()) {
+    for (const Control& c : d.controls) {
+      const int width = c.box.HasDefaultSize() ? RoomToTheRight(d, c) : c.box.width;
+      const int height = c.box.HasDefaultSize() ? DefaultHeight(c.kind) : c.box.height;
+      EXPECT_GT(width, 0) << d.id << " " << c.equate;
+      EXPECT_TRUE(inside(c.box, d.box.width, d.box.height, width, height)) << d.id << " " << c.equate;
+    }
+    if (d.toolbarButtons.empty()) continue;
+    EXPECT_TRUE(inside(d.toolbar, d.box.width, d.box.height, d.toolbar.width, d.toolbar.height)) << d.id;
+    for (const Control& b : d.toolbarButtons) {
+      EXPECT_TRUE(inside(b.box, d.toolbar.width, d.toolbar.height, b.box.width, b.box.height)) << b.equate;
+    }
+  }
+}
+
+// Controls of declared size on the same window never overlap, except a
+// rectangle around the control it frames.
+TEST(Definitions, DeclaredControlsDoNotOverlapExceptTheirFrames) {
+  const auto overlap = [](const Box& a, const Box& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (const Definition& d : AllDefinitions()) {
+    for (const Control& a : d.controls) {
+      for (const Control& b : d.controls) {
+        if (a.equate >= b.equate || a.box.HasDefaultSize() || b.box.HasDefaultSize()) continue;
+        if (a.kind == Kind::kRectangle || b.kind == Kind::kRectangle) continue;
+        EXPECT_FALSE(overlap(a.box, b.box)) << d.id << " " << a.equate << " and " << b.equate;
+      }
+    }
+  }
+}
+
+// A window id is its procedure's name, "$" and the label; the frame's has
+// no procedure. Ids are unique.
+TEST(Definitions, IdsNameTheirProcedureAndAreUnique) {
+  std::set<std::string_view> ids;
+  for (const Definition& d : AllDefinitions()) {
+    EXPECT_TRUE(ids.insert(d.id).second) << d.id;
+    const std::size_t dollar = d.id.find('$');
+    ASSERT_NE(dollar, std::string_view::npos) << d.id;
+    EXPECT_EQ(dollar == 0, d.bindKind == BindKind::kFrame) << d.id;
+    EXPECT_EQ(FindDefinition(kModuleId, d.id), &d) << d.id;
   }
 }
 
@@ -63,28 +91,12 @@ TEST(Definitions, ControlsAreNumberedInOrderWithoutGaps) {
 TEST(Definitions, SearchParametersBindTheFieldsOfTheFourRowsInOrder) {
   std::vector<Equate> bound;
   for (const Control& c : Get("VESKO$SPWIN").controls) {
-    if (c.variable.type == Variable::Type::kNone) continue;
+    if (c.variable.type == VariableType::kNone) continue;
     bound.push_back(c.equate);
-    EXPECT_EQ(c.variable.type, Variable::Type::kZText);
+    EXPECT_EQ(c.variable.type, VariableType::kZText);
     EXPECT_EQ(c.variable.size, 31u);
   }
   EXPECT_EQ(bound, (std::vector<Equate>{1, 4, 5, 8}));
-}
-
-TEST(Definitions, BoundVariablesHaveTheirDeclaredTypes) {
-  using T = Variable::Type;
-  struct Case { std::string_view id; Equate equate; T type; std::size_t size; };
-  const Case table[] = {
-      {"VESKO$SKREL", 1, T::kQueue, 0},      {"VESKO$SKREL", 7, T::kLong, 4},
-      {"CREATOR$CREWIN", 2, T::kLong, 4},    {"CREATOR$CREWIN", 5, T::kFixedText, 30},
-      {"INFO$INFWIN", 1, T::kFixedText, 300},
-  };
-  for (const Case& c : table) {
-    const Control* control = FindControl(Get(c.id), c.equate);
-    ASSERT_NE(control, nullptr) << c.id << " " << c.equate;
-    EXPECT_EQ(control->variable.type, c.type) << c.id << " " << c.equate;
-    EXPECT_EQ(control->variable.size, c.size) << c.id << " " << c.equate;
-  }
 }
 
 TEST(Definitions, TextsKeepTheirBlanks) {

@@ -3,12 +3,19 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "runtime/gui/tests/sample_windows.h"
+#include "tests/support/sample_windows.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
 
 namespace fleetscan::rt::testing {
 namespace {
+
+using testsupport::AddRow;
+using testsupport::Fill;
+using testsupport::Fixed;
+using testsupport::SampleVariables;
+using testsupport::SampleWindow;
+using WindowTest = testsupport::SampleWindowTest;
 
 using BindWindowTest = WindowTest;
 
@@ -69,70 +76,15 @@ TEST_F(BindWindowTest, EntryLabelsAreTheBuddiesOfTheirFields) {
   EXPECT_EQ(accessible->text(QAccessible::Name), "And Record Contains");
 }
 
-struct Mismatch {
-  const char* name;
-  std::function<void(SampleVariables&)> bind;
-  const char* message;
-};
-
-class MismatchTest : public ::testing::TestWithParam<Mismatch> {};
-
-TEST_P(MismatchTest, IsRefusedNamingTheWindowAndTheControl) {
+// The check itself is tested with its cases beside the definitions; here,
+// that a binding it refuses stops the program with its words.
+TEST(BindWindowDeathTest, AMismatchStopsTheProgramNamingTheWindowAndTheControl) {
   SampleVariables v;
-  EXPECT_DEATH(GetParam().bind(v), GetParam().message);
+  WindowHandle handle = 0;
+  EXPECT_DEATH(BindWindow(kBindWindow, handle, windows::kModuleId, "CREATOR$CREWIN",
+                          {FixedTextRef(v.lastRecord, 30), LongRef(v.records)}),
+               "programming error: window \"CREATOR\\$CREWIN\", control 2.*whole number");
 }
-
-WindowHandle handle = 0;
-const Mismatch kMismatches[] = {
-    {"TooFew",
-     [](SampleVariables& v) {
-       BindWindow(kBindWindow, handle, windows::kModuleId, "VESKO$SPWIN",
-                  {ZTextRef(v.strings[0], 31), ZTextRef(v.strings[1], 31), ZTextRef(v.strings[2], 31)});
-     },
-     "VESKO\\$SPWIN.*control 8"},
-    {"TooMany",
-     [](SampleVariables& v) {
-       BindWindow(kBindWindow, handle, windows::kModuleId, "INFO$INFWIN",
-                  {FixedTextRef(v.info, 300), LongRef(v.found)});
-     },
-     "INFO\\$INFWIN.* takes 1 variables, but 2"},
-    {"FrameWithAVariable",
-     [](SampleVariables& v) {
-       BindWindow(kBindFrame, handle, windows::kModuleId, "$APPWIN", {LongRef(v.found)});
-     },
-     "\\$APPWIN.* takes 0 variables"},
-    {"SwappedTypes",
-     [](SampleVariables& v) {
-       BindWindow(kBindWindow, handle, windows::kModuleId, "CREATOR$CREWIN",
-                  {FixedTextRef(v.lastRecord, 30), LongRef(v.records)});
-     },
-     "CREATOR\\$CREWIN.*control 2.*whole number"},
-    {"WrongCapacity",
-     [](SampleVariables& v) {
-       BindWindow(kBindWindow, handle, windows::kModuleId, "VESKO$SPWIN",
-                  {ZTextRef(v.strings[0], 31), ZTextRef(v.strings[1], 21), ZTextRef(v.strings[2], 31),
-                   ZTextRef(v.strings[3], 31)});
-     },
-     "VESKO\\$SPWIN.*control 4.*31 bytes"},
-    {"FixedForNulText",
-     [](SampleVariables& v) {
-       BindWindow(kBindWindow, handle, windows::kModuleId, "VESKO$SPWIN",
-                  {FixedTextRef(v.strings[0], 31), ZTextRef(v.strings[1], 31), ZTextRef(v.strings[2], 31),
-                   ZTextRef(v.strings[3], 31)});
-     },
-     "VESKO\\$SPWIN.*control 1"},
-    {"WrongKind",
-     [](SampleVariables& v) {
-       BindWindow(kBindFrame, handle, windows::kModuleId, "INFO$INFWIN", {FixedTextRef(v.info, 300)});
-     },
-     "INFO\\$INFWIN.*kind 3"},
-    {"UnknownWindow",
-     [](SampleVariables&) { BindWindow(kBindWindow, handle, windows::kModuleId, "VESKO$NOWIN"); },
-     "VESKO\\$NOWIN"},
-};
-
-INSTANTIATE_TEST_SUITE_P(BindWindow, MismatchTest, ::testing::ValuesIn(kMismatches),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -4,18 +4,26 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 
 #include "runtime/gui/bound_window.h"
-#include "runtime/gui/tests/sample_windows.h"
+#include "tests/support/sample_windows.h"
 #include "windows/arrangement.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
 
 namespace fleetscan::rt::testing {
 namespace {
+
+using testsupport::AddRow;
+using testsupport::Fill;
+using testsupport::Fixed;
+using testsupport::SampleVariables;
+using testsupport::SampleWindow;
+using WindowTest = testsupport::SampleWindowTest;
 
 using ControlsTest = WindowTest;
 
@@ -52,19 +60,50 @@ TEST_F(ControlsTest, TheListShowsTheQueueWhenRedisplayedAndKeepsItsSelection) {
   EXPECT_EQ(list.model()->rowCount(), 0);
 }
 
-TEST_F(ControlsTest, ColumnsAreAtLeastAsWideAsTheFormatAndTheirTexts) {
-  AddRow(variables.results, "WEGU", "WEGULOUWEWANGO");
+// The columns keep their declared widths however long what they show, with
+// no horizontal scroll bar; a text cut short is whole in the row's tooltip.
+TEST_F(ControlsTest, ColumnsKeepTheirDeclaredWidthsAndLongTextsAreElided) {
   SampleWindow results("VESKO$SKREL", variables);
   results.Open();
   QTreeView& list = results.Control<QTreeView>(1);
-  const QFontMetrics metrics = list.fontMetrics();
   const DialogUnits& units = static_cast<BoundWindow&>(results.widget()).Units();
   const int format[] = {20, 60, 60, 60};
-  for (int c = 0; c < 4; ++c) {
-    const int width = list.header()->sectionSize(c);
-    EXPECT_GE(width, units.X(format[c])) << c;
-    EXPECT_GT(width, metrics.horizontalAdvance(Cell(list, 0, c))) << c;
-    EXPECT_GT(width, metrics.horizontalAdvance(list.model()->headerData(c, Qt::Horizontal).toString())) << c;
+  const auto expectDeclaredWidths = [&] {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(list.header()->sectionSize(c), units.X(format[c])) << c;
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    EXPECT_LE(list.header()->length(), list.viewport()->width());
+  };
+  expectDeclaredWidths();
+  AddRow(variables.results, "WEGU", "WEGULOUWEWANGO", "9999-1000-4242-7310", "COMMUNICATION SOURCEWINDOW KIT");
+  AddRow(variables.results, "WWWW", "WWWWWWWWWWWWWWW", "9999-9999-9999-9999", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+  Redisplay(0);
+  QApplication::processEvents();
+  expectDeclaredWidths();
+  EXPECT_EQ(list.textElideMode(), Qt::ElideRight);
+  const QString purch = Cell(list, 1, 3);
+  EXPECT_GT(list.fontMetrics().horizontalAdvance(purch), list.header()->sectionSize(3)) << "not cut short";
+  EXPECT_EQ(list.model()->index(1, 2).data(Qt::ToolTipRole).toString(),
+            "WWWW  WWWWWWWWWWWWWWW  9999-9999-9999-9999  WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+}
+
+// The row selected is scrolled into view, also when rows come later.
+TEST_F(ControlsTest, TheSelectedRowIsAlwaysInView) {
+  for (int i = 0; i < 9; ++i) AddRow(variables.results, "BABA", "BABASHIPA" + std::to_string(i));
+  SampleWindow results("VESKO$SKREL", variables);
+  results.Open();
+  QTreeView& list = results.Control<QTreeView>(1);
+  const auto expectInView = [&](int row) {
+    QApplication::processEvents();
+    EXPECT_EQ(list.currentIndex().row(), row);
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.currentIndex()))) << row;
+  };
+  SelectControl(1, 9);
+  expectInView(8);
+  for (int row = 10; row <= 30; ++row) {
+    AddRow(variables.results, "KIDO", "KIDOPIRXOH");
+    Redisplay(0);
+    SelectControl(1, static_cast<std::uint32_t>(row));
+    expectInView(row - 1);
   }
 }
 
@@ -110,19 +149,17 @@ TEST_F(ControlsTest, TheInfoButtonShowsTheWarningIconAndReadsAsInfo) {
 }
 
 // Alt with a control's access letter, as the user types it on the window.
-void TypeAccessLetter(SampleWindow& window, char letter) {
-  QApplication::setActiveWindow(&window.widget());
-  QWidget* target = window.widget().focusWidget() != nullptr ? window.widget().focusWidget() : &window.widget();
-  QTest::keyClick(target, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), Qt::AltModifier);
+void TypeAccessLetter(std::string_view windowId, char letter) {
+  testsupport::PressKey(windowId, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), Qt::AltModifier);
 }
 
 TEST_F(ControlsTest, AnEntryLabelsAccessLetterFocusesItsField) {
   SampleWindow creator("CREATOR$CREWIN", variables);
   creator.Open();
   SelectControl(2);
-  TypeAccessLetter(creator, 'c');
+  TypeAccessLetter("CREATOR$CREWIN", 'c');
   EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
-  TypeAccessLetter(creator, 'n');
+  TypeAccessLetter("CREATOR$CREWIN", 'n');
   EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(2));
 }
 
@@ -130,7 +167,7 @@ TEST_F(ControlsTest, AButtonsAccessLetterPressesIt) {
   SampleWindow results("VESKO$SKREL", variables);
   results.Open();
   BeginEventLoop();
-  SetIdleHook([&] { TypeAccessLetter(results, 'x'); });
+  SetIdleHook([&] { TypeAccessLetter("VESKO$SKREL", 'x'); });
   ASSERT_EQ(NextEvent(kLoopNormal), 0);
   EXPECT_EQ(AcceptedControl(), 6);
   EndEventLoop(0);

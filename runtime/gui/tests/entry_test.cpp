@@ -6,10 +6,17 @@
 #include <QTest>
 
 #include "runtime/gui/entry_validators.h"
-#include "runtime/gui/tests/sample_windows.h"
+#include "tests/support/sample_windows.h"
 
 namespace fleetscan::rt::testing {
 namespace {
+
+using testsupport::AddRow;
+using testsupport::Fill;
+using testsupport::Fixed;
+using testsupport::SampleVariables;
+using testsupport::SampleWindow;
+using WindowTest = testsupport::SampleWindowTest;
 
 QValidator::State Check(const QValidator& validator, const QString& text) {
   QString input = text;

@@ -3,10 +3,17 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "runtime/gui/tests/sample_windows.h"
+#include "tests/support/sample_windows.h"
 
 namespace fleetscan::rt::testing {
 namespace {
+
+using testsupport::AddRow;
+using testsupport::Fill;
+using testsupport::Fixed;
+using testsupport::SampleVariables;
+using testsupport::SampleWindow;
+using WindowTest = testsupport::SampleWindowTest;
 
 using EventLoopTest = WindowTest;
 
@@ -135,7 +142,9 @@ TEST_F(EventLoopTest, ProceduresWindowsAreModalAndTheFrameIsNot) {
   EXPECT_EQ(info.widget().windowModality(), Qt::ApplicationModal);
 }
 
-TEST_F(EventLoopTest, NextEventOutsideALoopIsAProgrammingError) {
+using EventLoopDeathTest = WindowTest;
+
+TEST_F(EventLoopDeathTest, NextEventOutsideALoopIsAProgrammingError) {
   EXPECT_DEATH(NextEvent(kLoopNormal), "outside an event loop");
 }
 

@@ -8,10 +8,17 @@
 #include <QWindow>
 #include <vector>
 
-#include "runtime/gui/tests/sample_windows.h"
+#include "tests/support/sample_windows.h"
 
 namespace fleetscan::rt::testing {
 namespace {
+
+using testsupport::AddRow;
+using testsupport::Fill;
+using testsupport::Fixed;
+using testsupport::SampleVariables;
+using testsupport::SampleWindow;
+using WindowTest = testsupport::SampleWindowTest;
 
 using GaugeTest = WindowTest;
 
@@ -63,7 +70,9 @@ TEST_F(GaugeTest, IsAProgressBarToAssistiveTechnology) {
   EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
 }
 
-TEST_F(GaugeTest, AnUnknownPropertyIsAProgrammingError) {
+using GaugeDeathTest = WindowTest;
+
+TEST_F(GaugeDeathTest, AnUnknownPropertyIsAProgrammingError) {
   SampleWindow creator("CREATOR$CREWIN", variables);
   creator.Open();
   EXPECT_DEATH(SetControlProperty(10, "values", 1), "control 10 .*no property \"values\"");

@@ -5,10 +5,17 @@
 #include <QTest>
 #include <QTimer>
 
-#include "runtime/gui/tests/sample_windows.h"
+#include "tests/support/sample_windows.h"
 
 namespace fleetscan::rt::testing {
 namespace {
+
+using testsupport::AddRow;
+using testsupport::Fill;
+using testsupport::Fixed;
+using testsupport::SampleVariables;
+using testsupport::SampleWindow;
+using WindowTest = testsupport::SampleWindowTest;
 
 using MessageBoxTest = WindowTest;
 

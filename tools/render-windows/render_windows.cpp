@@ -1,0 +1,107 @@
+#include "tools/render-windows/render_windows.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "runtime/gui/runtime.h"
+#include "runtime/gui/testing.h"
+#include "shell/info.h"
+#include "tests/support/sample_windows.h"
+#include "windows/app_frame.h"
+#include "windows/creator_window.h"
+#include "windows/info_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
+
+namespace fleetscan::tools {
+namespace {
+
+using testsupport::SampleVariables;
+
+void Settle(int ms) {
+  QEventLoop wait;
+  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+  wait.exec();
+}
+
+std::optional<QString> Save(const QDir& out, std::string_view windowId) {
+  Settle(50);  // the gauge shows its latest value within a frame
+  QWidget* window = rt::testing::FindWindow(windowId);
+  const QString file =
+      out.filePath(QString::fromLatin1(windowId.data(), static_cast<qsizetype>(windowId.size())) + ".png");
+  if (window == nullptr || !window->grab().save(file)) {
+    std::fprintf(stderr, "render-windows: cannot write %s\n", qPrintable(file));
+    return std::nullopt;
+  }
+  return file;
+}
+
+// Binds, opens and draws one window; `sample` sets what it shows beyond
+// its variables.
+std::optional<QString> RenderSample(const QDir& out, std::string_view windowId, SampleVariables& variables,
+                                    const std::function<void()>& sample) {
+  const rt::WindowHandle handle = testsupport::BindSample(windowId, variables);
+  rt::OpenWindow(handle);
+  sample();
+  std::optional<QString> saved = Save(out, windowId);
+  rt::ReleaseWindow(handle);
+  return saved;
+}
+
+// The info window as its procedure shows it, with the text it builds.
+std::optional<QString> RenderInfo(const QDir& out) {
+  std::optional<QString> saved;
+  rt::testing::SetIdleHook([&] {
+    saved = Save(out, windows::info_window::kId);
+    if (QWidget* window = rt::testing::FindWindow(windows::info_window::kId)) window->close();
+  });
+  shell::INFO();
+  rt::testing::SetIdleHook({});
+  return saved;
+}
+
+// Values as a user would see them: a few results, the search strings typed.
+void FillIn(SampleVariables& v) {
+  using testsupport::AddRow;
+  AddRow(v.results, "BABA", "BABASHIPA", "1234-5678-9012-3456", "UPGRADABLE DOT MATRIX MONITOR");
+  AddRow(v.results, "WEGU", "WEGULOUWEWANGO", "9999-1000-4242-7310", "COMMUNICATION SOURCEWINDOW KIT");
+  AddRow(v.results, "KIDO", "KIDOPIRXOH", "5120-8836-1009-6644", "ZEBRA QUARTZ 42");
+  v.found = 3;
+  std::strcpy(v.strings[0], "zebra");
+  std::strcpy(v.strings[1], "quartz");
+  v.records = 500;
+  testsupport::Fill(v.lastRecord, sizeof v.lastRecord, "ZEBRA QUARTZ 42");
+}
+
+}  // namespace
+
+std::vector<QString> RenderWindows(const QDir& out) {
+  SampleVariables variables;
+  FillIn(variables);
+  const struct {
+    std::string_view windowId;
+    std::function<void()> sample;
+  } shots[] = {
+      {windows::app_frame::kId, [] {}},
+      {windows::search_results::kId, [] {
+         rt::SelectControl(windows::search_results::kResultsList, 3);
+         rt::SetControlProperty(windows::search_results::kGauge, "VALUE", 40);
+       }},
+      {windows::search_parameters::kId, [] {}},
+      {windows::creator_window::kId, [] { rt::SetControlProperty(windows::creator_window::kGauge, "value", 40); }},
+  };
+  std::vector<QString> files;
+  for (const auto& shot : shots) {
+    if (auto file = RenderSample(out, shot.windowId, variables, shot.sample)) files.push_back(*file);
+  }
+  if (auto file = RenderInfo(out)) files.push_back(*file);
+  return files;
+}
+
+}  // namespace fleetscan::tools

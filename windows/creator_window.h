@@ -1,0 +1,29 @@
+// "CREATOR$CREWIN", the demo data creator: the number of records, the text
+// of the last record, the gauge of the build, "&Build" and "&Exit".
+#ifndef FLEETSCAN_WINDOWS_CREATOR_WINDOW_H_
+#define FLEETSCAN_WINDOWS_CREATOR_WINDOW_H_
+
+#include <string_view>
+
+#include "windows/definition.h"
+
+namespace fleetscan::windows::creator_window {
+
+inline constexpr std::string_view kId = "CREATOR$CREWIN";
+
+inline constexpr Equate kRecordsLabel = 1;
+inline constexpr Equate kRecordsEntry = 2;         // bound 1st: the number of records
+inline constexpr Equate kRecordsHint = 3;          // "Try 500 for starters"
+inline constexpr Equate kLastRecordLabel = 4;
+inline constexpr Equate kLastRecordTextEntry = 5;  // bound 2nd: the last record's text
+inline constexpr Equate kLastRecordHint = 6;       // "For testing the speed of Fleetscan"
+inline constexpr Equate kGaugeFrame = 7;
+inline constexpr Equate kBuildButton = 8;
+inline constexpr Equate kExitButton = 9;
+inline constexpr Equate kGauge = 10;
+
+const Definition& Window();
+
+}  // namespace fleetscan::windows::creator_window
+
+#endif  // FLEETSCAN_WINDOWS_CREATOR_WINDOW_H_
