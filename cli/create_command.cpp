@@ -38,12 +38,13 @@ constexpr const char* kCommand = "create";
 
 constexpr CommandHelp kHelp = {
     "make a demo data file of random records",
-    "fleetscan create FILE --records N --last TEXT [--seed S] [--quiet]",
+    "fleetscan create FILE --records N --last TEXT [--seed S] [--quiet] [--force]",
     R"(Makes the demo data file FILE anew with N records (at least 100) of made-up
 names, codes, numbers and product names; the last record's product field
 holds TEXT (at most 30 characters, leading blanks kept), a text you know for
 timing a search. An existing FILE stays as it was unless the new one is
-complete. Progress is shown on standard error when it is a terminal; then
+complete; a FILE that is not a demo data file is kept unless --force is
+given. Progress is shown on standard error when it is a terminal; then
 one line tells what was made, for example "DEMOFILE.DAT: 500 records,
 34.5 kB".)",
     "Exit status: 0 the file was made, 2 an error."};
@@ -144,6 +145,7 @@ struct CreateArguments {
   std::vector<std::string> operands;
   std::optional<std::string> records, last, seed;
   bool quiet = false;
+  bool force = false;
 };
 
 int RunCreate(const CreateArguments& arguments) {
@@ -180,7 +182,9 @@ int RunCreate(const CreateArguments& arguments) {
   try {
     // The file object goes before anything is reported: with it goes the
     // unfinished file of an interrupted build.
-    rt::DemoFile file(fileName);
+    rt::DemoFileOptions options;
+    options.replaceAnyRegularFile = arguments.force;
+    rt::DemoFile file(fileName, options);
     std::optional<ProgressBar> bar;
     if (!arguments.quiet && isatty(STDERR_FILENO)) bar.emplace(recordsWanted);
     failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText,
@@ -222,6 +226,9 @@ CommandAction DefineCreateCommand(CLI::App& program) {
              "the same seed makes the same file byte for byte")
       ->type_name("S");
   command.add_flag("-q,--quiet", arguments->quiet, "no progress bar and no line when done");
+  command.add_flag("--force", arguments->force,
+                   "replace FILE even when it is a regular file that\n"
+                   "is not a demo data file");
   return [arguments] { return RunCreate(*arguments); };
 }
 

@@ -8,14 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/datafile/datafile.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/whole_files.h"
 
 namespace fleetscan::procedures {
 
@@ -27,10 +26,7 @@ struct Outcome {
   std::string err;  // on a terminal: everything the command wrote
 };
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::ReadWholeFile;
 
 class CreateCommandTest : public ::testing::Test {
  protected:
@@ -167,6 +163,26 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);  // one message only
     EXPECT_TRUE(ReadWholeFile(file) == old);
   }
+}
+
+// A file that is not a demo data file is kept, with one line naming it;
+// --force replaces it.
+TEST_F(CreateCommandTest, AForeignFileIsReplacedOnlyWithForce) {
+  const std::string file = folder_.PathOf("notes.txt");
+  testsupport::WriteWholeFile(file, "my notes\n");
+  const Outcome kept = Run({file, "--records", "100", "--last", "A"});
+  EXPECT_EQ(kept.exitCode, 2);
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(std::count(kept.err.begin(), kept.err.end(), '\n'), 1) << kept.err;
+  EXPECT_NE(kept.err.find(file), std::string::npos) << kept.err;
+  EXPECT_EQ(ReadWholeFile(file), "my notes\n");
+
+  const Outcome forced = Run({file, "--records", "100", "--last", "A", "--force"});
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  rt::DemoFile demo(file);
+  rt::OpenFile(demo, rt::kReadWriteDenyWrite);
+  ASSERT_TRUE(rt::LastStatus(demo).ok()) << rt::LastStatus(demo).ToString();
+  EXPECT_EQ(rt::RecordCount(demo), 100u);
 }
 
 TEST_F(CreateCommandTest, AFailedBuildNamesTheFileAndTheReason) {
