@@ -171,7 +171,10 @@ std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& re
       if (!line || !output.WriteLine(*line)) break;
     }
   }
-  if (listing == Listing::kCount) output.WriteLine(std::to_string(matches));
+  // A count of a scan that stopped short would read as the whole answer.
+  if (listing == Listing::kCount && !session.status().failed()) {
+    output.WriteLine(std::to_string(matches));
+  }
   return matches;
 }
 

@@ -348,6 +348,55 @@ TEST_F(FleetscanTest, CountAndShowAgreeWithTheList) {
   }
 }
 
+// A read that fails, a file cut short or replaced mid-scan: the scan ends
+// with exit 2 and one line saying why, never as a complete result. The
+// fault comes at the third read (the header's is the first).
+TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
+  const std::string source = folder_->PathOf("many.source");
+  std::vector<Record> records(20000, {"EEEE", "EEE", "1000-1000-1000-1000", "EVERY RECORD"});
+  MakeDemoFile(source, records);
+  const std::string file = folder_->PathOf("many.dat"), other = folder_->PathOf("other.dat");
+  struct {
+    std::string fault;
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {"eio:3", {"-j1"}, "many.dat: read error at offset "},
+      {"eio:3", {"-j1", "--count"}, "many.dat: read error at offset "},
+      {"eio:4", {"-j4", "--count"}, ": Input/output error"},
+      {"eio:3", {"-j1", "--show"}, "many.dat: read error at offset "},
+      {"truncate:3", {"-j1"}, "many.dat: ends at offset "},
+      {"replace:3:" + other, {"-j1"}, "many.dat: replaced or removed under the scan"},
+      {"replace:3:" + other, {"-j1", "--count"}, "many.dat: replaced or removed under the scan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault + " " + c.options.back());
+    std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(files_["@data"], other, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> args = {FLEETSCAN_BINARY, "scan", file, "e"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    testsupport::ChildOptions options;
+    options.environment = testsupport::EnvironmentWithout(
+        [](std::string_view) { return false; },
+        {std::string("LD_PRELOAD=") + FLEETSCAN_READ_FAULT, "FLEETSCAN_READ_FAULT=" + c.fault,
+         // The sanitizers' runtime must come first unless told otherwise.
+         "ASAN_OPTIONS=verify_asan_link_order=0"});
+    const testsupport::ChildOutcome outcome = testsupport::RunChild(args, options);
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+    ExpectOneLine(outcome.err);
+    EXPECT_EQ(outcome.err.rfind("fleetscan scan: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    // Fewer numbers than records, and no count at all.
+    EXPECT_LT(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 20000);
+    if (c.options.back() == "--count") {
+      EXPECT_EQ(outcome.out, "");
+    }
+  }
+  // The same file without a fault: every record.
+  std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Run({"scan", file, "e", "--count"}).out, "20000\n");
+}
+
 TEST_F(FleetscanTest, StatsOnStandardError) {
   // The bytes read: the raw file's 25-byte header, then its records from
   // offset 105 in windows of 74 bytes, from the start record on.
