@@ -2,12 +2,14 @@
 // window makes it, with the same checks and texts.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "cli/status.h"
 #include "procedures/demo_build.h"
 #include "runtime/datafile/datafile.h"
+#include "runtime/datafile/format.h"
 #include "runtime/core/random.h"
 #include "runtime/core/texts.h"
 
@@ -111,6 +114,23 @@ class InterruptWatch {
   struct sigaction old_[std::size(kSignals)] {};
 };
 
+// The driver refuses a build the disk cannot hold, in bytes; asked first
+// here, the user reads the sizes as people do: "154 MB needed, 20 MB free".
+// The folder is the one the file lands in, through a link to it.
+std::optional<std::string> NoRoomFor(const std::string& fileName, std::int32_t records) {
+  std::error_code failed;
+  std::filesystem::path target = std::filesystem::weakly_canonical(fileName, failed);
+  if (failed) return std::nullopt;  // the driver says what is wrong
+  struct statvfs disk {};
+  if (statvfs(target.parent_path().c_str(), &disk) != 0) return std::nullopt;
+  const std::uint64_t free = std::uint64_t{disk.f_bavail} * disk.f_frsize;
+  const auto count = static_cast<std::uint32_t>(records);
+  const std::uint64_t needed = rt::datafile::DataFileSize(count) + rt::datafile::KeyFileSize(count);
+  if (needed <= free) return std::nullopt;
+  return fileName + ": not enough free space: " + ReadableSize(needed) + " needed, " +
+         ReadableSize(free) + " free";
+}
+
 // --records as a signed 32-bit count. Negative counts are taken: the check
 // of the count refuses them as too few, as the window does.
 std::optional<std::int32_t> ParseRecordsWanted(const std::string& text, std::string& error) {
@@ -177,6 +197,9 @@ int RunCreate(const CreateArguments& arguments) {
 
   if (seedValue) rt::SeedRandom(*seedValue);
   const std::string& fileName = arguments.operands[0];
+  if (const std::optional<std::string> noRoom = NoRoomFor(fileName, recordsWanted)) {
+    return ReportError(kCommand, *noRoom);
+  }
   std::string failure;
   InterruptWatch interrupt;
   try {

@@ -150,7 +150,8 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
   // largest count would fit, it would be built instead, for a long time.
   const std::uintmax_t largest = std::uintmax_t{2147483647} * sizeof(rt::DemRecord);
   if (std::filesystem::space(folder_.Path()).available < largest) {
-    cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, "DEMOFILE.DAT"});
+    cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, "DEMOFILE.DAT: not enough free space: "});
+    cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, " GB needed, "});  // readable sizes
   }
   for (const auto& c : cases) {
     std::vector<std::string> args = {file};
