@@ -1,16 +1,13 @@
 // fleetscan create: a demo data file of random records, as the creator
 // window makes it, with the same checks and texts.
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -22,6 +19,7 @@
 
 #include "cli/command_line.h"
 #include "cli/escape.h"
+#include "cli/interrupt_watch.h"
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
@@ -60,7 +58,7 @@ class ProgressBar {
   explicit ProgressBar(std::int32_t total) : total_(total) {}
   ~ProgressBar() {
     if (shown_ < 0) return;
-    std::fprintf(stderr, "\r%*s\r", kLength, "");
+    std::fputs(kEraser, stderr);
     std::fflush(stderr);
   }
   void Show(std::int32_t done) {
@@ -73,45 +71,15 @@ class ProgressBar {
     std::fflush(stderr);
   }
 
+  // Back to the line's start, blanks over the bar, back again.
+  static constexpr const char* kEraser = "\r                                               \r";
+
  private:
   static constexpr int kWidth = 40;
-  static constexpr int kLength = kWidth + 7;  // "[" bar "] 100%"
+  static_assert(std::char_traits<char>::length(kEraser) == 2 + kWidth + 7);  // "[" bar "] 100%"
 
   std::int32_t total_;
   int shown_ = -1;
-};
-
-// Thrown out of a build when SIGINT, SIGTERM or SIGHUP has come.
-struct Interrupted {
-  int signal;
-};
-
-// While it lives, SIGINT, SIGTERM and SIGHUP are caught instead of ending
-// the program, so that a build they stop can remove its unfinished file;
-// the build asks StopIfCaught after each record.
-class InterruptWatch {
- public:
-  InterruptWatch() {
-    caught_ = 0;
-    struct sigaction action {};
-    action.sa_handler = [](int signal) { caught_ = signal; };
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &old_[i]);
-  }
-  ~InterruptWatch() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
-  }
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-  void StopIfCaught() const {
-    if (caught_ != 0) throw Interrupted{caught_};
-  }
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  static inline volatile std::sig_atomic_t caught_ = 0;
-  struct sigaction old_[std::size(kSignals)] {};
 };
 
 // The driver refuses a build the disk cannot hold, in bytes; asked first
@@ -201,7 +169,8 @@ int RunCreate(const CreateArguments& arguments) {
     return ReportError(kCommand, *noRoom);
   }
   std::string failure;
-  InterruptWatch interrupt;
+  const bool showBar = !arguments.quiet && isatty(STDERR_FILENO);
+  InterruptWatch interrupt(fileName, showBar ? ProgressBar::kEraser : "");
   try {
     // The file object goes before anything is reported: with it goes the
     // unfinished file of an interrupted build.
@@ -209,15 +178,15 @@ int RunCreate(const CreateArguments& arguments) {
     options.replaceAnyRegularFile = arguments.force;
     rt::DemoFile file(fileName, options);
     std::optional<ProgressBar> bar;
-    if (!arguments.quiet && isatty(STDERR_FILENO)) bar.emplace(recordsWanted);
+    if (showBar) bar.emplace(recordsWanted);
     failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText,
-                                        [&bar, &interrupt](std::int32_t written) {
+                                        [&](std::int32_t written) {
                                           interrupt.StopIfCaught();
                                           if (bar) bar->Show(written);
+                                          if (written == recordsWanted) interrupt.Finishing();
                                         });
   } catch (const Interrupted& stopped) {
-    ReportError(kCommand, std::string(strsignal(stopped.signal)) + ": nothing was replaced, " +
-                              fileName + " is as it was");
+    ReportError(kCommand, interrupt.KeptLine(stopped.signal));
     return 128 + stopped.signal;
   } catch (const std::bad_alloc&) {
     return ReportError(kCommand, "out of memory: nothing was replaced, " + fileName + " is as it was");

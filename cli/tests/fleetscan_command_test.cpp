@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -376,11 +377,13 @@ TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
     std::vector<std::string> args = {FLEETSCAN_BINARY, "scan", file, "e"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     testsupport::ChildOptions options;
+    // Under AddressSanitizer its runtime must come first unless told otherwise.
+    const char* asan = std::getenv("ASAN_OPTIONS");
     options.environment = testsupport::EnvironmentWithout(
-        [](std::string_view) { return false; },
+        [](std::string_view e) { return e.starts_with("ASAN_OPTIONS="); },
         {std::string("LD_PRELOAD=") + FLEETSCAN_READ_FAULT, "FLEETSCAN_READ_FAULT=" + c.fault,
-         // The sanitizers' runtime must come first unless told otherwise.
-         "ASAN_OPTIONS=verify_asan_link_order=0"});
+         std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+             "verify_asan_link_order=0"});
     const testsupport::ChildOutcome outcome = testsupport::RunChild(args, options);
     EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
     ExpectOneLine(outcome.err);

@@ -234,6 +234,53 @@ TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
   }
 }
 
+// A signal while the file is being completed and put in place acts at once:
+// the line says whether the old file is kept or the new one, complete, is
+// already in place, and either way nothing else is left beside it.
+TEST_F(CreateCommandTest, AnInterruptWhileFinishingSaysWhatBecameOfTheFile) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
+  const std::string old = ReadWholeFile(file);
+  const auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = beside();
+  testsupport::ChildOptions options;
+  options.terminal = true;
+  bool sent = false;
+  options.onOutput = [&](pid_t child, std::string_view soFar) {
+    if (!sent && soFar.find("100%") != std::string_view::npos) {
+      kill(child, SIGTERM);
+      sent = true;
+    }
+  };
+  const testsupport::ChildOutcome outcome = testsupport::RunChild(
+      {FLEETSCAN_BINARY, "create", file, "--records", "2000000", "--last", "NEW"}, options);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << outcome.terminal;
+  const bool kept = outcome.terminal.find("nothing was replaced, " + file + " is as it was") != std::string::npos;
+  const bool replaced =
+      outcome.terminal.find(file + " was already replaced by the new file, which is complete") != std::string::npos;
+  EXPECT_NE(kept, replaced) << outcome.terminal;
+  if (kept) {
+    EXPECT_TRUE(ReadWholeFile(file) == old);
+  }
+  if (replaced) {
+    rt::DemoFile demo(file);
+    rt::OpenFile(demo, rt::kReadWriteDenyWrite);
+    ASSERT_TRUE(rt::LastStatus(demo).ok()) << rt::LastStatus(demo).ToString();
+    EXPECT_EQ(rt::RecordCount(demo), 2000000u);
+  }
+  // The old key may have gone with the old file; no temporary stays.
+  for (const std::string& name : beside()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  EXPECT_LE(beside().size(), before.size() + 1);
+}
+
 // Past a file-size limit the build fails with the system's word for it,
 // instead of the program dying by SIGXFSZ.
 TEST_F(CreateCommandTest, AFileSizeLimitIsAnErrorThatKeepsTheOldFile) {
