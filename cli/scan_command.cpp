@@ -36,7 +36,8 @@ characters. Letters match in either case (bytes that differ at most in bit
 0x20) unless --exact is given.)",
     R"("--" ends the options: a string may then begin with "-".
 
-Exit status: 0 a record matched, 1 none did, 2 an error.)"};
+Exit status: 0 a record matched, 1 none did, 2 an error, a scan that stopped
+short included (a read error, a file changed or replaced under the scan).)"};
 
 constexpr std::size_t kMaxStringLength = 30;
 constexpr std::size_t kMaxModeLength = 10;
