@@ -136,66 +136,90 @@ struct CreateArguments {
   bool force = false;
 };
 
-int RunCreate(const CreateArguments& arguments) {
-  if (arguments.operands.size() != 1 || !arguments.records || !arguments.last) {
-    return ReportUsageError(kCommand, "expects FILE, --records N and --last TEXT");
-  }
-  std::string error;
-  const std::optional<std::int32_t> count = ParseRecordsWanted(*arguments.records, error);
-  if (!count) return ReportError(kCommand, error);
-  const std::int32_t recordsWanted = *count;
-  std::optional<std::string> lastText = ArgumentToLatin1(*arguments.last, error);
-  if (!lastText) return ReportError(kCommand, error);
-  if (lastText->size() > procedures::kLastRecordTextWidth) {
-    return ReportError(kCommand, "the text of the last record has more than 30 characters");
-  }
+// A build the arguments ask for, checked as the creator window checks it.
+struct CreateRequest {
+  std::string fileName;
+  std::int32_t recordsWanted = 0;
   char lastRecordText[procedures::kLastRecordTextWidth];
-  rt::AssignString(lastRecordText, sizeof lastRecordText, lastText->data(), lastText->size());
-  std::optional<std::uint32_t> seedValue;
+  std::optional<std::uint32_t> seed;
+};
+
+// The numbers and the text of `arguments`, then the window's two checks in
+// their order. On failure, nullopt with `error` set.
+std::optional<CreateRequest> CheckRequest(const CreateArguments& arguments, std::string& error) {
+  CreateRequest request;
+  request.fileName = arguments.operands[0];
+  const std::optional<std::int32_t> count = ParseRecordsWanted(*arguments.records, error);
+  if (!count) return std::nullopt;
+  request.recordsWanted = *count;
+  const std::optional<std::string> lastText = ArgumentToLatin1(*arguments.last, error);
+  if (!lastText) return std::nullopt;
+  if (lastText->size() > procedures::kLastRecordTextWidth) {
+    error = "the text of the last record has more than 30 characters";
+    return std::nullopt;
+  }
+  rt::AssignString(request.lastRecordText, sizeof request.lastRecordText, lastText->data(),
+                   lastText->size());
   if (arguments.seed) {
-    seedValue = ParseNumber(*arguments.seed, 0, error);
-    if (!seedValue) return ReportError(kCommand, error);
+    request.seed = ParseNumber(*arguments.seed, 0, error);
+    if (!request.seed) return std::nullopt;
   }
+  if (procedures::TooFewRecords(request.recordsWanted)) {
+    error = procedures::kTooFewRecordsMessage;
+    return std::nullopt;
+  }
+  if (procedures::LastRecordTextEmpty(request.lastRecordText)) {
+    error = procedures::kNoLastRecordTextMessage;
+    return std::nullopt;
+  }
+  return request;
+}
 
-  // The same checks as the creator window, in the same order.
-  if (procedures::TooFewRecords(recordsWanted)) return ReportError(kCommand, procedures::kTooFewRecordsMessage);
-  if (procedures::LastRecordTextEmpty(lastRecordText)) {
-    return ReportError(kCommand, procedures::kNoLastRecordTextMessage);
-  }
-
-  if (seedValue) rt::SeedRandom(*seedValue);
-  const std::string& fileName = arguments.operands[0];
-  if (const std::optional<std::string> noRoom = NoRoomFor(fileName, recordsWanted)) {
-    return ReportError(kCommand, *noRoom);
-  }
+// Builds the file with a bar on a terminal, stopped cleanly by an interrupt.
+// The exit status, every failure told.
+int Build(const CreateRequest& request, bool force, bool showBar) {
+  InterruptWatch interrupt(request.fileName, showBar ? ProgressBar::kEraser : "");
   std::string failure;
-  const bool showBar = !arguments.quiet && isatty(STDERR_FILENO);
-  InterruptWatch interrupt(fileName, showBar ? ProgressBar::kEraser : "");
   try {
     // The file object goes before anything is reported: with it goes the
     // unfinished file of an interrupted build.
     rt::DemoFileOptions options;
-    options.replaceAnyRegularFile = arguments.force;
-    rt::DemoFile file(fileName, options);
+    options.replaceAnyRegularFile = force;
+    rt::DemoFile file(request.fileName, options);
     std::optional<ProgressBar> bar;
-    if (showBar) bar.emplace(recordsWanted);
-    failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText,
+    if (showBar) bar.emplace(request.recordsWanted);
+    failure = procedures::BuildDemoFile(file, request.recordsWanted, request.lastRecordText,
                                         [&](std::int32_t written) {
                                           interrupt.StopIfCaught();
                                           if (bar) bar->Show(written);
-                                          if (written == recordsWanted) interrupt.Finishing();
+                                          if (written == request.recordsWanted) interrupt.Finishing();
                                         });
   } catch (const Interrupted& stopped) {
     ReportError(kCommand, interrupt.KeptLine(stopped.signal));
     return 128 + stopped.signal;
   } catch (const std::bad_alloc&) {
-    return ReportError(kCommand, "out of memory: nothing was replaced, " + fileName + " is as it was");
+    return ReportError(kCommand,
+                       "out of memory: nothing was replaced, " + request.fileName + " is as it was");
   }
-  if (!failure.empty()) return ReportError(kCommand, failure);
-  if (arguments.quiet) return kExitSuccess;
+  return failure.empty() ? kExitSuccess : ReportError(kCommand, failure);
+}
 
+int RunCreate(const CreateArguments& arguments) {
+  if (arguments.operands.size() != 1 || !arguments.records || !arguments.last) {
+    return ReportUsageError(kCommand, "expects FILE, --records N and --last TEXT");
+  }
+  std::string error;
+  const std::optional<CreateRequest> request = CheckRequest(arguments, error);
+  if (!request) return ReportError(kCommand, error);
+  if (const std::optional<std::string> noRoom = NoRoomFor(request->fileName, request->recordsWanted)) {
+    return ReportError(kCommand, *noRoom);
+  }
+
+  if (request->seed) rt::SeedRandom(*request->seed);
+  const int status = Build(*request, arguments.force, !arguments.quiet && isatty(STDERR_FILENO));
+  if (status != kExitSuccess || arguments.quiet) return status;
   ResultOutput output(kCommand);
-  output.WriteLine(BuiltLine(fileName, recordsWanted));
+  output.WriteLine(BuiltLine(request->fileName, request->recordsWanted));
   return output.Finish(kExitSuccess);
 }
 
