@@ -1,111 +1,83 @@
-// The procedures through their windows, offscreen: a 1,000,000-record build
-// through CREATOR's window (the gauge set on every record) against
-// fleetscan create of the same count, and VESKO's first batch of nine for
-// "E" on a small and on a 10,000,000-record file, from "&OK" to the list.
-#include <QAbstractButton>
+// The procedures through their windows, offscreen, driven as a user drives
+// them: a 1,000,000-record build through CREATOR's window (the gauge set on
+// every record) against fleetscan create of the same count; VESKO's first
+// nine for "E" on a 1,000- and a 10,000,000-record file, from the call (the
+// file's open included) to the list; and the GUI thread's longest block
+// while VESKO scans a 30,000,000-record file whole for a string it lacks.
 #include <QApplication>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "bench/bench_support.h"
 #include "procedures/creator.h"
 #include "procedures/vesko.h"
 #include "runtime/gui/testing.h"
+#include "tests/support/window_driver.h"
+#include "windows/creator_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::bench {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testsupport::ScriptedUser;
+namespace creator = windows::creator_window;
+namespace parameters = windows::search_parameters;
+namespace results = windows::search_results;
 
 double SecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
-
-void TypeInto(const char* windowId, rt::Equate entry, const std::string& text) {
-  auto* field = qobject_cast<QLineEdit*>(rt::testing::FindControl(windowId, entry));
-  field->setFocus();
-  QTest::keyClicks(field, QString::fromLatin1(text.c_str()));
-}
-
-void Click(const char* windowId, rt::Equate button) {
-  QTest::mouseClick(rt::testing::FindControl(windowId, button), Qt::LeftButton);
-}
-
-// Answers every message box and notes when the last one was shown.
-class Messages {
- public:
-  Messages() {
-    rt::testing::SetMessageHook([this](QMessageBox& box) {
-      shown_ = Clock::now();
-      texts_.push_back(box.text().toStdString());
-      box.buttons().value(0)->click();
-    });
-  }
-  ~Messages() { rt::testing::SetMessageHook({}); }
-  Clock::time_point Shown() const { return shown_; }
-  const std::vector<std::string>& Texts() const { return texts_; }
-
- private:
-  Clock::time_point shown_;
-  std::vector<std::string> texts_;
-};
-
-// Runs `steps` one per wait of the procedure's loops.
-class Steps {
- public:
-  explicit Steps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
-    rt::testing::SetIdleHook([this] {
-      if (next_ < steps_.size()) steps_[next_++]();
-    });
-  }
-  ~Steps() { rt::testing::SetIdleHook({}); }
-
- private:
-  std::vector<std::function<void()>> steps_;
-  std::size_t next_ = 0;
-};
 
 bench::ScratchFolder& Folder() {
   static bench::ScratchFolder folder;
   return folder;
 }
 
+// Runs the benchmark's work in `folder` as the current folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
 void BM_CreatorWindow(benchmark::State& state) {
   const std::string records = std::to_string(state.range(0));
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(Folder().Path());
+  const InFolder in(Folder().Path());
   for (auto _ : state) {
     Folder().Empty();
-    Messages messages;
-    Clock::time_point start;
-    constexpr const char* kWindow = "CREATOR$CREWIN";
-    Steps steps({[&] {
-                   TypeInto(kWindow, 2, records);
-                   TypeInto(kWindow, 5, "ZEBRA QUARTZ 42");
-                   start = Clock::now();
-                   Click(kWindow, 8);
-                 },
-                 [&] { Click(kWindow, 9); }});
+    Clock::time_point start, shown;
+    ScriptedUser user;
+    user.OnMessage([&](const testsupport::Message&) { shown = Clock::now(); });
+    user.Type(creator::kId, creator::kRecordsEntry, records)
+        .Type(creator::kId, creator::kLastRecordTextEntry, "ZEBRA QUARTZ 42")
+        .Then([&] { start = Clock::now(); })
+        .Click(creator::kId, creator::kBuildButton)
+        .Click(creator::kId, creator::kExitButton);
     procedures::CREATOR();
-    if (messages.Texts().size() != 1 || messages.Texts()[0].find("You now created") != 0) {
+    if (user.Messages().size() != 1 || user.Messages()[0].text.find("You now created") != 0) {
       state.SkipWithError("the build did not succeed");
       break;
     }
-    state.SetIterationTime(SecondsBetween(start, messages.Shown()));
+    state.SetIterationTime(SecondsBetween(start, shown));
   }
   Folder().Empty();
-  std::filesystem::current_path(previous);
 }
 
 void BM_FleetscanCreate(benchmark::State& state) {
@@ -131,40 +103,80 @@ const bench::ScratchFolder& SearchFolder(std::int64_t records) {
   return found->second;
 }
 
-void BM_VeskoFirstBatch(benchmark::State& state) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(SearchFolder(state.range(0)).Path());
+// From the press of "&Fleetscan" (the call) to the first nine for "E" in
+// the list: the open of the file, the parameters typed at once, the scans.
+void BM_VeskoFirstNine(benchmark::State& state) {
+  const InFolder in(SearchFolder(state.range(0)).Path());
   for (auto _ : state) {
-    Messages messages;
-    Clock::time_point start, listed;
-    Steps steps({[&] {
-                   TypeInto("VESKO$SPWIN", 1, "E");
-                   start = Clock::now();
-                   Click("VESKO$SPWIN", 13);
-                 },
-                 [&] {
-                   listed = Clock::now();
-                   Click("VESKO$SKREL", 6);
-                 }});
+    Clock::time_point listed;
+    std::size_t rows = 0;
+    ScriptedUser user;
+    user.Type(parameters::kId, parameters::kString1Entry, "E")
+        .Click(parameters::kId, parameters::kOkButton)
+        .Then([&] {
+          listed = Clock::now();
+          rows = static_cast<std::size_t>(
+              testsupport::Require<QWidget>(results::kId, results::kFoundCountField).property("text").toInt());
+        })
+        .Click(results::kId, results::kExitButton);
+    const Clock::time_point start = Clock::now();
     procedures::VESKO();
-    if (!messages.Texts().empty()) {
-      state.SkipWithError(messages.Texts()[0].c_str());
+    if (!user.Messages().empty() || rows != 9) {
+      state.SkipWithError(user.Messages().empty() ? "not nine found" : user.Messages()[0].text.c_str());
       break;
     }
     state.SetIterationTime(SecondsBetween(start, listed));
   }
-  std::filesystem::current_path(previous);
+}
+
+// A whole-file scan for a string no record holds: the time from "&OK" to
+// the list, and the longest gap between two ticks of a 1 ms timer on the
+// GUI thread meanwhile (the GUI thread's longest block).
+void BM_VeskoLongScanGuiBlock(benchmark::State& state) {
+  const InFolder in(SearchFolder(state.range(0)).Path());
+  double longestGapMs = 0;
+  std::string figures;
+  for (auto _ : state) {
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      longest = std::max(longest, sinceTick.nsecsElapsed());
+      sinceTick.restart();
+    });
+    Clock::time_point start, listed;
+    ScriptedUser user;
+    user.Type(parameters::kId, parameters::kString1Entry, "QXJQXJ")
+        .Then([&] {
+          ticks.start(1);
+          sinceTick.start();
+          start = Clock::now();
+        })
+        .Click(parameters::kId, parameters::kOkButton)
+        .Then([&] {
+          listed = Clock::now();
+          longest = std::max(longest, sinceTick.nsecsElapsed());
+          ticks.stop();
+          figures = testsupport::Require<QLabel>(results::kId, results::kFiguresLine).text().toStdString();
+        })
+        .Click(results::kId, results::kExitButton);
+    procedures::VESKO();
+    state.SetIterationTime(SecondsBetween(start, listed));
+    longestGapMs = std::max(longestGapMs, longest / 1e6);
+  }
+  state.counters["longest_gui_block_ms"] = longestGapMs;
+  std::printf("figures line shown: %s\n", figures.c_str());
 }
 
 BENCHMARK(BM_CreatorWindow)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetscanCreate)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
-// A fixed number of searches: each call opens the file, which checks its
-// key whole, and that (not timed) grows with the file.
-BENCHMARK(BM_VeskoFirstBatch)->Arg(1'000)->Arg(10'000'000)->Iterations(10)->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VeskoFirstNine)->Arg(1'000)->Arg(10'000'000)->Iterations(10)->Repetitions(3)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VeskoLongScanGuiBlock)->Arg(30'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -177,9 +189,8 @@ int Main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("CREATOR window / fleetscan create, 1000000 records",
                       "BM_CreatorWindow/1000000", "BM_FleetscanCreate/1000000", "at most 1.3x");
-  reporter.PrintRatio("VESKO first batch for \"E\", 10000000 / 1000 records",
-                      "BM_VeskoFirstBatch/10000000", "BM_VeskoFirstBatch/1000",
-                      "no growth with the file");
+  reporter.PrintRatio("VESKO first nine for \"E\", open included, 10000000 / 1000 records",
+                      "BM_VeskoFirstNine/10000000", "BM_VeskoFirstNine/1000", "no growth with the file");
   benchmark::Shutdown();
   return 0;
 }

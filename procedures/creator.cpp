@@ -19,6 +19,36 @@ namespace {
 
 using namespace windows::creator_window;  // the window's control numbers
 
+constexpr std::string_view kSavingText = "Saving the file to disk";
+constexpr std::string_view kClosingText = "Closing when the build is done";
+
+// The status line during a build: saving once the gauge is full, and that
+// a close request waits for the end.
+class BuildStatus {
+ public:
+  void Saving() {
+    saving_ = true;
+    Show();
+  }
+  // Cheap: a close request is looked for once per record.
+  void LookForClose() {
+    if (!closing_ && CloseRequested()) {
+      closing_ = true;
+      Show();
+    }
+  }
+  void Clear() { SetControlText(kStatusLine, closing_ ? kClosingText : ""); }
+
+ private:
+  void Show() {
+    std::string text(saving_ ? kSavingText : "");
+    if (closing_) text = saving_ ? text + "; c" + std::string(kClosingText.substr(1)) : std::string(kClosingText);
+    SetControlText(kStatusLine, text);
+  }
+  bool saving_ = false;
+  bool closing_ = false;
+};
+
 // The build of an accepted request, inside the handling of its event: both
 // buttons stay disabled until the closing message has been shown, and only
 // "&Exit" comes back.
@@ -26,10 +56,15 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
            const char (&lastRecordText)[kLastRecordTextWidth]) {
   DisableControl(kBuildButton);
   DisableControl(kExitButton);
+  BuildStatus status;
   const std::string failure =
-      BuildDemoFile(file, recordsWanted, lastRecordText, [recordsWanted](std::int32_t r) {
+      BuildDemoFile(file, recordsWanted, lastRecordText, [recordsWanted, &status](std::int32_t r) {
+        // The key is written after the last record: said as the gauge fills.
+        if (r == recordsWanted) status.Saving();
         SetControlProperty(kGauge, "value", static_cast<double>(r) / recordsWanted * 100.0);
+        status.LookForClose();
       });
+  status.Clear();
   if (failure.empty()) {
     ShowMessage(BuiltMessage(recordsWanted), "", kIconNone);
   } else {

@@ -1,5 +1,5 @@
-// The kit's scans of one search: each Next scans on from a record to the
-// next match, on whatever thread calls it (the search runs it off the GUI
+// The kit's scans of one search: each Next gives the next match in file
+// order, on whatever thread calls it (the search runs it off the GUI
 // thread), and the totals tell how many bytes the scans of this search read
 // and how long they took, on a monotonic clock. Cancel stops a running scan
 // from any thread. No Qt.
@@ -14,38 +14,40 @@
 #include <mutex>
 #include <string>
 
+#include "searchkit/scan_session.h"
+
 namespace fleetscan::procedures {
 
 class SearchScans {
  public:
-  // The file, the four strings (none empty) and the mode text, as the kit
-  // takes them.
+  // The file, the four strings (none empty) and the mode text, as SCANFILE
+  // takes them: a mode text beginning with "A" or "a" compares folded.
   SearchScans(std::string fileName, std::array<std::string, 4> strings, std::string modeText);
   ~SearchScans();
   SearchScans(const SearchScans&) = delete;
   SearchScans& operator=(const SearchScans&) = delete;
 
-  // The number of the next record after `startRecord` that holds all four
-  // strings; 0 when there is none, the kit cannot read the file, or the
-  // scans were cancelled.
-  std::uint32_t Next(std::uint32_t startRecord);
+  // The number of the next record after the last match that holds all four
+  // strings, as SCANFILE gives it from the last match on; 0 when there is
+  // none, the kit cannot read the file, or the scans were cancelled. The
+  // file is opened at the first call.
+  std::uint32_t Next();
   // Ends a running Next soon and every later one at once. Any thread.
   void Cancel();
   bool Cancelled() const { return cancelled_.load(); }
 
-  // Totals of the scans so far; read them between scans.
-  std::uint64_t BytesRead() const { return bytes_; }
+  // Totals of the scans so far, read between scans: the bytes the kit read
+  // and the time spent inside Next.
+  std::uint64_t BytesRead() const;
   std::chrono::nanoseconds Time() const { return time_; }
 
  private:
-  struct Running;
   std::string fileName_;
   std::array<std::string, 4> strings_;
-  std::string modeText_;
+  searchkit::ScanMode mode_;
   std::atomic<bool> cancelled_{false};
-  std::mutex runningLock_;
-  std::shared_ptr<Running> running_;  // under runningLock_
-  std::uint64_t bytes_ = 0;
+  std::mutex lock_;  // guards session_ against Cancel from another thread
+  std::unique_ptr<searchkit::ScanSession> session_;
   std::chrono::nanoseconds time_{0};
 };
 

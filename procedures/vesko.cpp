@@ -120,7 +120,7 @@ void PrepareSearch(Search& s) {
 // shows 100 once the scan ran out.
 std::optional<std::uint32_t> ScanOn(Search& s) {
   std::uint32_t r = 0;
-  RunOffThread([&] { r = s.scans->Next(s.startRecord); }, results::kExitButton, [&] { s.scans->Cancel(); });
+  RunOffThread([&] { r = s.scans->Next(); }, results::kExitButton, [&] { s.scans->Cancel(); });
   if (s.scans->Cancelled()) return std::nullopt;
   s.startRecord = r;
   if (s.recordCount != 0) {

@@ -21,6 +21,9 @@ inline constexpr Equate kGaugeFrame = 7;
 inline constexpr Equate kBuildButton = 8;
 inline constexpr Equate kExitButton = 9;
 inline constexpr Equate kGauge = 10;
+// Beside the declared controls, under the gauge: what the build is doing
+// when the gauge alone cannot say (saving to disk, a close that waits).
+inline constexpr Equate kStatusLine = 11;
 
 const Definition& Window();
 

@@ -73,6 +73,10 @@ struct Control {
   std::uint16_t icon = 0;     // buttons: stock icon number, 0 none
   std::string_view message;   // toolbar buttons: shown in the status bar
   std::uint32_t lineRgb = 0;  // rectangles: line colour 0xRRGGBB
+  // For assistive technology: a name where the text does not serve (gauges,
+  // lists, fields whose labels repeat), and the field a hint describes.
+  std::string_view accessibleName;
+  Equate describes = 0;
 };
 
 struct Definition {
@@ -88,6 +92,12 @@ struct Definition {
   Box toolbar;
   std::span<const Control> toolbarButtons;
   bool statusBar = false;
+  // The keys of a dialog: Enter presses the default button (while it is
+  // enabled), Escape the escape button, or closes the window where
+  // `escapeCloses`. 0: none.
+  Equate defaultButton = 0;
+  Equate escapeButton = 0;
+  bool escapeCloses = false;
 };
 
 // The number of positions an entry picture names: 20 for "s20", 9 for

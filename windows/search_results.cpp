@@ -11,9 +11,10 @@ using V = VariableType;
 
 constexpr std::array<Control, 8> kControls{{
     {.equate = kResultsList, .kind = Kind::kList, .box = {16, 11, 249, 80}, .font = &kTimes8,
-     .variable = {V::kQueue, 0}, .format = "[20L~Code~][60L~Name~][60L~Number~][60L~Purch~]"},
+     .variable = {V::kQueue, 0}, .format = "[20L~Code~][60L~Name~][60L~Number~][60L~Purch~]",
+     .accessibleName = "Records found"},
     {.equate = kGauge, .kind = Kind::kCustom, .text = "Custom 1", .box = {20, 100, 240, 10},
-     .library = "GAUGE.VBX", .className = "Gauge"},
+     .library = "GAUGE.VBX", .className = "Gauge", .accessibleName = "Position in the file of the last record listed"},
     {.equate = kRecordsFoundLabel, .kind = Kind::kStaticText, .text = "Records Found",
      .box = {121, 116, 0, 0}, .font = &kTimes8, .names = kFoundCountField},
     {.equate = kGaugeFrame, .kind = Kind::kRectangle, .box = {16, 98, 250, 14}, .lineRgb = 0x000000},
@@ -25,7 +26,8 @@ constexpr std::array<Control, 8> kControls{{
 }};
 
 constexpr Definition kWindow{.id = kId, .title = "Fleetscan", .box = {10, 10, 279, 142},
-                             .minimizeBox = true, .controls = kControls};
+                             .minimizeBox = true, .controls = kControls,
+                             .escapeButton = kExitButton};
 
 }  // namespace
 

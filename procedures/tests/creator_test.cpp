@@ -1,6 +1,7 @@
 // CREATOR driven through its real window: typing, clicks and messages.
 #include "procedures/creator.h"
 
+#include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -86,8 +87,8 @@ TEST_P(CreatorRefusalTest, RefusesWithTheFirstFaultAndKeepsTheFile) {
   EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old);
 }
 
-const Message kTooFew{"Try at least 100 records!", "", QMessageBox::NoIcon};
-const Message kNoText{"Enter a string for the last record please.", "", QMessageBox::Information};
+const Message kTooFew{"Try at least 100 records!", "", QMessageBox::NoIcon, ""};
+const Message kNoText{"Enter a string for the last record please.", "", QMessageBox::Information, ""};
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CreatorRefusalTest,
@@ -227,4 +228,76 @@ TEST_F(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
 
 }  // namespace
 
+}  // namespace fleetscan::procedures
+
+namespace fleetscan::procedures {
+namespace {
+
+// Enter in a field builds, as "&Build"; once "&Build" is disabled Enter does
+// nothing, and Escape leaves, as "&Exit".
+TEST_F(CreatorCloseTest, EnterBuildsAndEscapeLeaves) {
+  testsupport::InScratchFolder folder;
+  ScriptedUser user;
+  user.Type(kWindow, kRecordsEntry, "100")
+      .Type(kWindow, kTextEntry, "BY ENTER")
+      .Press(kWindow, Qt::Key_Return)
+      .Then([] { testsupport::PressKey(kWindow, Qt::Key_Return); })  // "&Build" is disabled now
+      .Press(kWindow, Qt::Key_Escape);
+  CREATOR();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 100 records");
+}
+
+}  // namespace
+}  // namespace fleetscan::procedures
+
+namespace fleetscan::procedures {
+namespace {
+
+std::string StatusLine() {
+  return testsupport::Require<QLabel>(kWindow, windows::creator_window::kStatusLine).text().toStdString();
+}
+
+// The window says what the build is doing where the gauge cannot: that the
+// file is being saved once the gauge is full, and that a close request is
+// taken once the build is done.
+TEST_F(CreatorCloseTest, TheStatusLineSaysSavingAndThatTheCloseWaits) {
+  struct Case {
+    const char* name;
+    bool close;
+    const char* atHalf;
+    const char* whenFull;
+    const char* afterTheBuild;
+  };
+  const Case table[] = {
+      {"NoClose", false, "", "Saving the file to disk", ""},
+      {"CloseAtHalf", true, "Closing when the build is done",
+       "Saving the file to disk; closing when the build is done", "Closing when the build is done"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    testsupport::InScratchFolder folder;
+    std::string atHalf = "unseen", whenFull = "unseen", afterTheBuild = "unseen";
+    ScriptedUser user;
+    user.OnProperty([&](const testsupport::PropertySet& set) {
+      if (set.value == 50.0) {
+        if (c.close) testsupport::CloseAsUser(kWindow);
+      } else if (set.value == 51.0) {
+        atHalf = StatusLine();
+      } else if (set.value == 100.0) {
+        whenFull = StatusLine();
+      }
+    });
+    user.OnMessage([&](const testsupport::Message&) { afterTheBuild = StatusLine(); });
+    user.Type(kWindow, kRecordsEntry, "1000").Type(kWindow, kTextEntry, "TEXT").Click(kWindow, kBuild);
+    if (!c.close) user.Click(kWindow, kExit);
+    CREATOR();
+    EXPECT_EQ(atHalf, c.atHalf);
+    EXPECT_EQ(whenFull, c.whenFull);
+    EXPECT_EQ(afterTheBuild, c.afterTheBuild);
+    ASSERT_EQ(user.Messages().size(), 1u);
+  }
+}
+
+}  // namespace
 }  // namespace fleetscan::procedures

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/texts.h"
-#include "runtime/datafile/datafile.h"
-#include "searchkit/scanfile.h"
+#include "tests/support/demo_files.h"
 #include "tests/support/temporary_folder.h"
 
 namespace fleetscan::procedures {
@@ -18,21 +16,14 @@ namespace {
 // A demo data file of `records` records; those in `hits` hold "HIT".
 std::string MakeFile(const testsupport::TemporaryFolder& folder, std::uint32_t records,
                      const std::set<std::uint32_t>& hits) {
-  const std::string name = folder.PathOf("DEMOFILE.DAT");
-  rt::DemoFile file(name.c_str());
-  rt::CreateFile(file);
-  rt::OpenFile(file, rt::kReadWriteDenyWrite);
-  EXPECT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+  std::vector<rt::DemRecord> all;
   for (std::uint32_t k = 1; k <= records; ++k) {
-    const std::string purch = hits.contains(k) ? "HIT " + std::to_string(k) : "ZZZZ";
-    rt::AssignString(file.DEM.CODE, 4, "ZZZZ", 4);
-    rt::AssignString(file.DEM.NAME, 15, "ZZZZ", 4);
-    rt::AssignString(file.DEM.NUMBER, 20, "1111-2222-3333-4444", 19);
-    rt::AssignString(file.DEM.PURCH, 30, purch.data(), purch.size());
-    rt::AddRecord(file);
+    all.push_back(testsupport::MakeDemRecord(
+        {"ZZZZ", "ZZZZ", "1111-2222-3333-4444", hits.contains(k) ? "HIT " + std::to_string(k) : "ZZZZ"}));
   }
-  rt::FinishFile(file);
-  rt::CloseFile(file);
+  const std::string name = folder.PathOf("DEMOFILE.DAT");
+  const rt::Status written = testsupport::WriteDemoFile(name, all);
+  EXPECT_TRUE(written.ok()) << written.message();
   return name;
 }
 
@@ -41,13 +32,13 @@ TEST(SearchScansTest, FindsWhatTheKitFindsInTheSameOrderAndCountsWhatItRead) {
   const std::string file = MakeFile(folder, 5000, {3, 4, 999, 5000});
   SearchScans scans(file, {"hit", "hit", "hit", "hit"}, "All");
   std::vector<std::uint32_t> found;
-  for (std::uint32_t r = scans.Next(0); r != 0; r = scans.Next(r)) found.push_back(r);
+  for (std::uint32_t r = scans.Next(); r != 0; r = scans.Next()) found.push_back(r);
   EXPECT_EQ(found, (std::vector<std::uint32_t>{3, 4, 999, 5000}));
-  // The last scan ran to the end: every record's bytes were read at least
-  // once, and nothing beyond the file more than once.
+  // The last scan ran to the end: every record was read, once (the header
+  // is read apart).
   const std::uint64_t size = std::filesystem::file_size(file);
   EXPECT_GE(scans.BytesRead(), 5000u * 69u);
-  EXPECT_LE(scans.BytesRead(), 5 * size);
+  EXPECT_LE(scans.BytesRead(), size + 512);
   EXPECT_GT(scans.Time().count(), 0);
   EXPECT_FALSE(scans.Cancelled());
 }
@@ -56,20 +47,23 @@ TEST(SearchScansTest, AfterACancelNothingMoreIsScanned) {
   const testsupport::TemporaryFolder folder("fleetscan-scans");
   const std::string file = MakeFile(folder, 100, {10, 20});
   SearchScans scans(file, {"HIT", "HIT", "HIT", "HIT"}, "All");
-  EXPECT_EQ(scans.Next(0), 10u);
+  EXPECT_EQ(scans.Next(), 10u);
   const std::uint64_t bytes = scans.BytesRead();
   scans.Cancel();
   EXPECT_TRUE(scans.Cancelled());
-  EXPECT_EQ(scans.Next(10), 0u);
+  EXPECT_EQ(scans.Next(), 0u);
   EXPECT_EQ(scans.BytesRead(), bytes);
-  // The kit is free for the next search.
-  EXPECT_EQ(searchkit::SCANFILE(file.c_str(), "HIT", "HIT", "HIT", "HIT", "All", 10), 20u);
+  // A cancel before the first scan: nothing is opened or read.
+  SearchScans other(file, {"HIT", "HIT", "HIT", "HIT"}, "All");
+  other.Cancel();
+  EXPECT_EQ(other.Next(), 0u);
+  EXPECT_EQ(other.BytesRead(), 0u);
 }
 
 TEST(SearchScansTest, AMissingFileEndsTheMatches) {
   const testsupport::TemporaryFolder folder("fleetscan-scans");
   SearchScans scans(folder.PathOf("NONE.DAT"), {"E", "E", "E", "E"}, "All");
-  EXPECT_EQ(scans.Next(0), 0u);
+  EXPECT_EQ(scans.Next(), 0u);
 }
 
 }  // namespace

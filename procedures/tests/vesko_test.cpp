@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTreeView>
 #include <QStatusBar>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
+#include "tests/support/demo_files.h"
 #include "tests/support/in_scratch_folder.h"
 #include "tests/support/sample_windows.h"
 #include "tests/support/window_driver.h"
@@ -52,29 +54,16 @@ constexpr rt::Equate kOk = windows::search_parameters::kOkButton;
 constexpr rt::Equate kCancel = windows::search_parameters::kCancelButton;
 
 const testsupport::Message kNoFile{"You have to create a DemoFile first (Choose Create)", "",
-                                   QMessageBox::Information};
-
-void Assign(char* field, std::size_t width, const std::string& text) {
-  rt::AssignString(field, width, text.data(), text.size());
-}
+                                   QMessageBox::Information, ""};
 
 // "DEMOFILE.DAT" with one record per text, the text in DEM.PURCH.
 void MakeFile(const std::vector<std::string>& purch) {
-  rt::DemoFile file("DEMOFILE.DAT");
-  rt::CreateFile(file);
-  rt::OpenFile(file, rt::kReadWriteDenyWrite);
-  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
-  rt::DemRecord& DEM = file.DEM;
+  std::vector<rt::DemRecord> records;
   for (std::size_t k = 1; k <= purch.size(); ++k) {
-    Assign(DEM.CODE, sizeof DEM.CODE, "ZZZZ");
-    Assign(DEM.NAME, sizeof DEM.NAME, "ZZZZ" + std::to_string(k));
-    Assign(DEM.NUMBER, sizeof DEM.NUMBER, "1111-2222-3333-4444");
-    Assign(DEM.PURCH, sizeof DEM.PURCH, purch[k - 1]);
-    rt::AddRecord(file);
+    records.push_back(testsupport::MakeDemRecord({"ZZZZ", "ZZZZ" + std::to_string(k), "1111-2222-3333-4444", purch[k - 1]}));
   }
-  rt::FinishFile(file);
-  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
-  rt::CloseFile(file);
+  const rt::Status written = testsupport::WriteDemoFile("DEMOFILE.DAT", records);
+  ASSERT_TRUE(written.ok()) << written.message();
 }
 
 // A file of `records` records in which only the records `hits` (1-based)
@@ -366,12 +355,13 @@ bool IsFiguresLine(const std::string& line) {
   return std::regex_match(line, kLine);
 }
 
-// The text the frame's status bar shows at rest.
+// The text the frame's status bar shows at rest, if it shows it.
 std::string FrameStatus() {
   auto* bar = testsupport::RequireWindow(windows::app_frame::kId).findChild<QStatusBar*>();
   if (bar == nullptr) return "no status bar";
   const QLabel* resting = bar->findChild<QLabel*>();
-  return resting == nullptr ? "nothing" : resting->text().toStdString();
+  if (resting == nullptr) return "nothing";
+  return resting->isVisible() ? resting->text().toStdString() : "covered by \"" + bar->currentMessage().toStdString() + "\"";
 }
 
 TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
@@ -396,7 +386,9 @@ TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
       .Click(kResults, kExit);
   VESKO();
   EXPECT_FALSE(afterSearch.empty());
-  // The frame shows the last line once the results window is gone.
+  // The frame shows the last line once the results window is gone, also
+  // when a toolbar button gets the focus back.
+  QTest::qWait(20);
   EXPECT_EQ(FrameStatus(), afterPress);
 }
 
@@ -441,6 +433,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopCase{"ExitDuringTheFirstScan", 1, false}, StopCase{"CloseDuringTheFirstBatch", 4, true},
                       StopCase{"ExitDuringANextItem", 10, false}, StopCase{"CloseDuringANextItem", 10, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fleetscan::procedures
+
+namespace fleetscan::procedures {
+namespace {
+
+// Enter in a field searches, as "&OK"; Escape leaves the results, as
+// "  E&xit  ".
+TEST_F(VeskoTest, EnterSearchesAndEscapeLeaves) {
+  MakeFile(20, {4, 6});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT")
+      .Press(kParameters, Qt::Key_Return)
+      .Then([] { ExpectListed({4, 6}); })
+      .Press(kResults, Qt::Key_Escape);
+  VESKO();
+  EXPECT_EQ(rt::testing::FindWindow(kResults), nullptr);
+}
+
+// Escape in the parameters window is "&Cancel": nothing is scanned.
+TEST_F(VeskoTest, EscapeCancelsTheParameters) {
+  MakeFile(20, {4, 6});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT").Press(kParameters, Qt::Key_Escape);
+  VESKO();
+  EXPECT_TRUE(user.Properties().empty());
+}
 
 }  // namespace
 }  // namespace fleetscan::procedures

@@ -1,7 +1,10 @@
 #include "runtime/gui/bound_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
@@ -31,16 +34,35 @@ void BoundWindow::Redisplay(Equate control) {
 
 void BoundWindow::AddControl(Equate equate, QWidget* widget) {
   controls_[equate] = widget;
-  // Toolbar buttons show their message in the status bar while focused too.
-  if (statusBar_ != nullptr && !widget->statusTip().isEmpty()) widget->installEventFilter(this);
 }
 
 void BoundWindow::SetStatusBar(QStatusBar* bar) {
   statusBar_ = bar;
+  // A toolbar button's message shows while the focus is on it, when it came
+  // there from another control of this window: a focus given back as the
+  // window becomes active again leaves the resting text (the last search)
+  // in view.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    const auto hasMessage = [this](const QWidget* widget) {
+      return widget != nullptr && widget->window() == this && !widget->statusTip().isEmpty();
+    };
+    if (hasMessage(now) && old != nullptr && old->window() == this) {
+      ShowButtonMessage(now->statusTip());
+    } else if (hasMessage(old)) {
+      ShowButtonMessage({});
+    }
+  });
   // A normal widget of the bar: a button's message covers it while shown.
   restingStatus_ = new QLabel(bar);
   restingStatus_->setTextFormat(Qt::PlainText);
   bar->addWidget(restingStatus_, 1);
+}
+
+void BoundWindow::ShowButtonMessage(const QString& message) {
+  statusBar_->showMessage(message);
+  // Hidden and shown here, not by the bar: the bar leaves it up when a
+  // message comes before the window is shown.
+  restingStatus_->setVisible(message.isEmpty());
 }
 
 void BoundWindow::SetRestingStatus(const QString& text) {
@@ -56,21 +78,37 @@ void BoundWindow::closeEvent(QCloseEvent* event) {
   emit CloseRequested();
 }
 
+void BoundWindow::keyPressEvent(QKeyEvent* event) {
+  const auto press = [this](Equate equate) {
+    auto* button = qobject_cast<QPushButton*>(Control(equate));
+    if (button == nullptr || !button->isEnabled() || !button->isVisible()) return false;
+    button->click();
+    return true;
+  };
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  switch (plain ? event->key() : 0) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+      if (definition_.defaultButton != 0 && press(definition_.defaultButton)) return;
+      break;
+    case Qt::Key_Escape:
+      if (definition_.escapeButton != 0 && press(definition_.escapeButton)) return;
+      if (definition_.escapeCloses) {
+        close();
+        return;
+      }
+      break;
+    default: break;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 bool BoundWindow::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip && statusBar_ != nullptr) {
-    statusBar_->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+    ShowButtonMessage(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
   return QWidget::event(event);
-}
-
-bool BoundWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    statusBar_->showMessage(static_cast<QWidget*>(watched)->statusTip());
-  } else if (event->type() == QEvent::FocusOut) {
-    statusBar_->clearMessage();
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace fleetscan::rt

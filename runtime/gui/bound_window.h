@@ -45,10 +45,15 @@ class BoundWindow : public QWidget {
  protected:
   // The close button asks; the procedure's loop decides and closes.
   void closeEvent(QCloseEvent* event) override;
+  // Enter and Escape, as a dialog takes them, when the focused control
+  // leaves them.
+  void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A button's message in the status bar, or none: then the resting text.
+  void ShowButtonMessage(const QString& message);
+
   const windows::Definition& definition_;
   DialogUnits units_;
   std::map<Equate, QWidget*> controls_;

@@ -39,6 +39,8 @@ class EventLoops {
   void Press(WindowHandle window, Equate control);
   // The user asked to close `window`.
   void RequestClose(WindowHandle window);
+  // Whether a close of `window` is asked for and not yet taken.
+  bool CloseRequested(WindowHandle window) const { return closeRequests_.contains(window); }
   // `window` was hidden: its loops are over and its close request is done.
   void Closed(WindowHandle window);
   // `window` is gone: so are its loops.

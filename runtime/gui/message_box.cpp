@@ -1,5 +1,6 @@
 // ShowMessage: a modal message box with one button.
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -7,14 +8,27 @@
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/runtime_state.h"
 #include "runtime/gui/stock_icons.h"
+#include "runtime/gui/testing.h"
 
 namespace fleetscan::rt {
+namespace {
+
+constexpr const char* kCaptionProperty = "fleetscanCaption";
+
+}  // namespace
+
+std::string testing::MessageCaption(const QMessageBox& box) {
+  return box.property(kCaptionProperty).toString().toStdString();
+}
 
 void ShowMessage(std::string_view message, std::string_view caption, std::string_view iconText) {
   RuntimeState& state = State();
   state.pacer.Settle();
   QWidget* parent = state.openOrder.empty() ? nullptr : &state.Current();
-  QMessageBox box(QMessageBox::NoIcon, FromLatin1(caption), FromLatin1(message), QMessageBox::Ok, parent);
+  // An empty caption shows the program's name, as the desktop knows it.
+  const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : FromLatin1(caption);
+  QMessageBox box(QMessageBox::NoIcon, title, FromLatin1(message), QMessageBox::Ok, parent);
+  box.setProperty(kCaptionProperty, FromLatin1(caption));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   if (const auto stock = StockIconOf(iconText)) {

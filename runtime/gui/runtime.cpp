@@ -163,6 +163,8 @@ int NextEvent(int loopAction) {
   return State().loops.Next(loopAction) ? 0 : 1;
 }
 
+bool CloseRequested() { return State().loops.CloseRequested(State().CurrentHandle()); }
+
 void EndEventLoop(int) {
   State().pacer.Settle();
   CloseWindow(State().loops.End());
@@ -214,15 +216,16 @@ void SetControlProperty(Equate control, std::string_view name, double value) {
 }
 
 void SetControlText(Equate control, std::string_view text) {
-  RuntimeState& state = State();
-  state.pacer.Settle();
-  BoundWindow& window = state.Current();
+  // Part of long work, as a gauge's value: the window stays held.
+  BoundWindow& window = State().Current();
   auto* label = qobject_cast<QLabel*>(&ControlOf(window, control));
   if (label == nullptr) {
     ProgrammingError("control " + std::to_string(control) + " of window \"" +
                      std::string(window.Definition().id) + "\" shows no text of its own");
   }
   label->setText(FromLatin1(text));
+  // Shown now: long work may follow that leaves no time for painting.
+  label->repaint();
 }
 
 void ShowFrameStatus(std::string_view text) {

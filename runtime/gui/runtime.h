@@ -70,6 +70,9 @@ Equate AcceptedControl();  // the control of an accepted event, else 0
 // nonzero when the loop is over (after kLoopLeave, or when the user closed
 // the window).
 int NextEvent(int loopAction);
+// Whether the user has asked to close the current window while its loop
+// has not yet taken the request, as during long work.
+bool CloseRequested();
 // Ends the loop and closes its window.
 void EndEventLoop(int code);
 

@@ -4,6 +4,7 @@
 #define FLEETSCAN_RUNTIME_GUI_TESTING_H_
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "runtime/gui/runtime.h"
@@ -25,6 +26,10 @@ void SetIdleHook(std::function<void()> hook);
 // Called with each message box once it is shown; the hook reads it and
 // closes it. Pass {} to remove.
 void SetMessageHook(std::function<void(QMessageBox&)> hook);
+
+// The caption the program handed to ShowMessage for this box; its title
+// bar shows the program's name in place of an empty one.
+std::string MessageCaption(const QMessageBox& box);
 
 // Called with every property value set on a control, before it is shown.
 void SetPropertyHook(std::function<void(std::string_view windowId, Equate control,

@@ -1,5 +1,7 @@
 #include "runtime/gui/window_builder.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +42,23 @@ struct Piece {
 
 QString Text(const Control& control) { return FromLatin1(control.text); }
 
+// A bound window reads as a frame (the program's main window) or a dialog,
+// not as a plain pane.
+QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
+  auto* window = qobject_cast<BoundWindow*>(object);
+  if (window == nullptr) return nullptr;
+  const bool frame = window->Definition().bindKind == windows::BindKind::kFrame;
+  return new QAccessibleWidget(window, frame ? QAccessible::Window : QAccessible::Dialog);
+}
+
+void InstallAccessibleWindows() {
+  static const bool installed = [] {
+    QAccessible::installFactory(AccessibleWindow);
+    return true;
+  }();
+  (void)installed;
+}
+
 QSize ButtonNeed(const QPushButton& button) {
   const QStyle* style = button.style();
   const int margins = style->pixelMetric(QStyle::PM_ButtonMargin) +
@@ -72,7 +91,8 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
     }
     case Kind::kButton: {
       auto* button = new QPushButton(Text(control), &parent);
-      button->setAutoDefault(false);
+      // Enter on a focused button presses it.
+      button->setAutoDefault(true);
       if (control.icon != 0) {
         button->setIcon(StockIcon(control.icon));
         button->setText({});
@@ -265,6 +285,33 @@ class WindowBuilder {
     }
   }
 
+  // The default button is drawn as such.
+  void MarkDefaultButton() {
+    if (auto* button = qobject_cast<QPushButton*>(window_->Control(definition_.defaultButton))) {
+      button->setDefault(true);
+    }
+  }
+
+  // What assistive technology reads: the window as a frame or a dialog,
+  // button names without their padding, the declared names, and each hint
+  // as the description of the field it belongs to.
+  void NameForAssistiveTechnology() {
+    InstallAccessibleWindows();
+    for (const Piece& piece : pieces_) {
+      const Control& c = *piece.control;
+      if (!c.accessibleName.empty()) {
+        piece.widget->setAccessibleName(FromLatin1(c.accessibleName));
+      } else if (c.kind == Kind::kButton && c.icon == 0) {
+        piece.widget->setAccessibleName(Text(c).remove(u'&').trimmed());
+      }
+      if (c.describes != 0) {
+        QWidget* field = window_->Control(c.describes);
+        const QString before = field->accessibleDescription();
+        field->setAccessibleDescription(before.isEmpty() ? Text(c) : before + u' ' + Text(c));
+      }
+    }
+  }
+
   // Each label's access letter focuses the field it names.
   void SetBuddies() {
     for (const Piece& piece : pieces_) {
@@ -327,7 +374,9 @@ std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition, std::span
   builder.AddStatusBar();
   builder.AddToolbar();
   builder.PlacePieces();
+  builder.MarkDefaultButton();
   builder.SetBuddies();
+  builder.NameForAssistiveTechnology();
   builder.Bind(variables);
   builder.SetTabOrder();
   return builder.Take();

@@ -33,7 +33,10 @@ void WorkPacer::Step(QWidget& window) {
     focus_ = window.focusWidget();
     window.setEnabled(false);
   }
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Everything, input included: the held window drops what the user does
+  // to it at once, and a close request is seen while the work goes on (Qt
+  // counts a close among the input it would otherwise defer).
+  QCoreApplication::processEvents();
   sinceEvents_.start();
 }
 

@@ -1,9 +1,10 @@
 // Long work inside one pass of a loop, such as building the data file, sets
 // its gauge again and again without returning to the loop. At those moments
-// the pacer lets Qt paint and handle other non-input events, at most about
-// 60 times a second; input meanwhile is deferred by Qt. The window is held
-// disabled from the first such step until the work is over and the deferred
-// input has drained, so that a click made during the work never fires later.
+// the pacer lets Qt paint and handle events, at most about 60 times a
+// second. The window is held disabled from the first such step until the
+// work is over and pending input has drained, so that a click made during
+// the work is dropped and never fires later; a close request is taken by
+// the window's loop, which ends at its next pass.
 #ifndef FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
 #define FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
 

@@ -64,7 +64,8 @@ bool HasFocus(std::string_view windowId, rt::Equate control) {
 ScriptedUser::ScriptedUser(MessageBoxes messageBoxes) : messageBoxes_(messageBoxes) {
   rt::testing::SetIdleHook([this] { Idle(); });
   if (messageBoxes_ == MessageBoxes::kAnswered) rt::testing::SetMessageHook([this](QMessageBox& box) {
-    messages_.push_back({box.text().toStdString(), box.windowTitle().toStdString(), box.icon()});
+    messages_.push_back({box.text().toStdString(), rt::testing::MessageCaption(box), box.icon(),
+                         box.windowTitle().toStdString()});
     if (onMessage_) Guarded([&] { onMessage_(messages_.back()); });
     QAbstractButton* button = box.buttons().value(0);
     if (button == nullptr) {

@@ -61,8 +61,9 @@ bool HasFocus(std::string_view windowId, rt::Equate control);
 
 struct Message {
   std::string text;
-  std::string caption;
+  std::string caption;  // as the program passed it
   QMessageBox::Icon icon;
+  std::string title;    // as the title bar shows it
 };
 
 struct PropertySet {

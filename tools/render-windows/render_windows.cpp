@@ -3,12 +3,14 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
 
+#include "procedures/scan_figures.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/testing.h"
 #include "shell/info.h"
@@ -92,6 +94,9 @@ std::vector<QString> RenderWindows(const QDir& out) {
       {windows::search_results::kId, [] {
          rt::SelectControl(windows::search_results::kResultsList, 3);
          rt::SetControlProperty(windows::search_results::kGauge, "VALUE", 40);
+         // A search of 2,000,000 records, as the kit timed it here.
+         rt::SetControlText(windows::search_results::kFiguresLine,
+                            procedures::FiguresLine(138'000'000, std::chrono::microseconds(25'716)));
        }},
       {windows::search_parameters::kId, [] {}},
       {windows::creator_window::kId, [] { rt::SetControlProperty(windows::creator_window::kGauge, "value", 40); }},

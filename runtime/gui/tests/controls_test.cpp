@@ -8,12 +8,18 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
+#include <gtest/gtest-spi.h>
 
 #include "runtime/gui/bound_window.h"
 #include "tests/support/sample_windows.h"
 #include "windows/arrangement.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
+#include "windows/info_window.h"
+#include "windows/app_frame.h"
+#include "windows/creator_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::rt::testing {
 namespace {
@@ -34,9 +40,9 @@ QString Cell(const QTreeView& list, int row, int column) {
 TEST_F(ControlsTest, TheListShowsTheQueueWhenRedisplayedAndKeepsItsSelection) {
   AddRow(variables.results, "BABA", "BABASHIPA");
   AddRow(variables.results, "WEGU", "WEGULOUWEWANGO");
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
-  QTreeView& list = results.Control<QTreeView>(1);
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
   ASSERT_EQ(list.model()->rowCount(), 2);
   EXPECT_EQ(Cell(list, 0, 0), "BABA");
   EXPECT_EQ(Cell(list, 1, 1), "WEGULOUWEWANGO");
@@ -63,9 +69,9 @@ TEST_F(ControlsTest, TheListShowsTheQueueWhenRedisplayedAndKeepsItsSelection) {
 // The columns keep their declared widths however long what they show, with
 // no horizontal scroll bar; a text cut short is whole in the row's tooltip.
 TEST_F(ControlsTest, ColumnsKeepTheirDeclaredWidthsAndLongTextsAreElided) {
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
-  QTreeView& list = results.Control<QTreeView>(1);
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
   const DialogUnits& units = static_cast<BoundWindow&>(results.widget()).Units();
   const int format[] = {20, 60, 60, 60};
   const auto expectDeclaredWidths = [&] {
@@ -89,9 +95,9 @@ TEST_F(ControlsTest, ColumnsKeepTheirDeclaredWidthsAndLongTextsAreElided) {
 // The row selected is scrolled into view, also when rows come later.
 TEST_F(ControlsTest, TheSelectedRowIsAlwaysInView) {
   for (int i = 0; i < 9; ++i) AddRow(variables.results, "BABA", "BABASHIPA" + std::to_string(i));
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
-  QTreeView& list = results.Control<QTreeView>(1);
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
   const auto expectInView = [&](int row) {
     QApplication::processEvents();
     EXPECT_EQ(list.currentIndex().row(), row);
@@ -108,44 +114,46 @@ TEST_F(ControlsTest, TheSelectedRowIsAlwaysInView) {
 }
 
 TEST_F(ControlsTest, DisabledButtonsCannotBePressed) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   DisableControl(8);
-  EXPECT_FALSE(creator.Control(8).isEnabled());
+  EXPECT_FALSE(creator.Control(windows::creator_window::kBuildButton).isEnabled());
   EnableControl(8);
-  EXPECT_TRUE(creator.Control(8).isEnabled());
+  EXPECT_TRUE(creator.Control(windows::creator_window::kBuildButton).isEnabled());
 }
 
 TEST_F(ControlsTest, SelectControlGivesTheFocus) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   SelectControl(5);
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kLastRecordTextEntry));
   SelectControl(2);
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(2));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kRecordsEntry));
 }
 
 TEST_F(ControlsTest, ToolbarButtonsShowTheirMessageWhenPointedAtOrFocused) {
-  SampleWindow frame("$APPWIN", variables);
+  SampleWindow frame(windows::app_frame::kId, variables);
   frame.Open();
   QStatusBar* bar = frame.widget().findChild<QStatusBar*>();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.widget()));
-  QWidget& fleetscan = frame.Control(-2);
-  fleetscan.setFocus();
+  // Tabbed to, as the user moves the focus.
+  frame.Control(windows::app_frame::kCreateButton).setFocus(Qt::OtherFocusReason);
+  testsupport::PressKey("$APPWIN", Qt::Key_Tab);
+  ASSERT_EQ(frame.widget().focusWidget(), &frame.Control(windows::app_frame::kFleetscanButton));
   EXPECT_EQ(bar->currentMessage(), "Do Speed Test");
-  QWidget& info = frame.Control(-3);
+  QWidget& info = frame.Control(windows::app_frame::kInfoButton);
   QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), info.mapToGlobal(QPointF(1, 1)));
   QApplication::sendEvent(&info, &enter);
   EXPECT_EQ(bar->currentMessage(), "Info");
 }
 
 TEST_F(ControlsTest, TheInfoButtonShowsTheWarningIconAndReadsAsInfo) {
-  SampleWindow frame("$APPWIN", variables);
-  QPushButton& info = frame.Control<QPushButton>(-3);
+  SampleWindow frame(windows::app_frame::kId, variables);
+  QPushButton& info = frame.Control<QPushButton>(windows::app_frame::kInfoButton);
   EXPECT_FALSE(info.icon().isNull());
   EXPECT_EQ(info.accessibleName(), "Info");
-  EXPECT_EQ(frame.Control<QPushButton>(-1).text(), "&Create");
+  EXPECT_EQ(frame.Control<QPushButton>(windows::app_frame::kCreateButton).text(), "&Create");
 }
 
 // Alt with a control's access letter, as the user types it on the window.
@@ -154,17 +162,17 @@ void TypeAccessLetter(std::string_view windowId, char letter) {
 }
 
 TEST_F(ControlsTest, AnEntryLabelsAccessLetterFocusesItsField) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   SelectControl(2);
   TypeAccessLetter("CREATOR$CREWIN", 'c');
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kLastRecordTextEntry));
   TypeAccessLetter("CREATOR$CREWIN", 'n');
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(2));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kRecordsEntry));
 }
 
 TEST_F(ControlsTest, AButtonsAccessLetterPressesIt) {
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
   BeginEventLoop();
   SetIdleHook([&] { TypeAccessLetter("VESKO$SKREL", 'x'); });
@@ -174,9 +182,9 @@ TEST_F(ControlsTest, AButtonsAccessLetterPressesIt) {
 }
 
 TEST_F(ControlsTest, FocusMovesAlongTheRows) {
-  SampleWindow parameters("VESKO$SPWIN", variables);
+  SampleWindow parameters(windows::search_parameters::kId, variables);
   parameters.Open();
-  QWidget* at = &parameters.Control(1);
+  QWidget* at = &parameters.Control(windows::search_parameters::kString1Entry);
   for (Equate e : {4, 5, 8, 13, 14}) {
     at = at->nextInFocusChain();
     while (at->focusPolicy() == Qt::NoFocus) at = at->nextInFocusChain();
@@ -214,4 +222,132 @@ TEST_F(ControlsTest, WindowsKeepTheirProportionsAndCutNoText) {
 
 }  // namespace
 
+}  // namespace fleetscan::rt::testing
+
+namespace fleetscan::rt::testing {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  std::string_view windowId;
+  Equate focus;     // the control that has the focus, 0 for none
+  Qt::Key key;
+  Equate accepted;  // the button the key presses; 0: the window is closed
+};
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class DialogKeyTest : public testsupport::SampleWindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Enter presses the window's default button, or the focused button; Escape
+// the window's cancelling button, or closes the info window.
+TEST_P(DialogKeyTest, PressesTheButtonOrClosesTheWindow) {
+  const KeyCase& c = GetParam();
+  SampleWindow window(c.windowId, variables);
+  window.Open();
+  if (c.focus != 0) SelectControl(c.focus);
+  BeginEventLoop();
+  SetIdleHook([&] { testsupport::PressKey(c.windowId, c.key); });
+  const int over = NextEvent(kLoopNormal);
+  SetIdleHook({});
+  if (c.accepted == 0) {
+    EXPECT_NE(over, 0) << "the window was not closed";
+  } else {
+    ASSERT_EQ(over, 0);
+    EXPECT_EQ(AcceptedControl(), c.accepted);
+  }
+  EndEventLoop(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialogKeyTest,
+    ::testing::Values(KeyCase{"ParametersEnterInAField", "VESKO$SPWIN", 4, Qt::Key_Return, 13},
+                      KeyCase{"ParametersKeypadEnter", "VESKO$SPWIN", 1, Qt::Key_Enter, 13},
+                      KeyCase{"ParametersEnterOnCancel", "VESKO$SPWIN", 14, Qt::Key_Return, 14},
+                      KeyCase{"ParametersEscape", "VESKO$SPWIN", 5, Qt::Key_Escape, 14},
+                      KeyCase{"ResultsEscape", "VESKO$SKREL", 1, Qt::Key_Escape, 6},
+                      KeyCase{"ResultsEnterOnNextItem", "VESKO$SKREL", 5, Qt::Key_Return, 5},
+                      KeyCase{"CreatorEnterInAField", "CREATOR$CREWIN", 2, Qt::Key_Return, 8},
+                      KeyCase{"CreatorEnterOnExit", "CREATOR$CREWIN", 9, Qt::Key_Return, 9},
+                      KeyCase{"CreatorEscape", "CREATOR$CREWIN", 5, Qt::Key_Escape, 9},
+                      KeyCase{"InfoEnter", "INFO$INFWIN", 1, Qt::Key_Return, 3},
+                      KeyCase{"InfoEscape", "INFO$INFWIN", 1, Qt::Key_Escape, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using DialogKeysTest = testsupport::SampleWindowTest;
+
+// A disabled default or escape button is not pressed by its key.
+TEST_F(DialogKeysTest, ADisabledButtonIsNotPressedByItsKey) {
+  SampleWindow creator(windows::creator_window::kId, variables);
+  creator.Open();
+  SelectControl(2);
+  DisableControl(8);
+  DisableControl(9);
+  BeginEventLoop();
+  int waits = 0;
+  SetIdleHook([&] {
+    if (++waits == 1) {
+      testsupport::PressKey("CREATOR$CREWIN", Qt::Key_Return);
+      testsupport::PressKey("CREATOR$CREWIN", Qt::Key_Escape);
+      EnableControl(9);
+      testsupport::PressKey("CREATOR$CREWIN", Qt::Key_Escape);
+    } else {
+      ADD_FAILURE() << "no key pressed a button";
+      creator.widget().close();
+    }
+  });
+  ASSERT_EQ(NextEvent(kLoopNormal), 0);
+  SetIdleHook({});
+  EXPECT_EQ(AcceptedControl(), 9);
+  EndEventLoop(0);
+}
+
+}  // namespace
+}  // namespace fleetscan::rt::testing
+
+namespace fleetscan::rt::testing {
+namespace {
+
+// The frame's resting text (a search's figures) gives way to a button's
+// message while the button is pointed at or focused, and comes back.
+TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
+  SampleWindow frame(windows::app_frame::kId, variables);
+  ShowFrameStatus("Scanned 138 MB in 26 ms (5.4 GB/s)");
+  frame.Open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.widget()));
+  QStatusBar* bar = frame.widget().findChild<QStatusBar*>();
+  ASSERT_NE(bar, nullptr);
+  QLabel* resting = bar->findChild<QLabel*>();
+  ASSERT_NE(resting, nullptr);
+  EXPECT_EQ(resting->text(), "Scanned 138 MB in 26 ms (5.4 GB/s)");
+  frame.Control(windows::app_frame::kFleetscanButton).setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(bar->currentMessage(), "Do Speed Test");
+  EXPECT_FALSE(resting->isVisible());
+  frame.widget().setFocus();
+  EXPECT_EQ(bar->currentMessage(), "");
+  EXPECT_TRUE(resting->isVisible());
+}
+
+}  // namespace
+}  // namespace fleetscan::rt::testing
+
+namespace fleetscan::rt::testing {
+namespace {
+
+// A script that asks for a control the window lacks fails the test with
+// the window and the equate, and ends the loop instead of crashing.
+TEST_F(ControlsTest, AMissingControlFailsTheScriptCleanly) {
+  SampleWindow info(windows::info_window::kId, variables);
+  info.Open();
+  BeginEventLoop();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        testsupport::ScriptedUser user;
+        user.Click(windows::info_window::kId, 42);
+        EXPECT_NE(NextEvent(kLoopNormal), 0);
+      },
+      "INFO$INFWIN has no control 42");
+  EndEventLoop(0);
+}
+
+}  // namespace
 }  // namespace fleetscan::rt::testing

@@ -7,6 +7,10 @@
 
 #include "runtime/gui/entry_validators.h"
 #include "tests/support/sample_windows.h"
+#include "windows/creator_window.h"
+#include "windows/info_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::rt::testing {
 namespace {
@@ -57,9 +61,9 @@ TEST(NumberValidator, TakesUpToNineDigitsWithAnOptionalMinus) {
 using EntryTest = WindowTest;
 
 TEST_F(EntryTest, ANulTextTakesUpToItsCapacityAndIsStoredAsLatin1) {
-  SampleWindow parameters("VESKO$SPWIN", variables);
+  SampleWindow parameters(windows::search_parameters::kId, variables);
   parameters.Open();
-  QLineEdit& first = parameters.Control<QLineEdit>(1);
+  QLineEdit& first = parameters.Control<QLineEdit>(windows::search_parameters::kString1Entry);
   QTest::keyClicks(&first, QString(35, u'e'));
   EXPECT_EQ(std::string(variables.strings[0]), std::string(30, 'e'));
   first.clear();
@@ -71,9 +75,9 @@ TEST_F(EntryTest, ANulTextTakesUpToItsCapacityAndIsStoredAsLatin1) {
 }
 
 TEST_F(EntryTest, APasteWithACharacterOutsideLatin1IsRefusedWhole) {
-  SampleWindow parameters("VESKO$SPWIN", variables);
+  SampleWindow parameters(windows::search_parameters::kId, variables);
   parameters.Open();
-  QLineEdit& first = parameters.Control<QLineEdit>(1);
+  QLineEdit& first = parameters.Control<QLineEdit>(windows::search_parameters::kString1Entry);
   QTest::keyClicks(&first, "abc");
   QApplication::clipboard()->setText(QString::fromUtf8("x\u20acy"));
   first.paste();
@@ -83,9 +87,9 @@ TEST_F(EntryTest, APasteWithACharacterOutsideLatin1IsRefusedWhole) {
 
 TEST_F(EntryTest, AFixedTextIsShownWithoutItsPaddingAndStoredPadded) {
   Fill(variables.lastRecord, sizeof variables.lastRecord, "  OLD");
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
-  QLineEdit& text = creator.Control<QLineEdit>(5);
+  QLineEdit& text = creator.Control<QLineEdit>(windows::creator_window::kLastRecordTextEntry);
   EXPECT_EQ(text.text(), "  OLD");
   EXPECT_EQ(text.maxLength(), 30);
   QTest::keyClicks(&text, "ER");
@@ -96,9 +100,9 @@ TEST_F(EntryTest, AFixedTextIsShownWithoutItsPaddingAndStoredPadded) {
 }
 
 TEST_F(EntryTest, TheNumberEntryTakesNineDigitsAndAMinus) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
-  QLineEdit& number = creator.Control<QLineEdit>(2);
+  QLineEdit& number = creator.Control<QLineEdit>(windows::creator_window::kRecordsEntry);
   EXPECT_EQ(number.text(), "0");
   number.clear();
   QTest::keyClicks(&number, "1234567890");
@@ -113,10 +117,10 @@ TEST_F(EntryTest, TheNumberEntryTakesNineDigitsAndAMinus) {
 
 TEST_F(EntryTest, TypingIntoAFieldGivenTheFocusReplacesItsValue) {
   variables.records = 99;
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&creator.widget()));
-  QLineEdit& number = creator.Control<QLineEdit>(2);
+  QLineEdit& number = creator.Control<QLineEdit>(windows::creator_window::kRecordsEntry);
   SelectControl(5);
   SelectControl(2);  // as after a refused count
   QTest::keyClicks(&number, "500");
@@ -125,10 +129,10 @@ TEST_F(EntryTest, TypingIntoAFieldGivenTheFocusReplacesItsValue) {
 }
 
 TEST_F(EntryTest, FieldsShowTheirVariablesOnOpenAndOnRedisplay) {
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   variables.found = 1234;
   results.Open();
-  QLineEdit& count = results.Control<QLineEdit>(7);
+  QLineEdit& count = results.Control<QLineEdit>(windows::search_results::kFoundCountField);
   EXPECT_EQ(count.text(), "1234");
   EXPECT_TRUE(count.isReadOnly());
   variables.found = 2147483647;
@@ -141,9 +145,9 @@ TEST_F(EntryTest, FieldsShowTheirVariablesOnOpenAndOnRedisplay) {
 
 TEST_F(EntryTest, TheInfoTextIsWrappedAndCannotBeEdited) {
   Fill(variables.info, sizeof variables.info, "This simple demo shows how easy it is");
-  SampleWindow info("INFO$INFWIN", variables);
+  SampleWindow info(windows::info_window::kId, variables);
   info.Open();
-  QPlainTextEdit& text = info.Control<QPlainTextEdit>(1);
+  QPlainTextEdit& text = info.Control<QPlainTextEdit>(windows::info_window::kInfoTextField);
   EXPECT_EQ(text.toPlainText(), "This simple demo shows how easy it is");
   EXPECT_TRUE(text.isReadOnly());
   EXPECT_EQ(text.lineWrapMode(), QPlainTextEdit::WidgetWidth);

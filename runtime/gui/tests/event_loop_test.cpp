@@ -4,6 +4,11 @@
 #include <QWindow>
 
 #include "tests/support/sample_windows.h"
+#include "windows/app_frame.h"
+#include "windows/creator_window.h"
+#include "windows/info_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::rt::testing {
 namespace {
@@ -25,14 +30,14 @@ void Click(SampleWindow& window, Equate equate) {
 void CloseByWindowManager(SampleWindow& window) { window.widget().windowHandle()->close(); }
 
 TEST_F(EventLoopTest, FirstEventIsNotAcceptedAndAClickIsAccepted) {
-  SampleWindow info("INFO$INFWIN", variables);
+  SampleWindow info(windows::info_window::kId, variables);
   info.Open();
   BeginEventLoop();
   EXPECT_EQ(CurrentEvent(), kEventNone);
   EXPECT_EQ(CurrentControl(), 0);
   EXPECT_EQ(AcceptedControl(), 0);
 
-  SetIdleHook([&] { Click(info, 3); });
+  SetIdleHook([&] { Click(info, windows::info_window::kOkButton); });
   ASSERT_EQ(NextEvent(kLoopNormal), 0);
   EXPECT_EQ(CurrentEvent(), kEventAccepted);
   EXPECT_EQ(CurrentControl(), 3);
@@ -43,17 +48,17 @@ TEST_F(EventLoopTest, FirstEventIsNotAcceptedAndAClickIsAccepted) {
 }
 
 TEST_F(EventLoopTest, WaitsInQtsLoopUntilTheClickComes) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   BeginEventLoop();
-  QTimer::singleShot(10, &creator.widget(), [&] { Click(creator, 9); });
+  QTimer::singleShot(10, &creator.widget(), [&] { Click(creator, windows::creator_window::kExitButton); });
   ASSERT_EQ(NextEvent(kLoopNormal), 0);
   EXPECT_EQ(AcceptedControl(), 9);
   EndEventLoop(0);
 }
 
 TEST_F(EventLoopTest, ClosingTheWindowEndsTheLoop) {
-  SampleWindow info("INFO$INFWIN", variables);
+  SampleWindow info(windows::info_window::kId, variables);
   info.Open();
   BeginEventLoop();
   SetIdleHook([&] { CloseByWindowManager(info); });
@@ -65,7 +70,7 @@ TEST_F(EventLoopTest, ClosingTheWindowEndsTheLoop) {
 }
 
 TEST_F(EventLoopTest, LeaveEndsTheLoopAndHandledGoesOn) {
-  SampleWindow parameters("VESKO$SPWIN", variables);
+  SampleWindow parameters(windows::search_parameters::kId, variables);
   parameters.Open();
   BeginEventLoop();
   int idle = 0;
@@ -79,7 +84,7 @@ TEST_F(EventLoopTest, LeaveEndsTheLoopAndHandledGoesOn) {
 }
 
 TEST_F(EventLoopTest, ACloseRequestBeforeTheNextPassIsNotLost) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   BeginEventLoop();
   CloseByWindowManager(creator);  // while the procedure is busy
@@ -89,15 +94,15 @@ TEST_F(EventLoopTest, ACloseRequestBeforeTheNextPassIsNotLost) {
 }
 
 TEST_F(EventLoopTest, APressOnAnotherWindowIsNeitherDeliveredNorKept) {
-  SampleWindow frame("$APPWIN", variables);
+  SampleWindow frame(windows::app_frame::kId, variables);
   frame.Open();
   BeginEventLoop();  // the frame's loop, in its first pass
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   BeginEventLoop();
   SetIdleHook([&] {
-    Click(frame, -1);
-    Click(creator, 9);
+    Click(frame, windows::app_frame::kCreateButton);
+    Click(creator, windows::creator_window::kExitButton);
   });
   ASSERT_EQ(NextEvent(kLoopNormal), 0);
   EXPECT_EQ(CurrentControl(), 9);
@@ -109,7 +114,7 @@ TEST_F(EventLoopTest, APressOnAnotherWindowIsNeitherDeliveredNorKept) {
 }
 
 TEST_F(EventLoopTest, PressesOnTheFrameReachItsLoopWithTheirNegativeEquates) {
-  SampleWindow frame("$APPWIN", variables);
+  SampleWindow frame(windows::app_frame::kId, variables);
   frame.Open();
   BeginEventLoop();
   for (Equate button : {-1, -2, -3}) {
@@ -123,21 +128,21 @@ TEST_F(EventLoopTest, PressesOnTheFrameReachItsLoopWithTheirNegativeEquates) {
 }
 
 TEST_F(EventLoopTest, ALoopRunsOnTheWindowOpenedLastThatIsStillOpen) {
-  SampleWindow results("VESKO$SKREL", variables);
-  SampleWindow parameters("VESKO$SPWIN", variables);
+  SampleWindow results(windows::search_results::kId, variables);
+  SampleWindow parameters(windows::search_parameters::kId, variables);
   results.Open();
   parameters.Open();
   CloseWindow(parameters.handle());
   BeginEventLoop();
-  SetIdleHook([&] { Click(results, 6); });
+  SetIdleHook([&] { Click(results, windows::search_results::kExitButton); });
   ASSERT_EQ(NextEvent(kLoopNormal), 0);
   EXPECT_EQ(AcceptedControl(), 6);
   EXPECT_NE(NextEvent(kLoopLeave), 0);
 }
 
 TEST_F(EventLoopTest, ProceduresWindowsAreModalAndTheFrameIsNot) {
-  SampleWindow frame("$APPWIN", variables);
-  SampleWindow info("INFO$INFWIN", variables);
+  SampleWindow frame(windows::app_frame::kId, variables);
+  SampleWindow info(windows::info_window::kId, variables);
   EXPECT_EQ(frame.widget().windowModality(), Qt::NonModal);
   EXPECT_EQ(info.widget().windowModality(), Qt::ApplicationModal);
 }

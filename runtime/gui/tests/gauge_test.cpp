@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/support/sample_windows.h"
+#include "windows/creator_window.h"
+#include "windows/search_results.h"
 
 namespace fleetscan::rt::testing {
 namespace {
@@ -23,9 +25,9 @@ using WindowTest = testsupport::SampleWindowTest;
 using GaugeTest = WindowTest;
 
 TEST_F(GaugeTest, TakesTheValueByEitherSpellingAndKeepsFractionsExactly) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
-  Gauge& gauge = creator.Control<Gauge>(10);
+  Gauge& gauge = creator.Control<Gauge>(windows::creator_window::kGauge);
   struct Case { const char* name; double value; double kept; };
   const Case table[] = {
       {"value", 1.0 / 3.0 * 100.0, 1.0 / 3.0 * 100.0},
@@ -41,16 +43,16 @@ TEST_F(GaugeTest, TakesTheValueByEitherSpellingAndKeepsFractionsExactly) {
 }
 
 TEST_F(GaugeTest, ShowsTheLatestValueSoonAfterManyUpdates) {
-  SampleWindow results("VESKO$SKREL", variables);
+  SampleWindow results(windows::search_results::kId, variables);
   results.Open();
   for (int i = 0; i <= 10000; ++i) SetControlProperty(2, "VALUE", i / 200.0);
   Redisplay(0);  // back from the work
-  Gauge& gauge = results.Control<Gauge>(2);
+  Gauge& gauge = results.Control<Gauge>(windows::search_results::kGauge);
   EXPECT_TRUE(QTest::qWaitFor([&] { return gauge.ShownPercent() == 50.0; }));
 }
 
 TEST_F(GaugeTest, TheHookSeesEveryValueAsGiven) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   std::vector<double> seen;
   SetPropertyHook([&](std::string_view window, Equate control, std::string_view name, double value) {
@@ -64,8 +66,8 @@ TEST_F(GaugeTest, TheHookSeesEveryValueAsGiven) {
 }
 
 TEST_F(GaugeTest, IsAProgressBarToAssistiveTechnology) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&creator.Control<Gauge>(10));
+  SampleWindow creator(windows::creator_window::kId, variables);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&creator.Control<Gauge>(windows::creator_window::kGauge));
   ASSERT_NE(accessible, nullptr);
   EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
 }
@@ -73,11 +75,11 @@ TEST_F(GaugeTest, IsAProgressBarToAssistiveTechnology) {
 using GaugeDeathTest = WindowTest;
 
 TEST_F(GaugeDeathTest, AnUnknownPropertyIsAProgrammingError) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   EXPECT_DEATH(SetControlProperty(10, "values", 1), "control 10 .*no property \"values\"");
   EXPECT_DEATH(SetControlProperty(8, "value", 1), "control 8 .*no property \"value\"");
-  EXPECT_DEATH(SetControlProperty(11, "value", 1), "has no control 11");
+  EXPECT_DEATH(SetControlProperty(12, "value", 1), "has no control 12");
 }
 
 // Long work in one pass: the procedure sets the gauge again and again without
@@ -91,12 +93,12 @@ class LongWorkTest : public WindowTest {
 };
 
 TEST_F(LongWorkTest, AClickMadeDuringTheWorkNeverFiresAfterwards) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   BeginEventLoop();
   WorkUntilHeld(creator);
   // A click that Qt holds back until the work is over.
-  QPushButton& exit = creator.Control<QPushButton>(9);
+  QPushButton& exit = creator.Control<QPushButton>(windows::creator_window::kExitButton);
   const QPointF centre = exit.rect().center();
   QCoreApplication::postEvent(&exit, new QMouseEvent(QEvent::MouseButtonPress, centre, exit.mapToGlobal(centre),
                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
@@ -113,7 +115,7 @@ TEST_F(LongWorkTest, AClickMadeDuringTheWorkNeverFiresAfterwards) {
 }
 
 TEST_F(LongWorkTest, ACloseRequestDuringTheWorkEndsTheLoopAtItsNextPass) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   BeginEventLoop();
   WorkUntilHeld(creator);
@@ -125,13 +127,13 @@ TEST_F(LongWorkTest, ACloseRequestDuringTheWorkEndsTheLoopAtItsNextPass) {
 }
 
 TEST_F(LongWorkTest, TheFocusComesBackWhenTheWorkIsOver) {
-  SampleWindow creator("CREATOR$CREWIN", variables);
+  SampleWindow creator(windows::creator_window::kId, variables);
   creator.Open();
   SelectControl(5);
   WorkUntilHeld(creator);
   EnableControl(9);
   EXPECT_TRUE(creator.widget().isEnabled());
-  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(5));
+  EXPECT_EQ(creator.widget().focusWidget(), &creator.Control(windows::creator_window::kLastRecordTextEntry));
 }
 
 }  // namespace

@@ -26,11 +26,14 @@ TEST_F(MessageBoxTest, ShowsTheTextAndCaptionModallyUntilTheUserClosesIt) {
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(box.text(), QString::fromUtf8("Caf\u00e9 ferm\u00e9"));
-    EXPECT_EQ(box.windowTitle(), "");
+    EXPECT_EQ(MessageCaption(box), "");
+    EXPECT_EQ(box.windowTitle(), "Fleetscan Demo");
     EXPECT_EQ(box.icon(), QMessageBox::Information);
     QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
   });
+  QGuiApplication::setApplicationDisplayName("Fleetscan Demo");
   ShowMessage("Caf\xE9 ferm\xE9", "", kIconAsterisk);
+  QGuiApplication::setApplicationDisplayName({});
   EXPECT_EQ(shown, 1);
 }
 
@@ -74,4 +77,29 @@ TEST_F(MessageBoxTest, MapsTheStockIconsToQtsStandardIcons) {
 
 }  // namespace
 
+}  // namespace fleetscan::rt::testing
+
+namespace fleetscan::rt::testing {
+namespace {
+
+// A caption given is the title; an empty one gives the program's name, on
+// the short box as on the long one.
+TEST_F(MessageBoxTest, TheTitleIsTheCaptionOrTheProgramsName) {
+  QGuiApplication::setApplicationDisplayName("Fleetscan Demo");
+  struct Case { std::string_view message, caption; const char* title; };
+  const Case table[] = {{"Try at least 100 records!", "", "Fleetscan Demo"},
+                        {"You have to create a DemoFile first (Choose Create)", "", "Fleetscan Demo"},
+                        {"message", "Caption", "Caption"}};
+  for (const Case& c : table) {
+    SetMessageHook([&](QMessageBox& box) {
+      EXPECT_EQ(box.windowTitle(), c.title);
+      EXPECT_EQ(MessageCaption(box), c.caption);
+      box.accept();
+    });
+    ShowMessage(c.message, c.caption, kIconNone);
+  }
+  QGuiApplication::setApplicationDisplayName({});
+}
+
+}  // namespace
 }  // namespace fleetscan::rt::testing
