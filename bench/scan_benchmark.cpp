@@ -1,31 +1,49 @@
-// SCANFILE's speed against the speed of reading the file. Builds a demo data
-// file of 10,000,000 records (--records=N for another count) whose last
-// record holds "ZEBRA QUARTZ 42", then measures, with the file in the page
-// cache, a loop that only read()s it in SCANFILE's chunk size and the scan
-// for each query, and, where installed, rg and grep on the first query.
-// Prints each as GB/s, as its time over the read loop's and with the record
-// it found, and the peak memory of the scanning process.
+// The scan's speed against the speed of reading the file, all measured in
+// one run. Builds a demo data file of 10,000,000 records (--records=N for
+// another count; --file=PATH scans a file that exists) whose last record
+// holds "ZEBRA QUARTZ 42", then, with the file in the page cache, measures:
+//   baselines: a read() loop in 32,640-byte chunks (the old scan's), one in
+//     1 MiB chunks, pread on as many threads as the scan uses, and
+//     rg -F -i -a where installed;
+//   queries (1) to (6), the first match each, on one thread and on the
+//     threads chosen automatically, and (7) "e" with every match listed;
+//   the search window's first nine for "E", as nine SCANFILE calls and as
+//     one session, against the old scan's nine reads;
+// then the same automatic scans on two cores (the program runs itself under
+// taskset -c 0,1), the peak memory of a process that only scans, and a scan
+// of the file out of the page cache (evicted, checked with mincore) against
+// dd bs=1M. Every speed is printed as a ratio, min and median of the runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "procedures/demo_build.h"
-#include "runtime/datafile/datafile.h"
 #include "runtime/core/random.h"
 #include "runtime/core/texts.h"
+#include "runtime/datafile/datafile.h"
+#include "searchkit/isa.h"
 #include "searchkit/layout.h"
+#include "searchkit/little_endian.h"
+#include "searchkit/pattern.h"
+#include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
 #include "tests/support/temporary_folder.h"
 
@@ -38,85 +56,235 @@ namespace {
 struct Query {
   const char* name;
   const char* strings[4];
-  const char* mode;
+  searchkit::ScanMode mode;
+  bool every;  // list every match, not only the first
 };
 
 // Strings 2 to 4 repeat string 1 where a query has fewer, as callers do.
 const Query kQueries[] = {
-    {"(1) \"zebra quartz 42\" folded", {"zebra quartz 42", "zebra quartz 42", "zebra quartz 42", "zebra quartz 42"}, "All"},
-    {"(2) \"ewangoz\" folded", {"ewangoz", "ewangoz", "ewangoz", "ewangoz"}, "All"},
-    {"(3) \"note\" folded", {"note", "note", "note", "note"}, "All"},
-    {"(4) \" quartz 42\" folded", {" quartz 42", " quartz 42", " quartz 42", " quartz 42"}, "All"},
-    {"(5) \"e\" \"zebra\" \"quartz\" \"42\" folded", {"e", "zebra", "quartz", "42"}, "All"},
-    {"(6) \"zebra quartz 42\" exact", {"zebra quartz 42", "zebra quartz 42", "zebra quartz 42", "zebra quartz 42"}, "Exact"},
+    {"(1) \"zebra quartz 42\" folded", {"zebra quartz 42", "zebra quartz 42", "zebra quartz 42", "zebra quartz 42"}, searchkit::ScanMode::kFolded, false},
+    {"(2) \"ewangoz\" folded", {"ewangoz", "ewangoz", "ewangoz", "ewangoz"}, searchkit::ScanMode::kFolded, false},
+    {"(3) \"note\" folded", {"note", "note", "note", "note"}, searchkit::ScanMode::kFolded, false},
+    {"(4) \" quartz 42\" folded", {" quartz 42", " quartz 42", " quartz 42", " quartz 42"}, searchkit::ScanMode::kFolded, false},
+    {"(5) \"e\" \"zebra\" \"quartz\" \"42\" folded", {"e", "zebra", "quartz", "42"}, searchkit::ScanMode::kFolded, false},
+    {"(6) \"zebra quartz 42\" exact", {"zebra quartz 42", "zebra quartz 42", "zebra quartz 42", "zebra quartz 42"}, searchkit::ScanMode::kExact, false},
+    {"(7) \"e\" folded, every match", {"e", "e", "e", "e"}, searchkit::ScanMode::kFolded, true},
 };
-constexpr const char* kReadLoop = "read() loop";
+constexpr int kWholeFileQueries = 6;  // (1) to (6)
+constexpr int kAbsentQuery = 2;       // (3): "note" is in no record
+
+constexpr const char* kRead32K = "read() 32,640-byte chunks";
+constexpr const char* kRead1M = "read() 1 MiB chunks";
+constexpr const char* kPread = "pread() on the scan's threads";
+constexpr const char* kNineCalls = "first nine \"E\": nine SCANFILE calls";
+constexpr const char* kNineSession = "first nine \"E\": one session";
+constexpr const char* kNineOld = "first nine \"E\": the old scan's reads";
+constexpr int kRuns = 5;
 
 std::string gFile;
 std::uint64_t gFileSize = 0;
-std::size_t gChunkSize = 0;
+std::uint32_t gSlotLength = 0, gDataOffset = 0;
+unsigned gThreads = 1;  // as the automatic choice has it for this file
 
-void ReadLoop(benchmark::State& state) {
-  static unsigned char buffer[layout::kMaxSlotLength];
+std::string SerialName(const Query& q) { return std::string(q.name) + ", 1 thread"; }
+std::string AutoName(const Query& q) { return std::string(q.name) + ", automatic threads"; }
+
+void ReadLoop(benchmark::State& state, std::size_t chunk) {
+  std::vector<unsigned char> buffer(chunk);
   for (auto _ : state) {
     const int fd = open(gFile.c_str(), O_RDONLY | O_CLOEXEC);
     std::uint64_t total = 0;
-    for (ssize_t got; (got = read(fd, buffer, gChunkSize)) > 0;) total += got;
+    for (ssize_t got; (got = read(fd, buffer.data(), chunk)) > 0;) total += static_cast<std::uint64_t>(got);
     close(fd);
     benchmark::DoNotOptimize(total);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gFileSize));
 }
 
-void Scan(benchmark::State& state, const Query& query) {
-  std::uint32_t record = 0;
+// Each thread reads every gThreads-th 512 KiB piece of the file.
+void AggregatePread(benchmark::State& state) {
+  constexpr std::size_t kPiece = 512 * 1024;
   for (auto _ : state) {
-    record = searchkit::SCANFILE(gFile.c_str(), query.strings[0], query.strings[1], query.strings[2],
-                      query.strings[3], query.mode, 0);
-    benchmark::DoNotOptimize(record);
+    const int fd = open(gFile.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < gThreads; ++t) {
+      threads.emplace_back([fd, t] {
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
+        for (std::uint64_t at = t * kPiece; at < gFileSize; at += gThreads * kPiece) {
+          benchmark::DoNotOptimize(pread(fd, buffer.get(), kPiece, static_cast<off_t>(at)));
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    close(fd);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gFileSize));
-  state.counters["record"] = record;
 }
 
-// Keeps each benchmark's best time per pass, in seconds, and the record a
-// scan returned, beside the usual console output.
-class BestTimes : public benchmark::ConsoleReporter {
+// One session: the first match, or every match for (7). Returns the last
+// record and the count.
+std::uint64_t RunQuery(const Query& q, unsigned threads, std::uint32_t& last) {
+  const std::string_view strings[] = {q.strings[0], q.strings[1], q.strings[2], q.strings[3]};
+  searchkit::ScanOptions options;
+  options.threads = threads;
+  searchkit::ScanSession session(gFile, strings, q.mode, 0, options);
+  std::uint64_t count = 0;
+  last = 0;
+  while (const std::optional<std::uint32_t> record = session.Next()) {
+    last = *record;
+    ++count;
+    if (!q.every) break;
+  }
+  if (session.status().failed()) std::fprintf(stderr, "%s\n", session.status().message.c_str());
+  return count;
+}
+
+void Scan(benchmark::State& state, const Query& q, unsigned threads) {
+  std::uint32_t last = 0;
+  std::uint64_t count = 0;
+  for (auto _ : state) count = RunQuery(q, threads, last);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gFileSize));
+  state.counters["record"] = last;
+  state.counters["matches"] = static_cast<double>(count);
+}
+
+void NineCalls(benchmark::State& state) {
+  for (auto _ : state) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < 9; ++i) r = searchkit::SCANFILE(gFile.c_str(), "E", "E", "E", "E", "All", r);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void NineSession(benchmark::State& state) {
+  const std::string_view strings[] = {"E"};
+  for (auto _ : state) {
+    searchkit::ScanSession session(gFile, strings, searchkit::ScanMode::kFolded, 0);
+    for (int i = 0; i < 9; ++i) benchmark::DoNotOptimize(session.Next());
+  }
+}
+
+// What the old scan did for each of the nine: open, read the header, seek,
+// read one 32,640-byte chunk and count its bytes to choose its probes; its
+// few comparisons after that are left out, so this is a floor of its time.
+void NineOld(benchmark::State& state) {
+  const std::size_t chunk = layout::kMaxSlotLength / gSlotLength * gSlotLength;
+  std::vector<unsigned char> buffer(chunk);
+  searchkit::ByteCounts counts;
+  for (auto _ : state) {
+    for (std::uint32_t start = 0; start < 9; ++start) {
+      const int fd = open(gFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      benchmark::DoNotOptimize(read(fd, buffer.data(), layout::kHeaderSize));
+      lseek(fd, static_cast<off_t>(layout::RecordOffset(gDataOffset, gSlotLength, 1) + start * gSlotLength),
+            SEEK_SET);
+      const ssize_t got = read(fd, buffer.data(), chunk);
+      searchkit::CountKeys(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)), 0x20, counts);
+      benchmark::DoNotOptimize(counts);
+      close(fd);
+    }
+  }
+}
+
+// Keeps every run's time per iteration, in seconds, and what a scan found;
+// shows the medians.
+class RunTimes : public benchmark::ConsoleReporter {
  public:
-  BestTimes() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  RunTimes() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> medians;
     for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) {
+        if (run.aggregate_name == "median") medians.push_back(run);
+        continue;
+      }
       const std::string& name = run.run_name.function_name;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = best_.try_emplace(name, seconds);
-      if (!fresh && seconds < it->second) it->second = seconds;
-      if (auto record = run.counters.find("record"); record != run.counters.end()) {
-        records_[name] = static_cast<std::uint32_t>(record->second.value);
+      times_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+      if (auto it = run.counters.find("record"); it != run.counters.end()) {
+        found_[name] = "record " + std::to_string(static_cast<std::uint64_t>(it->second.value)) + ", " +
+                       std::to_string(static_cast<std::uint64_t>(run.counters.at("matches").value)) +
+                       " matches";
       }
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!medians.empty()) ConsoleReporter::ReportRuns(medians);
   }
-  const std::map<std::string, double>& best() const { return best_; }
-  std::uint32_t record(const std::string& name) const { return records_.at(name); }
+  const std::vector<double>* Times(const std::string& name) const {
+    auto it = times_.find(name);
+    return it == times_.end() ? nullptr : &it->second;
+  }
+  void Add(const std::string& name, double seconds) { times_[name].push_back(seconds); }
+  std::string Found(const std::string& name) const {
+    auto it = found_.find(name);
+    return it == found_.end() ? "" : it->second;
+  }
 
  private:
-  std::map<std::string, double> best_;
-  std::map<std::string, std::uint32_t> records_;
+  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::string> found_;
 };
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Runs a program with its output discarded. Returns its time in seconds and
-// its peak memory in KiB; false when it is not installed or fails.
-bool TimeProgram(const std::vector<std::string>& argv, double& seconds, long& peakKiB) {
+// Ratios of a over b, run by run in order where both ran as often, else of
+// each against the other's median; min and median of them.
+struct Ratio {
+  double min = 0, median = 0;
+  bool ok = false;
+};
+Ratio RatioOf(const std::vector<double>* a, const std::vector<double>* b) {
+  Ratio r;
+  if (a == nullptr || b == nullptr || a->empty() || b->empty()) return r;
+  std::vector<double> ratios;
+  const double bMedian = Median(*b);
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    ratios.push_back((*a)[i] / (a->size() == b->size() ? (*b)[i] : bMedian));
+  }
+  r.min = *std::min_element(ratios.begin(), ratios.end());
+  r.median = Median(ratios);
+  r.ok = true;
+  return r;
+}
+
+// "label  min x  median x  (target)": the time of a over the time of b (a
+// speed-up where a is the baseline).
+void PrintRatio(const RunTimes& t, const std::string& label, const std::string& a, const std::string& b,
+                const std::string& target) {
+  const Ratio r = RatioOf(t.Times(a), t.Times(b));
+  if (!r.ok) {
+    std::printf("  %-58s not measured\n", label.c_str());
+    return;
+  }
+  std::printf("  %-58s min %6.2f  median %6.2f   %s\n", label.c_str(), r.min, r.median, target.c_str());
+}
+
+void PrintSpeed(const RunTimes& t, const std::string& name) {
+  const std::vector<double>* times = t.Times(name);
+  if (times == nullptr) return;
+  const double median = Median(*times);
+  std::printf("  %-58s %8.2f ms median %6.2f GB/s  %s\n", name.c_str(), median * 1e3,
+              static_cast<double>(gFileSize) / median / 1e9, t.Found(name).c_str());
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a program, its output discarded. Its time in seconds and peak memory
+// in KiB; false when it cannot be started or exits with more than
+// `worstExit` (rg and grep say 1 for nothing found).
+bool TimeProgram(const std::vector<std::string>& argv, double& seconds, long& peakKiB, int worstExit = 0,
+                 bool quiet = true) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
   const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -125,13 +293,13 @@ bool TimeProgram(const std::vector<std::string>& argv, double& seconds, long& pe
   int status;
   struct rusage usage;
   if (wait4(pid, &status, 0, &usage) != pid) return false;
-  seconds = Seconds(std::chrono::steady_clock::now() - start);
+  seconds = SecondsSince(start);
   peakKiB = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;  // 0: found
+  return WIFEXITED(status) && WEXITSTATUS(status) <= worstExit;
 }
 
-// Builds the file in a child process, so that the peak memory measured
-// afterwards is the scan's alone.
+// Builds the file in a child process, so that this one's peak memory is not
+// the build's.
 bool BuildFile(const std::string& path, std::int32_t records) {
   const pid_t pid = fork();
   if (pid < 0) return false;
@@ -149,7 +317,8 @@ bool BuildFile(const std::string& path, std::int32_t records) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Slot length and file size from the file itself.
+// Slot length, data offset and size from the file itself; then the threads
+// the automatic choice takes for it.
 bool Measure(const std::string& path) {
   unsigned char header[layout::kHeaderSize];
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -158,64 +327,179 @@ bool Measure(const std::string& path) {
   const off_t size = lseek(fd, 0, SEEK_END);
   close(fd);
   if (!read25 || size < 0) return false;
-  const std::size_t R = header[layout::kSlotLengthOffset] | (header[layout::kSlotLengthOffset + 1] << 8);
-  if (R < layout::kMinSlotLength || R > layout::kMaxSlotLength) return false;
-  gChunkSize = layout::kMaxSlotLength / R * R;
+  gSlotLength = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kSlotLengthOffset, 2));
+  gDataOffset = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kDataOffsetOffset, 2));
+  if (gSlotLength < layout::kMinSlotLength || gSlotLength > layout::kMaxSlotLength) return false;
   gFileSize = static_cast<std::uint64_t>(size);
+  const std::string_view strings[] = {"x"};
+  gThreads = searchkit::ScanSession(path, strings, searchkit::ScanMode::kFolded, 0).threads();
   return true;
 }
 
-void PrintLine(const std::string& name, double seconds, double readSeconds,
-               const std::string& note = "") {
-  std::printf("  %-42s %7.2f GB/s  %6.2f x read loop%s\n", name.c_str(),
-              static_cast<double>(gFileSize) / seconds / 1e9, seconds / readSeconds, note.c_str());
+// The share of the file's pages in the page cache, by mincore.
+double ResidentShare(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  void* map = mmap(nullptr, gFileSize, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return -1;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((gFileSize + page - 1) / page);
+  double share = -1;
+  if (mincore(map, gFileSize, resident.data()) == 0) {
+    std::size_t in = 0;
+    for (unsigned char r : resident) in += r & 1;
+    share = static_cast<double>(in) / static_cast<double>(resident.size());
+  }
+  munmap(map, gFileSize);
+  return share;
 }
 
-void PrintSummary(const BestTimes& times, std::int32_t records) {
-  const double readSeconds = times.best().at(kReadLoop);
-  std::printf("\n%d records, %.0f MB, chunks of %zu bytes; time over the read loop's (lower is faster)\n",
-              records, static_cast<double>(gFileSize) / 1e6, gChunkSize);
-  PrintLine(kReadLoop, readSeconds, readSeconds);
-  // The record found shows that the scan went through the file: the last
-  // record, or none.
-  for (const Query& query : kQueries) {
-    PrintLine(query.name, times.best().at(query.name), readSeconds,
-              "  record " + std::to_string(times.record(query.name)));
-  }
+// Drops the file from the page cache; returns the share left there.
+double Evict(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+  return ResidentShare(path);
+}
 
-  const double scanSeconds = times.best().at(kQueries[0].name);
-  struct Tool {
-    const char* name;
-    std::vector<std::string> argv;
-    int runs;
-  } const tools[] = {
-      {"rg -F -i -a -m1 -b -o, query (1)", {"rg", "-F", "-i", "-a", "-m1", "-b", "-o", "zebra quartz 42", gFile}, 3},
-      {"grep -F -i -a -m1 -b -o, query (1)", {"grep", "-F", "-i", "-a", "-m1", "-b", "-o", "zebra quartz 42", gFile}, 1},
+void RegisterAll(bool twoCores) {
+  auto add = [](const std::string& name, auto&& fn) {
+    benchmark::RegisterBenchmark(name.c_str(), fn)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRuns)
+        ->ReportAggregatesOnly(false);
   };
-  for (const Tool& tool : tools) {
-    double best = 0;
-    long peakKiB = 0;
-    bool ran = false;
-    for (int i = 0; i < tool.runs; ++i) {
+  add(kRead32K, [](benchmark::State& s) { ReadLoop(s, layout::kMaxSlotLength); });
+  add(kPread, AggregatePread);
+  if (!twoCores) {
+    add(kRead1M, [](benchmark::State& s) { ReadLoop(s, 1 << 20); });
+    for (const Query& q : kQueries) add(SerialName(q), [&q](benchmark::State& s) { Scan(s, q, 1); });
+  }
+  for (const Query& q : kQueries) add(AutoName(q), [&q](benchmark::State& s) { Scan(s, q, 0); });
+  if (!twoCores) {
+    add(kNineOld, NineOld);
+    add(kNineCalls, NineCalls);
+    add(kNineSession, NineSession);
+  }
+}
+
+void PrintTwoCores(const RunTimes& t) {
+  std::printf("\nOn two cores (taskset -c 0,1): automatic threads choose %u\n", gThreads);
+  for (int i = 0; i < kWholeFileQueries; ++i) {
+    PrintRatio(t, std::string("speed-up over the 32,640-byte loop: ") + kQueries[i].name, kRead32K,
+               AutoName(kQueries[i]), "(target >= 1.6)");
+  }
+  PrintRatio(t, "for comparison, the speed-up of pread on those threads", kRead32K, kPread, "");
+}
+
+void PrintSummary(RunTimes& t, std::int32_t records) {
+  std::printf("\n%d records, %.0f MB, slot length %u; %u automatic threads of %u cores; kernels: %s\n",
+              records, static_cast<double>(gFileSize) / 1e6, gSlotLength, gThreads,
+              std::thread::hardware_concurrency(), searchkit::ActiveInstructionSet());
+  for (const char* name : {kRead32K, kRead1M, kPread}) PrintSpeed(t, name);
+  for (const Query& q : kQueries) PrintSpeed(t, SerialName(q));
+  for (const Query& q : kQueries) PrintSpeed(t, AutoName(q));
+
+  std::printf("\nOne thread: time over the baselines' (lower is faster)\n");
+  for (int i = 0; i < kWholeFileQueries; ++i) {
+    PrintRatio(t, std::string("vs 32,640-byte loop: ") + kQueries[i].name, SerialName(kQueries[i]), kRead32K,
+               "(target <= 1.0)");
+    PrintRatio(t, std::string("vs 1 MiB loop: ") + kQueries[i].name, SerialName(kQueries[i]), kRead1M,
+               "(target <= 1.25)");
+  }
+  std::printf("\nAutomatic threads\n");
+  for (int i = 0; i < kWholeFileQueries; ++i) {
+    PrintRatio(t, std::string("speed-up over the 32,640-byte loop: ") + kQueries[i].name, kRead32K,
+               AutoName(kQueries[i]), "(target >= 3.5)");
+    PrintRatio(t, std::string("time over aggregate pread: ") + kQueries[i].name, AutoName(kQueries[i]), kPread,
+               "(target <= 1.3)");
+  }
+  PrintRatio(t, "(7) every match over (3), the absent string", AutoName(kQueries[6]),
+             AutoName(kQueries[kAbsentQuery]), "(target <= 3)");
+  PrintRatio(t, "first nine: nine SCANFILE calls over the old reads", kNineCalls, kNineOld,
+             "(target <= 1.1)");
+  PrintRatio(t, "first nine: one session over the old reads", kNineSession, kNineOld, "(target <= 1.1)");
+
+  // ripgrep, where installed, on (1) and (3).
+  const char* const rgQueries[][2] = {{"rg (1)", "zebra quartz 42"}, {"rg (3)", "note"}};
+  for (int i = 0; i < 2; ++i) {
+    for (int run = 0; run < kRuns; ++run) {
       double seconds;
       long kiB;
-      if (!TimeProgram(tool.argv, seconds, kiB)) break;
-      if (!ran || seconds < best) best = seconds;
-      peakKiB = std::max(peakKiB, kiB);
-      ran = true;
+      if (!TimeProgram({"rg", "-F", "-i", "-a", rgQueries[i][1], gFile}, seconds, kiB, 1)) break;
+      t.Add(rgQueries[i][0], seconds);
     }
-    if (!ran) {
-      std::printf("  %-42s not installed or found nothing\n", tool.name);
-      continue;
-    }
-    PrintLine(tool.name, best, readSeconds);
-    std::printf("  %-42s %7.2f x the scan's time, peak memory %.1f MB\n", "", best / scanSeconds,
-                peakKiB / 1024.0);
   }
+  if (t.Times("rg (1)") == nullptr) {
+    std::printf("  rg -F -i -a: not installed\n");
+  } else {
+    PrintRatio(t, "speed-up over rg -F -i -a: (1)", "rg (1)", AutoName(kQueries[0]), "(target >= 4)");
+    PrintRatio(t, "speed-up over rg -F -i -a: (3)", "rg (3)", AutoName(kQueries[kAbsentQuery]),
+               "(target >= 2)");
+  }
+}
 
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak memory of this process (read loop and scans): %.1f MB\n", usage.ru_maxrss / 1024.0);
+// The peak memory of a process that does nothing but scan, by running this
+// program in that mode; it prints its own high-water mark (the parent's
+// rusage would count this process's memory at the spawn).
+void PrintPeakMemory(const char* self) {
+  std::printf("\nPeak memory (VmHWM) of a process that only scans, threads included\n");
+  std::fflush(stdout);
+  const char* const modes[][2] = {{"none", "the process alone, no scan"},
+                                  {"3", "(3) automatic threads"},
+                                  {"7", "(7) every match, automatic threads"},
+                                  {"3s", "(3) one thread"}};
+  for (const auto& mode : modes) {
+    double seconds;
+    long kiB;
+    TimeProgram({self, "--file=" + gFile, std::string("--peak-memory=") + mode[0], std::string("--label=") + mode[1]},
+                seconds, kiB, 0, false);
+  }
+}
+
+// Out of the page cache: each run evicts the file and checks that it went,
+// then times dd bs=1M, evicts again and times the scan of (3).
+void PrintColdScan() {
+  std::printf("\nFile not in the page cache (POSIX_FADV_DONTNEED, checked with mincore)\n");
+  std::vector<double> dd, scan;
+  double worstResident = 0;
+  for (int run = 0; run < 3; ++run) {
+    worstResident = std::max(worstResident, Evict(gFile));
+    double seconds;
+    long kiB;
+    if (!TimeProgram({"dd", "if=" + gFile, "of=/dev/null", "bs=1M"}, seconds, kiB)) return;
+    dd.push_back(seconds);
+    worstResident = std::max(worstResident, Evict(gFile));
+    const auto start = std::chrono::steady_clock::now();
+    std::uint32_t last;
+    RunQuery(kQueries[kAbsentQuery], 0, last);
+    scan.push_back(SecondsSince(start));
+  }
+  std::printf("  resident before each run: at most %.1f%% of the file\n", worstResident * 100);
+  std::printf("  dd bs=1M median %.0f ms, scan (3) median %.0f ms\n", Median(dd) * 1e3, Median(scan) * 1e3);
+  const Ratio r = RatioOf(&scan, &dd);
+  std::printf("  %-58s min %6.2f  median %6.2f   (target <= 1.1)\n", "scan (3) over dd bs=1M", r.min, r.median);
+}
+
+// --peak-memory=MODE: one scan, for PrintPeakMemory to measure.
+int PeakMemoryChild(const std::string& mode, const std::string& label) {
+  std::uint32_t last = 0;
+  if (mode == "3") RunQuery(kQueries[kAbsentQuery], 0, last);
+  if (mode == "3s") RunQuery(kQueries[kAbsentQuery], 1, last);
+  if (mode == "7") RunQuery(kQueries[6], 0, last);
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kiB = -1;
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kiB) == 1) break;
+  }
+  if (status != nullptr) std::fclose(status);
+  std::printf("  %-58s %6.1f MB   %s\n", label.c_str(), kiB / 1024.0, mode == "none" ? "" : "(target <= 16)");
+  return 0;
 }
 
 }  // namespace
@@ -223,6 +507,8 @@ void PrintSummary(const BestTimes& times, std::int32_t records) {
 // The program: everything between its arguments and its exit status.
 int Main(int argc, char** argv) {
   std::int32_t records = 10'000'000;
+  std::string existing, peakMode, peakLabel;
+  bool twoCores = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--records=", 10) == 0) {
@@ -233,35 +519,67 @@ int Main(int argc, char** argv) {
         return 2;
       }
       records = static_cast<std::int32_t>(value);
+    } else if (std::strncmp(argv[i], "--file=", 7) == 0) {
+      existing = argv[i] + 7;
+    } else if (std::strncmp(argv[i], "--peak-memory=", 14) == 0) {
+      peakMode = argv[i] + 14;  // run by this program to measure the memory of a scan
+    } else if (std::strncmp(argv[i], "--label=", 8) == 0) {
+      peakLabel = argv[i] + 8;
+    } else if (std::strcmp(argv[i], "--two-cores") == 0) {
+      twoCores = true;  // run by this program under taskset -c 0,1
     } else {
       rest.push_back(argv[i]);
     }
   }
+  const testsupport::TemporaryFolder folder("scan-benchmark");
+  if (existing.empty()) {
+    gFile = folder.PathOf("DEMOFILE.DAT");
+    std::printf("Building %d records...\n", records);
+    std::fflush(stdout);
+    if (!BuildFile(gFile, records)) {
+      std::fprintf(stderr, "could not build the demo data file\n");
+      return 2;
+    }
+  } else {
+    gFile = existing;
+  }
+  if (!Measure(gFile)) {
+    std::fprintf(stderr, "%s: not a demo data file\n", gFile.c_str());
+    return 2;
+  }
+  if (!peakMode.empty()) return PeakMemoryChild(peakMode, peakLabel);
+  records = static_cast<std::int32_t>((gFileSize - gDataOffset - layout::kDataGap) / gSlotLength);
+
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
   if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
-
-  const testsupport::TemporaryFolder folder("scan-benchmark");
-  gFile = folder.PathOf("DEMOFILE.DAT");
-  std::printf("Building %d records...\n", records);
-  std::fflush(stdout);
-  int result = 2;
-  if (BuildFile(gFile, records) && Measure(gFile)) {
-    benchmark::RegisterBenchmark(kReadLoop, ReadLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
-    for (const Query& query : kQueries) {
-      benchmark::RegisterBenchmark(query.name, Scan, query)->UseRealTime()->Unit(benchmark::kMillisecond);
-    }
-    // Once more at the end: the best of both stands for the read loop.
-    benchmark::RegisterBenchmark(kReadLoop, ReadLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
-    BestTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    if (times.best().size() == std::size(kQueries) + 1) PrintSummary(times, records);
-    result = 0;
+  {
+    double seconds;
+    long kiB;
+    TimeProgram({"cat", gFile}, seconds, kiB);  // into the page cache
+  }
+  RegisterAll(twoCores);
+  RunTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  if (twoCores) {
+    PrintTwoCores(times);
   } else {
-    std::fprintf(stderr, "could not build the demo data file\n");
+    PrintSummary(times, records);
+    std::fflush(stdout);
+    double seconds;
+    long kiB;
+    // This program's own path: under taskset, /proc/self/exe would be taskset.
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[std::max<ssize_t>(length, 0)] = '\0';
+    if (!TimeProgram({"taskset", "-c", "0,1", self, "--file=" + gFile, "--two-cores"}, seconds, kiB, 0, false)) {
+      std::printf("\nOn two cores: taskset is not installed or the run failed\n");
+    }
+    PrintPeakMemory(self);
+    PrintColdScan();
   }
   benchmark::Shutdown();
-  return result;
+  return 0;
 }
 
 }  // namespace fleetscan::bench

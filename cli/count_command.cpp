@@ -25,9 +25,7 @@ int RunCount(const std::vector<std::string>& operands) {
 
   rt::DemoFile file(operands[0]);
   rt::OpenFile(file, rt::kReadWriteDenyWrite);
-  if (rt::LastError(file) != 0) {
-    return ReportError(kCommand, rt::LastErrorText(file));
-  }
+  if (!rt::LastStatus(file).ok()) return ReportError(kCommand, rt::LastStatus(file).message());
   ResultOutput output(kCommand);
   output.WriteLine(std::to_string(rt::RecordCount(file)));
   return output.Finish(kExitSuccess);

@@ -1,14 +1,13 @@
 // fleetscan create: a demo data file of random records, as the creator
 // window makes it, with the same checks and texts.
-#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstring>
-#include <iterator>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -20,6 +19,7 @@
 
 #include "cli/command_line.h"
 #include "cli/escape.h"
+#include "cli/interrupt_watch.h"
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
@@ -27,6 +27,7 @@
 #include "cli/status.h"
 #include "procedures/demo_build.h"
 #include "runtime/datafile/datafile.h"
+#include "runtime/datafile/format.h"
 #include "runtime/core/random.h"
 #include "runtime/core/texts.h"
 
@@ -38,12 +39,13 @@ constexpr const char* kCommand = "create";
 
 constexpr CommandHelp kHelp = {
     "make a demo data file of random records",
-    "fleetscan create FILE --records N --last TEXT [--seed S] [--quiet]",
+    "fleetscan create FILE --records N --last TEXT [--seed S] [--quiet] [--force]",
     R"(Makes the demo data file FILE anew with N records (at least 100) of made-up
 names, codes, numbers and product names; the last record's product field
 holds TEXT (at most 30 characters, leading blanks kept), a text you know for
 timing a search. An existing FILE stays as it was unless the new one is
-complete. Progress is shown on standard error when it is a terminal; then
+complete; a FILE that is not a demo data file is kept unless --force is
+given. Progress is shown on standard error when it is a terminal; then
 one line tells what was made, for example "DEMOFILE.DAT: 500 records,
 34.5 kB".)",
     "Exit status: 0 the file was made, 2 an error."};
@@ -56,7 +58,7 @@ class ProgressBar {
   explicit ProgressBar(std::int32_t total) : total_(total) {}
   ~ProgressBar() {
     if (shown_ < 0) return;
-    std::fprintf(stderr, "\r%*s\r", kLength, "");
+    std::fputs(kEraser, stderr);
     std::fflush(stderr);
   }
   void Show(std::int32_t done) {
@@ -69,46 +71,33 @@ class ProgressBar {
     std::fflush(stderr);
   }
 
+  // Back to the line's start, blanks over the bar, back again.
+  static constexpr const char* kEraser = "\r                                               \r";
+
  private:
   static constexpr int kWidth = 40;
-  static constexpr int kLength = kWidth + 7;  // "[" bar "] 100%"
+  static_assert(std::char_traits<char>::length(kEraser) == 2 + kWidth + 7);  // "[" bar "] 100%"
 
   std::int32_t total_;
   int shown_ = -1;
 };
 
-// Thrown out of a build when SIGINT, SIGTERM or SIGHUP has come.
-struct Interrupted {
-  int signal;
-};
-
-// While it lives, SIGINT, SIGTERM and SIGHUP are caught instead of ending
-// the program, so that a build they stop can remove its unfinished file;
-// the build asks StopIfCaught after each record.
-class InterruptWatch {
- public:
-  InterruptWatch() {
-    caught_ = 0;
-    struct sigaction action {};
-    action.sa_handler = [](int signal) { caught_ = signal; };
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &old_[i]);
-  }
-  ~InterruptWatch() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
-  }
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-  void StopIfCaught() const {
-    if (caught_ != 0) throw Interrupted{caught_};
-  }
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  static inline volatile std::sig_atomic_t caught_ = 0;
-  struct sigaction old_[std::size(kSignals)] {};
-};
+// The driver refuses a build the disk cannot hold, in bytes; asked first
+// here, the user reads the sizes as people do: "154 MB needed, 20 MB free".
+// The folder is the one the file lands in, through a link to it.
+std::optional<std::string> NoRoomFor(const std::string& fileName, std::int32_t records) {
+  std::error_code failed;
+  std::filesystem::path target = std::filesystem::weakly_canonical(fileName, failed);
+  if (failed) return std::nullopt;  // the driver says what is wrong
+  struct statvfs disk {};
+  if (statvfs(target.parent_path().c_str(), &disk) != 0) return std::nullopt;
+  const std::uint64_t free = std::uint64_t{disk.f_bavail} * disk.f_frsize;
+  const auto count = static_cast<std::uint32_t>(records);
+  const std::uint64_t needed = rt::datafile::DataFileSize(count) + rt::datafile::KeyFileSize(count);
+  if (needed <= free) return std::nullopt;
+  return fileName + ": not enough free space: " + ReadableSize(needed) + " needed, " +
+         ReadableSize(free) + " free";
+}
 
 // --records as a signed 32-bit count. Negative counts are taken: the check
 // of the count refuses them as too few, as the window does.
@@ -144,62 +133,93 @@ struct CreateArguments {
   std::vector<std::string> operands;
   std::optional<std::string> records, last, seed;
   bool quiet = false;
+  bool force = false;
 };
+
+// A build the arguments ask for, checked as the creator window checks it.
+struct CreateRequest {
+  std::string fileName;
+  std::int32_t recordsWanted = 0;
+  char lastRecordText[procedures::kLastRecordTextWidth];
+  std::optional<std::uint32_t> seed;
+};
+
+// The numbers and the text of `arguments`, then the window's two checks in
+// their order. On failure, nullopt with `error` set.
+std::optional<CreateRequest> CheckRequest(const CreateArguments& arguments, std::string& error) {
+  CreateRequest request;
+  request.fileName = arguments.operands[0];
+  const std::optional<std::int32_t> count = ParseRecordsWanted(*arguments.records, error);
+  if (!count) return std::nullopt;
+  request.recordsWanted = *count;
+  const std::optional<std::string> lastText = ArgumentToLatin1(*arguments.last, error);
+  if (!lastText) return std::nullopt;
+  if (lastText->size() > procedures::kLastRecordTextWidth) {
+    error = "the text of the last record has more than 30 characters";
+    return std::nullopt;
+  }
+  rt::AssignString(request.lastRecordText, sizeof request.lastRecordText, lastText->data(),
+                   lastText->size());
+  if (arguments.seed) {
+    request.seed = ParseNumber(*arguments.seed, 0, error);
+    if (!request.seed) return std::nullopt;
+  }
+  if (procedures::TooFewRecords(request.recordsWanted)) {
+    error = procedures::kTooFewRecordsMessage;
+    return std::nullopt;
+  }
+  if (procedures::LastRecordTextEmpty(request.lastRecordText)) {
+    error = procedures::kNoLastRecordTextMessage;
+    return std::nullopt;
+  }
+  return request;
+}
+
+// Builds the file with a bar on a terminal, stopped cleanly by an interrupt.
+// The exit status, every failure told.
+int Build(const CreateRequest& request, bool force, bool showBar) {
+  InterruptWatch interrupt(request.fileName, showBar ? ProgressBar::kEraser : "");
+  std::string failure;
+  try {
+    // The file object goes before anything is reported: with it goes the
+    // unfinished file of an interrupted build.
+    rt::DemoFileOptions options;
+    options.replaceAnyRegularFile = force;
+    rt::DemoFile file(request.fileName, options);
+    std::optional<ProgressBar> bar;
+    if (showBar) bar.emplace(request.recordsWanted);
+    failure = procedures::BuildDemoFile(file, request.recordsWanted, request.lastRecordText,
+                                        [&](std::int32_t written) {
+                                          interrupt.StopIfCaught();
+                                          if (bar) bar->Show(written);
+                                          if (written == request.recordsWanted) interrupt.Finishing();
+                                        });
+  } catch (const Interrupted& stopped) {
+    ReportError(kCommand, interrupt.KeptLine(stopped.signal));
+    return 128 + stopped.signal;
+  } catch (const std::bad_alloc&) {
+    return ReportError(kCommand,
+                       "out of memory: nothing was replaced, " + request.fileName + " is as it was");
+  }
+  return failure.empty() ? kExitSuccess : ReportError(kCommand, failure);
+}
 
 int RunCreate(const CreateArguments& arguments) {
   if (arguments.operands.size() != 1 || !arguments.records || !arguments.last) {
     return ReportUsageError(kCommand, "expects FILE, --records N and --last TEXT");
   }
   std::string error;
-  const std::optional<std::int32_t> count = ParseRecordsWanted(*arguments.records, error);
-  if (!count) return ReportError(kCommand, error);
-  const std::int32_t recordsWanted = *count;
-  std::optional<std::string> lastText = ArgumentToLatin1(*arguments.last, error);
-  if (!lastText) return ReportError(kCommand, error);
-  if (lastText->size() > procedures::kLastRecordTextWidth) {
-    return ReportError(kCommand, "the text of the last record has more than 30 characters");
-  }
-  char lastRecordText[procedures::kLastRecordTextWidth];
-  rt::AssignString(lastRecordText, sizeof lastRecordText, lastText->data(), lastText->size());
-  std::optional<std::uint32_t> seedValue;
-  if (arguments.seed) {
-    seedValue = ParseNumber(*arguments.seed, 0, error);
-    if (!seedValue) return ReportError(kCommand, error);
+  const std::optional<CreateRequest> request = CheckRequest(arguments, error);
+  if (!request) return ReportError(kCommand, error);
+  if (const std::optional<std::string> noRoom = NoRoomFor(request->fileName, request->recordsWanted)) {
+    return ReportError(kCommand, *noRoom);
   }
 
-  // The same checks as the creator window, in the same order.
-  if (procedures::TooFewRecords(recordsWanted)) return ReportError(kCommand, procedures::kTooFewRecordsMessage);
-  if (procedures::LastRecordTextEmpty(lastRecordText)) {
-    return ReportError(kCommand, procedures::kNoLastRecordTextMessage);
-  }
-
-  if (seedValue) rt::SeedRandom(*seedValue);
-  const std::string& fileName = arguments.operands[0];
-  std::string failure;
-  InterruptWatch interrupt;
-  try {
-    // The file object goes before anything is reported: with it goes the
-    // unfinished file of an interrupted build.
-    rt::DemoFile file(fileName);
-    std::optional<ProgressBar> bar;
-    if (!arguments.quiet && isatty(STDERR_FILENO)) bar.emplace(recordsWanted);
-    failure = procedures::BuildDemoFile(file, recordsWanted, lastRecordText,
-                                        [&bar, &interrupt](std::int32_t written) {
-                                          interrupt.StopIfCaught();
-                                          if (bar) bar->Show(written);
-                                        });
-  } catch (const Interrupted& stopped) {
-    ReportError(kCommand, std::string(strsignal(stopped.signal)) + ": nothing was replaced, " +
-                              fileName + " is as it was");
-    return 128 + stopped.signal;
-  } catch (const std::bad_alloc&) {
-    return ReportError(kCommand, "out of memory: nothing was replaced, " + fileName + " is as it was");
-  }
-  if (!failure.empty()) return ReportError(kCommand, failure);
-  if (arguments.quiet) return kExitSuccess;
-
+  if (request->seed) rt::SeedRandom(*request->seed);
+  const int status = Build(*request, arguments.force, !arguments.quiet && isatty(STDERR_FILENO));
+  if (status != kExitSuccess || arguments.quiet) return status;
   ResultOutput output(kCommand);
-  output.WriteLine(BuiltLine(fileName, recordsWanted));
+  output.WriteLine(BuiltLine(request->fileName, request->recordsWanted));
   return output.Finish(kExitSuccess);
 }
 
@@ -222,6 +242,9 @@ CommandAction DefineCreateCommand(CLI::App& program) {
              "the same seed makes the same file byte for byte")
       ->type_name("S");
   command.add_flag("-q,--quiet", arguments->quiet, "no progress bar and no line when done");
+  command.add_flag("--force", arguments->force,
+                   "replace FILE even when it is a regular file that\n"
+                   "is not a demo data file");
   return [arguments] { return RunCreate(*arguments); };
 }
 

@@ -19,17 +19,27 @@ bool ResultOutput::Check(bool written) {
   return !closed_ && failure_ == 0;
 }
 
-bool ResultOutput::WriteLine(std::string_view text) {
-  if (closed_ || failure_ != 0) return false;
+namespace {
+
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+}  // namespace
+
+bool ResultOutput::WriteBlock() {
   errno = 0;
-  bool written = std::fwrite(text.data(), 1, text.size(), stdout) ==
-                     text.size() &&
-                 std::fputc('\n', stdout) != EOF;
+  const bool written = std::fwrite(block_.data(), 1, block_.size(), stdout) == block_.size();
+  block_.clear();
   return Check(written);
 }
 
+bool ResultOutput::WriteLine(std::string_view text) {
+  if (closed_ || failure_ != 0) return false;
+  block_.append(text).push_back('\n');
+  return block_.size() < kBlockBytes || WriteBlock();
+}
+
 int ResultOutput::Finish(int status) {
-  if (!closed_ && failure_ == 0) {
+  if (!closed_ && failure_ == 0 && (block_.empty() || WriteBlock())) {
     errno = 0;
     Check(std::fflush(stdout) == 0 && !std::ferror(stdout));
   }

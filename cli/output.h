@@ -9,13 +9,15 @@ namespace fleetscan::cli {
 
 // A failed write (a full disk, /dev/full) is an error; a closed pipe (the
 // reader has left, as with `| head -1`) ends the output quietly. Needs
-// SIGPIPE ignored, which main does.
+// SIGPIPE ignored, which main does. Lines are gathered and written in
+// blocks, so that millions of short lines cost little more than their bytes.
 class ResultOutput {
  public:
   explicit ResultOutput(std::string_view command) : command_(command) {}
 
   // Writes `text` and a line break. False once the output has closed or
-  // failed: the command should stop producing.
+  // failed (noticed when a block is written): the command should stop
+  // producing.
   bool WriteLine(std::string_view text);
 
   // Flushes and returns the command's exit status: `status` when everything
@@ -25,8 +27,11 @@ class ResultOutput {
 
  private:
   bool Check(bool written);
+  // Writes the gathered lines to standard output.
+  bool WriteBlock();
 
   std::string command_;
+  std::string block_;
   bool closed_ = false;
   int failure_ = 0;  // errno of the failed write
 };

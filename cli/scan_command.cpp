@@ -1,14 +1,7 @@
 // fleetscan scan: every record that holds all the strings, in file order.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,11 +12,13 @@
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
+#include "cli/record_reader.h"
 #include "cli/scan_stats.h"
 #include "cli/status.h"
 #include "runtime/core/texts.h"
 #include "searchkit/layout.h"
-#include "searchkit/scanfile.h"
+#include "searchkit/isa.h"
+#include "searchkit/scan_session.h"
 
 namespace fleetscan::cli {
 
@@ -41,101 +36,20 @@ characters. Letters match in either case (bytes that differ at most in bit
 0x20) unless --exact is given.)",
     R"("--" ends the options: a string may then begin with "-".
 
-Exit status: 0 a record matched, 1 none did, 2 an error.)"};
+Exit status: 0 a record matched, 1 none did, 2 an error, a scan that stopped
+short included (a read error, a file changed or replaced under the scan).)"};
 
 constexpr std::size_t kMaxStringLength = 30;
 constexpr std::size_t kMaxModeLength = 10;
-
-// The two header fields the scan relies on, the file's size, and the file
-// itself, kept open to read the records that match.
-struct ScanLayout {
-  std::uint32_t slotLength;
-  std::uint32_t dataOffset;
-  std::uint64_t fileSize;
-  std::shared_ptr<const int> fd;  // closed when the last copy goes
-
-  // File offset of the window of the record after `records` records.
-  std::uint64_t WindowStart(std::uint32_t records) const {
-    return dataOffset + layout::kDataGap + std::uint64_t{records} * slotLength;
-  }
-};
-
-// Reads the header as the scan will, so that a file it cannot scan is
-// reported instead of being taken for one without matches.
-std::optional<ScanLayout> ReadLayout(const std::string& fileName,
-                                     std::string& error) {
-  error.clear();  // a failure below is told by setting it
-  // Non-blocking, so that a FIFO cannot hang the open.
-  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = "cannot open " + fileName + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  unsigned char header[layout::kHeaderSize];
-  std::size_t got = 0;
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    error = "cannot read " + fileName + ": " + std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    error = fileName + " is not a regular file";
-  } else {
-    while (got < sizeof header) {
-      ssize_t n = pread(fd, header + got, sizeof header - got, got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = "cannot read " + fileName + ": " + std::strerror(errno);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-  }
-  auto owner = std::shared_ptr<const int>(new int(fd), [](const int* held) {
-    close(*held);
-    delete held;
-  });
-  if (!error.empty()) return std::nullopt;
-  if (got < sizeof header) {
-    error = fileName + " is too short for a demo data file header (" +
-            std::to_string(got) + " of " + std::to_string(sizeof header) +
-            " bytes)";
-    return std::nullopt;
-  }
-  auto word = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(header[at] | header[at + 1] << 8);
-  };
-  ScanLayout scan{word(layout::kSlotLengthOffset),
-                  word(layout::kDataOffsetOffset),
-                  static_cast<std::uint64_t>(status.st_size), owner};
-  if (scan.slotLength < layout::kMinSlotLength ||
-      scan.slotLength > layout::kMaxSlotLength) {
-    error = fileName + " has a slot length of " +
-            std::to_string(scan.slotLength) + ", outside " +
-            std::to_string(layout::kMinSlotLength) + " to " +
-            std::to_string(layout::kMaxSlotLength);
-    return std::nullopt;
-  }
-  if (scan.dataOffset > layout::kMaxDataOffset) {
-    error = fileName + " has a data offset of " +
-            std::to_string(scan.dataOffset) + ", over " +
-            std::to_string(layout::kMaxDataOffset);
-    return std::nullopt;
-  }
-  return scan;
-}
+// More threads than this serve no file: the kit's pool takes what it can use.
+constexpr std::uint32_t kMaxThreads = 1024;
 
 // "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH": record `number`, each field
-// without its trailing blanks and escaped as show escapes it. Fields the
-// file ends before are empty.
-std::string RecordLine(const ScanLayout& scan, std::uint32_t number) {
-  char record[layout::kRecordLength];
-  std::size_t got = 0;
-  const std::uint64_t at = layout::RecordOffset(scan.dataOffset, scan.slotLength, number);
-  while (got < sizeof record) {
-    const ssize_t n = pread(*scan.fd, record + got, sizeof record - got,
-                            static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  std::memset(record + got, ' ', sizeof record - got);
+// without its trailing blanks and escaped as show escapes it.
+std::optional<std::string> RecordLine(const RecordReader& reader, std::uint32_t number,
+                                      std::string& error) {
+  const std::optional<std::string> record = reader.Read(number, error);
+  if (!record) return std::nullopt;
   std::string line = std::to_string(number);
   const std::pair<std::size_t, std::size_t> fields[] = {
       {layout::kCodeOffset, layout::kCodeWidth},
@@ -144,7 +58,7 @@ std::string RecordLine(const ScanLayout& scan, std::uint32_t number) {
       {layout::kPurchOffset, layout::kPurchWidth}};
   for (const auto& [offset, width] : fields) {
     line += '\t';
-    line += Latin1ToTerminal(EscapeField(rt::TrimTrailingBlanks({record + offset, width})));
+    line += Latin1ToTerminal(EscapeField(rt::TrimTrailingBlanks({record->data() + offset, width})));
   }
   return line;
 }
@@ -165,7 +79,7 @@ std::optional<std::string> FileText(const std::string& argument,
 // The command's options and operands as given.
 struct ScanArguments {
   std::vector<std::string> operands;
-  std::optional<std::string> mode, start, limit;
+  std::optional<std::string> mode, start, limit, threads;
   bool exact = false;
   bool count = false;
   bool show = false;
@@ -176,9 +90,10 @@ struct ScanArguments {
 struct ScanRequest {
   std::string fileName;
   std::string strings[4];
-  std::string mode;
+  searchkit::ScanMode mode = searchkit::ScanMode::kFolded;
   std::uint32_t start = 0;
   std::optional<std::uint32_t> limit;
+  unsigned threads = 0;
 };
 
 // The strings, the mode and the numbers of `arguments`, checked.
@@ -205,7 +120,11 @@ std::optional<ScanRequest> CheckRequest(const ScanArguments& arguments, std::str
       arguments.exact ? std::string("Exact")
                       : FileText(arguments.mode.value_or("All"), "the mode", kMaxModeLength, error);
   if (!mode) return std::nullopt;
-  request.mode = *mode;
+  // A mode text beginning with "A" or "a" folds; any other, the empty one
+  // included, compares exactly.
+  request.mode = !mode->empty() && (mode->front() == 'A' || mode->front() == 'a')
+                     ? searchkit::ScanMode::kFolded
+                     : searchkit::ScanMode::kExact;
   if (arguments.start) {
     std::optional<std::uint32_t> number = ParseNumber(*arguments.start, 0, error);
     if (!number) {
@@ -221,39 +140,43 @@ std::optional<ScanRequest> CheckRequest(const ScanArguments& arguments, std::str
       return std::nullopt;
     }
   }
+  if (arguments.threads) {
+    const std::optional<std::uint32_t> threads = ParseNumber(*arguments.threads, 0, error);
+    if (!threads || *threads > kMaxThreads) {
+      error = "--threads: \"" + *arguments.threads + "\" is not a whole number from 0 to " +
+              std::to_string(kMaxThreads);
+      return std::nullopt;
+    }
+    request.threads = *threads;
+  }
   return request;
 }
 
-// Where the matches went: one number a line, their count, or each with its fields.
+// Where the matches go: one number a line, their count, or each with its fields.
 enum class Listing { kNumbers, kCount, kRecords };
 
-// Runs the scan, writing each match as `listing` asks, and says what it did.
-ScanStats RunScan(const ScanRequest& request, const ScanLayout& scan, Listing listing,
-                  ResultOutput& output) {
-  const auto began = std::chrono::steady_clock::now();
-  std::uint32_t last = request.start;
+// Writes the matches of `session` as `listing` asks, up to the request's
+// limit. Returns their number; on a failure to read a record for
+// kRecords, `error` is set.
+std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& request,
+                          Listing listing, const RecordReader* reader, ResultOutput& output,
+                          std::string& error) {
   std::uint32_t matches = 0;
-  bool reachedEnd = false;
   while (!request.limit || matches < *request.limit) {
-    const std::uint32_t found = searchkit::SCANFILE(
-        request.fileName.c_str(), request.strings[0].c_str(), request.strings[1].c_str(),
-        request.strings[2].c_str(), request.strings[3].c_str(), request.mode.c_str(), last);
-    if (found == 0) {
-      reachedEnd = true;
-      break;
-    }
-    last = found;
+    const std::optional<std::uint32_t> found = session.Next();
+    if (!found) break;
     ++matches;
-    if (listing == Listing::kNumbers && !output.WriteLine(std::to_string(found))) break;
-    if (listing == Listing::kRecords && !output.WriteLine(RecordLine(scan, found))) break;
+    if (listing == Listing::kNumbers && !output.WriteLine(std::to_string(*found))) break;
+    if (listing == Listing::kRecords) {
+      const std::optional<std::string> line = RecordLine(*reader, *found, error);
+      if (!line || !output.WriteLine(*line)) break;
+    }
   }
-  const auto elapsed = std::chrono::steady_clock::now() - began;
-  if (listing == Listing::kCount) output.WriteLine(std::to_string(matches));
-
-  const std::uint64_t from = std::min(scan.WindowStart(request.start), scan.fileSize);
-  const std::uint64_t to =
-      reachedEnd ? scan.fileSize : std::min(scan.WindowStart(last), scan.fileSize);
-  return {matches, to - from, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)};
+  // A count of a scan that stopped short would read as the whole answer.
+  if (listing == Listing::kCount && !session.status().failed()) {
+    output.WriteLine(std::to_string(matches));
+  }
+  return matches;
 }
 
 int RunScanCommand(const ScanArguments& arguments) {
@@ -263,16 +186,35 @@ int RunScanCommand(const ScanArguments& arguments) {
   std::string error;
   const std::optional<ScanRequest> request = CheckRequest(arguments, error);
   if (!request) return ReportError(kCommand, error);
-  const std::optional<ScanLayout> scan = ReadLayout(request->fileName, error);
-  if (!scan) return ReportError(kCommand, error);
 
+  // One session for the whole command: one open, one pass over the file.
+  const std::string_view strings[] = {request->strings[0], request->strings[1],
+                                      request->strings[2], request->strings[3]};
+  searchkit::ScanOptions options;
+  options.threads = request->threads;
+  searchkit::ScanSession session(request->fileName, strings, request->mode, request->start, options);
+  if (session.status().failed()) return ReportError(kCommand, session.status().message);
   const Listing listing = arguments.count  ? Listing::kCount
                           : arguments.show ? Listing::kRecords
                                            : Listing::kNumbers;
+  const std::optional<RecordReader> reader =
+      listing == Listing::kRecords ? RecordReader::Open(request->fileName, error) : std::nullopt;
+  if (listing == Listing::kRecords && !reader) return ReportError(kCommand, error);
+
   ResultOutput output(kCommand);
-  const ScanStats done = RunScan(*request, *scan, listing, output);
-  const int status = output.Finish(done.matches > 0 ? kExitFound : kExitNoMatch);
-  if (arguments.stats) std::fprintf(stderr, "%s\n", FormatScanStats(done).c_str());
+  const std::uint32_t matches = ListMatches(session, *request, listing, reader ? &*reader : nullptr,
+                                            output, error);
+  const int status = output.Finish(matches > 0 ? kExitFound : kExitNoMatch);
+  if (arguments.stats) {
+    const ScanStats done{matches, session.bytesRead(),
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::duration<double>(session.seconds())),
+                         session.threads(), searchkit::ActiveInstructionSet()};
+    std::fprintf(stderr, "%s\n", FormatScanStats(done).c_str());
+  }
+  // A scan that stopped short is no result, whatever it listed before.
+  if (session.status().failed()) return ReportError(kCommand, session.status().message);
+  if (!error.empty()) return ReportError(kCommand, error);
   return status;
 }
 
@@ -305,8 +247,14 @@ CommandAction DefineScanCommand(CLI::App& program) {
                    "four fields, tab-separated, escaped as show\n"
                    "escapes them")
       ->excludes(count);
+  command.add_option_function<std::string>("-j,--threads", text(arguments->threads),
+                                           "scan on N threads; 0 (the default) chooses\n"
+                                           "from the cores and the file's size, 1 scans\n"
+                                           "serially")
+      ->type_name("N");
   command.add_flag("--stats", arguments->stats,
-                   "print the elapsed time and the throughput on\n"
+                   "print the bytes read, the time, the throughput,\n"
+                   "the threads and the instruction set on\n"
                    "standard error");
   return [arguments] { return RunScanCommand(*arguments); };
 }

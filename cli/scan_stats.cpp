@@ -29,6 +29,8 @@ std::string FormatScanStats(const ScanStats& stats) {
                 static_cast<unsigned long long>(stats.bytes), seconds);
   std::string line = text;
   if (stats.elapsed.count() > 0) line += ", " + Throughput(stats.bytes / seconds);
+  line += ", " + std::to_string(stats.threads) + (stats.threads == 1 ? " thread, " : " threads, ") +
+          stats.instructionSet;
   return line;
 }
 

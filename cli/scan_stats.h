@@ -8,16 +8,19 @@
 
 namespace fleetscan::cli {
 
-// What one scan did: the matches it printed, the bytes of the file from the
-// first record window scanned to where the scan stopped, and the time taken.
+// What one scan did: the matches it found, the bytes it read of the file,
+// the time taken, the threads it ran on and the instruction set of its
+// search kernels.
 struct ScanStats {
   std::uint32_t matches = 0;
   std::uint64_t bytes = 0;
   std::chrono::nanoseconds elapsed{0};
+  unsigned threads = 1;
+  std::string instructionSet;
 };
 
-// For example "3 matches, 690000000 bytes in 0.081000 s, 8.52 GB/s". The
-// throughput is left out when no time was measured.
+// For example "3 matches, 690000000 bytes in 0.081000 s, 8.52 GB/s,
+// 8 threads, avx2". The throughput is left out when no time was measured.
 std::string FormatScanStats(const ScanStats& stats);
 
 }  // namespace fleetscan::cli

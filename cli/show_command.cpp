@@ -92,7 +92,7 @@ int RunShow(const std::vector<std::string>& operands) {
   // One open for all the records.
   rt::DemoFile file(operands[0]);
   rt::OpenFile(file, rt::kReadWriteDenyWrite);
-  if (rt::LastError(file) != 0) return ReportError(kCommand, rt::LastErrorText(file));
+  if (!rt::LastStatus(file).ok()) return ReportError(kCommand, rt::LastStatus(file).message());
   const std::uint32_t count = rt::RecordCount(file);
   for (const RecordRange& range : ranges) {
     if (range.last > count) {
@@ -108,9 +108,9 @@ int RunShow(const std::vector<std::string>& operands) {
   for (const RecordRange& range : ranges) {
     for (std::uint64_t number = range.first; number <= range.last; ++number) {
       rt::GetRecordByNumber(file, static_cast<std::uint32_t>(number));
-      if (rt::LastError(file) != 0) {
+      if (const rt::Status& fetched = rt::LastStatus(file); !fetched.ok()) {
         output.Finish(kExitSuccess);
-        return ReportError(kCommand, rt::LastErrorText(file));
+        return ReportError(kCommand, fetched.message());
       }
       if (labelled) {
         if (!first && !output.WriteLine("")) return output.Finish(kExitSuccess);

@@ -15,18 +15,27 @@ namespace {
 template <bool kFolded, int kProbes>
 std::size_t FindAvx2(const Pattern& pattern, const unsigned char* data,
                      std::size_t from, std::size_t last) {
+  // The probes in registers, unrolled: a loop over them would reload each
+  // offset and byte at every block.
   const __m256i fold = _mm256_set1_epi8(static_cast<char>(pattern.fold));
-  __m256i want[kProbes];
-  for (int i = 0; i < kProbes; ++i) {
-    want[i] = _mm256_set1_epi8(static_cast<char>(KeyOf(pattern.bytes[pattern.probe[i]], pattern.fold)));
-  }
+  auto want = [&](int i) {
+    return _mm256_set1_epi8(static_cast<char>(KeyOf(pattern.bytes[pattern.probe[i]], pattern.fold)));
+  };
+  const std::size_t at0 = pattern.probe[0];
+  const std::size_t at1 = kProbes > 1 ? pattern.probe[1] : 0;
+  const std::size_t at2 = kProbes > 2 ? pattern.probe[2] : 0;
+  const __m256i want0 = want(0);
+  const __m256i want1 = kProbes > 1 ? want(1) : want0;
+  const __m256i want2 = kProbes > 2 ? want(2) : want0;
+  auto meets = [&](std::size_t at, __m256i wanted) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    if constexpr (kFolded) v = _mm256_or_si256(v, fold);
+    return _mm256_cmpeq_epi8(v, wanted);
+  };
   auto block = [&](std::size_t at) {
-    __m256i hits = _mm256_set1_epi8(-1);
-    for (int i = 0; i < kProbes; ++i) {
-      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + pattern.probe[i]));
-      if constexpr (kFolded) v = _mm256_or_si256(v, fold);
-      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(v, want[i]));
-    }
+    __m256i hits = meets(at + at0, want0);
+    if constexpr (kProbes > 1) hits = _mm256_and_si256(hits, meets(at + at1, want1));
+    if constexpr (kProbes > 2) hits = _mm256_and_si256(hits, meets(at + at2, want2));
     return hits;
   };
   auto bitsOf = [](__m256i hits) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)); };

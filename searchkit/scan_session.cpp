@@ -95,6 +95,7 @@ class ScanSession::Impl {
   // where every record matches.
   std::uint32_t Next();
   void Cancel();
+  bool SetThreads(unsigned wanted);
 
   ScanStatus status_;
   // Its own cache line: every thread adds to it, and Next's own fields
@@ -140,6 +141,7 @@ class ScanSession::Impl {
   bool Fail(const Outcome& outcome);
   bool End(ScanCode code);
   bool ReadHeader();
+  void ChooseThreads(unsigned wanted);
   Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
   Outcome CheckIdentity() const;
   bool ReadNextChunk();
@@ -326,14 +328,28 @@ bool ScanSession::Impl::ReadHeader() {
   nextSize_ = std::min(largest_, std::max<std::size_t>(1, kFirstChunk / R_) * R_);
   chunkOffset_ = firstWindowOffset_;
 
+  ChooseThreads(options_.threads);
+  return true;
+}
+
+void ScanSession::Impl::ChooseThreads(unsigned wanted) {
   const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
   const std::uint64_t rest = size > firstWindowOffset_ ? size - firstWindowOffset_ : 0;
-  threads_ = options_.threads;
+  threads_ = wanted;
   if (threads_ == 0) {
-    threads_ = static_cast<unsigned>(std::clamp<std::uint64_t>(rest / kBytesPerThread, 1,
-                                                               std::min(CoresAvailable(), kMostThreads)));
+    // A small rest needs no count of the cores: one thread it is.
+    const std::uint64_t useful = rest / kBytesPerThread;
+    threads_ = useful <= 1 ? 1
+                           : static_cast<unsigned>(std::min<std::uint64_t>(
+                                 useful, std::min(CoresAvailable(), kMostThreads)));
   }
   threads_ = std::min(threads_, kMostThreads);
+}
+
+bool ScanSession::Impl::SetThreads(unsigned wanted) {
+  if (clockStarted_) return false;
+  options_.threads = wanted;
+  if (status_.code == ScanCode::kNone) ChooseThreads(wanted);
   return true;
 }
 
@@ -353,7 +369,10 @@ Outcome ScanSession::Impl::CheckIdentity() const {
 
 bool ScanSession::Impl::ReadNextChunk() {
   if (Cancelled()) return End(ScanCode::kCancelled);
-  if (const Outcome same = CheckIdentity(); !same.ok()) return Fail(same);
+  // The first read follows the open, whose identity is the one to keep.
+  if (prepared_) {
+    if (const Outcome same = CheckIdentity(); !same.ok()) return Fail(same);
+  }
   const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
   if (chunkOffset_ >= size) return End(ScanCode::kEndOfFile);
   const std::size_t windows = static_cast<std::size_t>(std::min<std::uint64_t>(nextSize_, size - chunkOffset_));
@@ -428,7 +447,9 @@ void ScanSession::Impl::StartParallel() {
   parallelWindow_ = chunkWindow_;
   slices_ = (size - parallelOffset_ + sliceBytes_ - 1) / sliceBytes_;
   try {
-    slots_.resize(std::size_t{4} * threads_);
+    // Slots are small (a bit a window): many of them let the threads run
+    // far ahead of a slice whose thread the system has put aside.
+    slots_.resize(std::max<std::size_t>(64, std::size_t{16} * threads_));
   } catch (const std::bad_alloc&) {
     return;  // on alone
   }
@@ -613,6 +634,8 @@ std::uint64_t ScanSession::bytesRead() const {
 double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
 
 unsigned ScanSession::threads() const { return impl_ ? impl_->threads_ : 1; }
+
+bool ScanSession::SetThreads(unsigned threads) { return impl_ && impl_->SetThreads(threads); }
 
 void ScanSession::Cancel() {
   if (impl_) impl_->Cancel();

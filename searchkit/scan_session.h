@@ -105,6 +105,10 @@ class ScanSession {
   // The threads the scan runs on: the option, or the automatic choice.
   unsigned threads() const;
 
+  // The threads option anew, before the first Next; false (and no change)
+  // once Next has been called.
+  bool SetThreads(unsigned threads);
+
   // Stops the scan: a running Next returns within one chunk, and every Next
   // from then on gives nothing with status kCancelled (unless the scan had
   // already stopped). Safe from any thread while the session exists.

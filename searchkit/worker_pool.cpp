@@ -1,5 +1,7 @@
 #include "searchkit/worker_pool.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -15,6 +17,14 @@ namespace {
 
 class WorkerPool {
  public:
+  WorkerPool() { pthread_atfork(nullptr, nullptr, [] { Shared().ForgetThreads(); }); }
+
+  static WorkerPool& Shared() {
+    // Never destroyed: its threads wait for work until the process ends.
+    static WorkerPool* const pool = new WorkerPool;
+    return *pool;
+  }
+
   bool Run(std::function<void()> job, unsigned threads) {
     std::unique_lock lock(mutex_);
     while (started_ < threads) {
@@ -33,6 +43,16 @@ class WorkerPool {
   }
 
  private:
+  // In a child after fork the threads are gone and the lock may be held by
+  // one of them: start afresh, so that the child can scan on threads of its
+  // own. What was queued belongs to the parent's scans.
+  void ForgetThreads() {
+    new (&mutex_) std::mutex;
+    new (&wake_) std::condition_variable;
+    new (&jobs_) std::deque<std::function<void()>>;
+    started_ = 0;
+  }
+
   void Serve() {
     for (;;) {
       std::function<void()> job;
@@ -55,9 +75,7 @@ class WorkerPool {
 }  // namespace
 
 bool RunOnPool(std::function<void()> job, unsigned threads) {
-  // Never destroyed: its threads wait for work until the process ends.
-  static WorkerPool* const pool = new WorkerPool;
-  return pool->Run(std::move(job), threads);
+  return WorkerPool::Shared().Run(std::move(job), threads);
 }
 
 unsigned char* ThreadBuffer(std::size_t size) {

@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -19,7 +18,9 @@
 #include "runtime/datafile/datafile.h"
 #include "runtime/core/texts.h"
 #include "tests/support/child_process.h"
+#include "tests/support/demo_files.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/whole_files.h"
 
 namespace fleetscan::cli {
 
@@ -34,20 +35,8 @@ struct Outcome {
   std::string err;
 };
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A demo data file header of our layout with the given slot length R and
-// data offset D; every other byte is zero.
-std::string RawHeader(std::uint16_t slotLength, std::uint16_t dataOffset) {
-  std::string header(25, '\0');
-  header[19] = static_cast<char>(slotLength & 0xFF);
-  header[20] = static_cast<char>(slotLength >> 8);
-  header[21] = static_cast<char>(dataOffset & 0xFF);
-  header[22] = static_cast<char>(dataOffset >> 8);
-  return header;
-}
+using testsupport::RawHeader;
+using testsupport::WriteWholeFile;
 
 class FleetscanTest : public ::testing::Test {
  protected:
@@ -104,26 +93,12 @@ class FleetscanTest : public ::testing::Test {
                                {"DELT", "DELTA", "9999-1000-1000-1000", "  Zebra Quartz 42"},
                                {"EPSI", "EPSILON", "1234-5678-9012-3456", "WIDGET Caf\xE9"},
                            }) {
-    rt::DemoFile file(path);
-    rt::CreateFile(file);
-    rt::OpenFile(file, rt::kReadWriteDenyWrite);
-    ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
-    rt::DemRecord& DEM = file.DEM;
+    std::vector<rt::DemRecord> made;
     for (const Record& record : records) {
-      rt::AssignString(DEM.CODE, sizeof DEM.CODE, record.code,
-                       rt::ZStringLength(record.code));
-      rt::AssignString(DEM.NAME, sizeof DEM.NAME, record.name,
-                       rt::ZStringLength(record.name));
-      rt::AssignString(DEM.NUMBER, sizeof DEM.NUMBER, record.number,
-                       rt::ZStringLength(record.number));
-      rt::AssignString(DEM.PURCH, sizeof DEM.PURCH, record.purch,
-                       rt::ZStringLength(record.purch));
-      rt::AddRecord(file);
-      ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+      made.push_back(testsupport::MakeDemRecord({record.code, record.name, record.number, record.purch}));
     }
-    rt::FinishFile(file);
-    ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
-    rt::CloseFile(file);
+    const rt::Status status = testsupport::WriteDemoFile(path, made);
+    ASSERT_TRUE(status.ok()) << status.ToString();
   }
 
   // Runs fleetscan with `args` (an argument such as "@data" names a fixture
@@ -218,12 +193,12 @@ const Case kCases[] = {
     {"ScanMissingFile", {"scan", "@missing", "a"}, 2, "", "No such file"},
     {"ScanDirectory", {"scan", "@dir", "a"}, 2, "", "not a regular file"},
     {"ScanFifo", {"scan", "@fifo", "a"}, 2, "", "not a regular file"},
-    {"ScanEmptyFile", {"scan", "@empty", "a"}, 2, "", "too short"},
-    {"ScanShortHeader", {"scan", "@short", "a"}, 2, "", "too short"},
-    {"ScanSlotLength0", {"scan", "@slot0", "a"}, 2, "", "slot length of 0"},
-    {"ScanSlotLength68", {"scan", "@slot68", "a"}, 2, "", "slot length of 68"},
-    {"ScanSlotLength32641", {"scan", "@slot32641", "a"}, 2, "", "slot length of 32641"},
-    {"ScanDataOffset65531", {"scan", "@offset65531", "a"}, 2, "", "data offset of 65531"},
+    {"ScanEmptyFile", {"scan", "@empty", "a"}, 2, "", "empty.dat: not a demo data file: 0 bytes, less than a header"},
+    {"ScanShortHeader", {"scan", "@short", "a"}, 2, "", "not a demo data file: 24 bytes, less than a header"},
+    {"ScanSlotLength0", {"scan", "@slot0", "a"}, 2, "", "slot length 0 out of range"},
+    {"ScanSlotLength68", {"scan", "@slot68", "a"}, 2, "", "slot length 68 out of range"},
+    {"ScanSlotLength32641", {"scan", "@slot32641", "a"}, 2, "", "slot length 32641 out of range"},
+    {"ScanDataOffset65531", {"scan", "@offset65531", "a"}, 2, "", "data offset 65531 out of range"},
     // show: labelled fields, trailing blanks dropped, leading ones kept.
     {"ShowRecord", {"show", "@data", "4"}, 0,
      "CODE: DELT\nNAME: DELTA\nNUMBER: 9999-1000-1000-1000\nPURCH:   Zebra Quartz 42\n", ""},
@@ -374,24 +349,78 @@ TEST_F(FleetscanTest, CountAndShowAgreeWithTheList) {
   }
 }
 
+// A read that fails, a file cut short or replaced mid-scan: the scan ends
+// with exit 2 and one line saying why, never as a complete result. The
+// fault comes at the third read (the header's is the first).
+TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
+  const std::string source = folder_->PathOf("many.source");
+  std::vector<Record> records(20000, {"EEEE", "EEE", "1000-1000-1000-1000", "EVERY RECORD"});
+  MakeDemoFile(source, records);
+  const std::string file = folder_->PathOf("many.dat"), other = folder_->PathOf("other.dat");
+  struct {
+    std::string fault;
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {"eio:3", {"-j1"}, "many.dat: read error at offset "},
+      {"eio:3", {"-j1", "--count"}, "many.dat: read error at offset "},
+      {"eio:4", {"-j4", "--count"}, ": Input/output error"},
+      {"eio:3", {"-j1", "--show"}, "many.dat: read error at offset "},
+      {"truncate:3", {"-j1"}, "many.dat: ends at offset "},
+      {"replace:3:" + other, {"-j1"}, "many.dat: replaced or removed under the scan"},
+      {"replace:3:" + other, {"-j1", "--count"}, "many.dat: replaced or removed under the scan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault + " " + c.options.back());
+    std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(files_["@data"], other, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> args = {FLEETSCAN_BINARY, "scan", file, "e"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    testsupport::ChildOptions options;
+    // Under AddressSanitizer its runtime must come first unless told otherwise.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment = testsupport::EnvironmentWithout(
+        [](std::string_view e) { return e.starts_with("ASAN_OPTIONS="); },
+        {std::string("LD_PRELOAD=") + FLEETSCAN_READ_FAULT, "FLEETSCAN_READ_FAULT=" + c.fault,
+         std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+             "verify_asan_link_order=0"});
+    const testsupport::ChildOutcome outcome = testsupport::RunChild(args, options);
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+    ExpectOneLine(outcome.err);
+    EXPECT_EQ(outcome.err.rfind("fleetscan scan: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    // Fewer numbers than records, and no count at all.
+    EXPECT_LT(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 20000);
+    if (c.options.back() == "--count") {
+      EXPECT_EQ(outcome.out, "");
+    }
+  }
+  // The same file without a fault: every record.
+  std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Run({"scan", file, "e", "--count"}).out, "20000\n");
+}
+
 TEST_F(FleetscanTest, StatsOnStandardError) {
-  // The raw file's records lie from offset 105 in windows of 74 bytes.
+  // The bytes read: the raw file's 25-byte header, then its records from
+  // offset 105 in windows of 74 bytes, from the start record on.
   struct {
     std::vector<std::string> args;
     std::string out;
     const char* stats;
   } cases[] = {
-      {{"scan", "@raw", "d", "--stats"}, "1\n2\n3\n", "3 matches, 222 bytes in "},
-      {{"scan", "@raw", "d", "--stats", "--limit", "2"}, "1\n2\n", "2 matches, 148 bytes in "},
-      {{"scan", "@raw", "d", "--stats", "--start", "1"}, "2\n3\n", "2 matches, 148 bytes in "},
-      {{"scan", "@raw", "zzz", "--stats", "--start", "9"}, "", "0 matches, 0 bytes in "},
+      {{"scan", "@raw", "d", "--stats"}, "1\n2\n3\n", "3 matches, 247 bytes in "},
+      {{"scan", "@raw", "d", "--stats", "--limit", "2"}, "1\n2\n", "2 matches, 247 bytes in "},
+      {{"scan", "@raw", "d", "--stats", "--start", "1"}, "2\n3\n", "2 matches, 173 bytes in "},
+      {{"scan", "@raw", "zzz", "--stats", "--start", "9"}, "", "0 matches, 25 bytes in "},
+      {{"scan", "@raw", "d", "--stats", "--count", "-j", "3"}, "3\n", "3 matches, 247 bytes in "},
   };
   for (const auto& c : cases) {
     Outcome outcome = Run(c.args);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_TRUE(std::regex_match(
         outcome.err,
-        std::regex(std::string(c.stats) + R"([0-9]+\.[0-9]{6} s(, [0-9]+\.[0-9]{2} [kMG]?B/s)?\n)")))
+        std::regex(std::string(c.stats) +
+                   R"([0-9]+\.[0-9]{6} s(, [0-9]+\.[0-9]{2} [kMG]?B/s)?, [1-9][0-9]* threads?, (portable|sse2|avx2)\n)")))
         << outcome.err;
   }
 }

@@ -31,9 +31,9 @@ offers() {
 offers "--help --version -h count create scan show" fleetscan ""
 offers "scan show" fleetscan s
 offers "--help --version" fleetscan --
-offers "--count --exact --help --limit --mode --show --start --stats --version" fleetscan scan FILE text --
+offers "--count --exact --help --limit --mode --show --start --stats --threads --version" fleetscan scan FILE text --
 offers "--limit" fleetscan scan FILE -m 3 --li
-offers "--help --last --quiet --records --seed --version -h -l -n -q -s" fleetscan create FILE -
+offers "--force --help --last --quiet --records --seed --version -h -l -n -q -s" fleetscan create FILE -
 offers "--records" fleetscan create FILE --rec
 offers "" fleetscan create FILE --records ""        # a number is wanted
 offers "" fleetscan scan FILE --mode ""

@@ -8,14 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/datafile/datafile.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/whole_files.h"
 
 namespace fleetscan::procedures {
 
@@ -27,10 +26,7 @@ struct Outcome {
   std::string err;  // on a terminal: everything the command wrote
 };
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::ReadWholeFile;
 
 class CreateCommandTest : public ::testing::Test {
  protected:
@@ -154,7 +150,8 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
   // largest count would fit, it would be built instead, for a long time.
   const std::uintmax_t largest = std::uintmax_t{2147483647} * sizeof(rt::DemRecord);
   if (std::filesystem::space(folder_.Path()).available < largest) {
-    cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, "DEMOFILE.DAT"});
+    cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, "DEMOFILE.DAT: not enough free space: "});
+    cases.push_back({{"--records", "2147483647", "--last", "TEXT"}, " GB needed, "});  // readable sizes
   }
   for (const auto& c : cases) {
     std::vector<std::string> args = {file};
@@ -167,6 +164,26 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);  // one message only
     EXPECT_TRUE(ReadWholeFile(file) == old);
   }
+}
+
+// A file that is not a demo data file is kept, with one line naming it;
+// --force replaces it.
+TEST_F(CreateCommandTest, AForeignFileIsReplacedOnlyWithForce) {
+  const std::string file = folder_.PathOf("notes.txt");
+  testsupport::WriteWholeFile(file, "my notes\n");
+  const Outcome kept = Run({file, "--records", "100", "--last", "A"});
+  EXPECT_EQ(kept.exitCode, 2);
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(std::count(kept.err.begin(), kept.err.end(), '\n'), 1) << kept.err;
+  EXPECT_NE(kept.err.find(file), std::string::npos) << kept.err;
+  EXPECT_EQ(ReadWholeFile(file), "my notes\n");
+
+  const Outcome forced = Run({file, "--records", "100", "--last", "A", "--force"});
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  rt::DemoFile demo(file);
+  rt::OpenFile(demo, rt::kReadWriteDenyWrite);
+  ASSERT_TRUE(rt::LastStatus(demo).ok()) << rt::LastStatus(demo).ToString();
+  EXPECT_EQ(rt::RecordCount(demo), 100u);
 }
 
 TEST_F(CreateCommandTest, AFailedBuildNamesTheFileAndTheReason) {
@@ -215,6 +232,53 @@ TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
     EXPECT_TRUE(ReadWholeFile(file) == old);
     EXPECT_EQ(beside(), before);
   }
+}
+
+// A signal while the file is being completed and put in place acts at once:
+// the line says whether the old file is kept or the new one, complete, is
+// already in place, and either way nothing else is left beside it.
+TEST_F(CreateCommandTest, AnInterruptWhileFinishingSaysWhatBecameOfTheFile) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
+  const std::string old = ReadWholeFile(file);
+  const auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = beside();
+  testsupport::ChildOptions options;
+  options.terminal = true;
+  bool sent = false;
+  options.onOutput = [&](pid_t child, std::string_view soFar) {
+    if (!sent && soFar.find("100%") != std::string_view::npos) {
+      kill(child, SIGTERM);
+      sent = true;
+    }
+  };
+  const testsupport::ChildOutcome outcome = testsupport::RunChild(
+      {FLEETSCAN_BINARY, "create", file, "--records", "2000000", "--last", "NEW"}, options);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << outcome.terminal;
+  const bool kept = outcome.terminal.find("nothing was replaced, " + file + " is as it was") != std::string::npos;
+  const bool replaced =
+      outcome.terminal.find(file + " was already replaced by the new file, which is complete") != std::string::npos;
+  EXPECT_NE(kept, replaced) << outcome.terminal;
+  if (kept) {
+    EXPECT_TRUE(ReadWholeFile(file) == old);
+  }
+  if (replaced) {
+    rt::DemoFile demo(file);
+    rt::OpenFile(demo, rt::kReadWriteDenyWrite);
+    ASSERT_TRUE(rt::LastStatus(demo).ok()) << rt::LastStatus(demo).ToString();
+    EXPECT_EQ(rt::RecordCount(demo), 2000000u);
+  }
+  // The old key may have gone with the old file; no temporary stays.
+  for (const std::string& name : beside()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  EXPECT_LE(beside().size(), before.size() + 1);
 }
 
 // Past a file-size limit the build fails with the system's word for it,

@@ -29,6 +29,8 @@
 namespace fleetscan::rt {
 namespace datafile {
 
+constexpr std::size_t kPendingCodesBytes = 16384;
+
 // A build in progress.
 struct Build {
   SystemCalls* system;
@@ -43,6 +45,13 @@ struct Build {
   TempFile run;                          // the key's sorted runs, made only when they are needed
   std::optional<BufferedWriter> writer;  // appends to `data`
   std::optional<KeyWriter> keys;
+  // The codes not yet in the fingerprint: one CRC call per block of them.
+  std::string pendingCodes;
+
+  void FoldPendingCodes() {
+    header.fingerprint = Crc32(header.fingerprint, pendingCodes.data(), pendingCodes.size());
+    pendingCodes.clear();
+  }
 
   std::string InFolder(const std::string& entry) const {
     return place.folder == "." && target.find('/') == std::string::npos
@@ -264,6 +273,7 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   // The header stays unwritten until FinishFile: an unfinished file is
   // never taken for one of ours.
   b.writer.emplace(*s.system, b.data.Fd(), kHeaderSize);
+  b.pendingCodes.reserve(kPendingCodesBytes);
   Build* self = &b;
   b.keys.emplace(*s.system, [self]() -> int {
     Status e = OpenBuildFile(*self, kTemporaryRunSuffix, false, self->run);
@@ -284,7 +294,7 @@ using namespace datafile;
 namespace {
 
 void Create(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords) {
-  s.Close();
+  s.Close();  // also: no new file in place yet
   std::unique_ptr<Build, BuildDeleter> build(new Build);
   build->system = s.system;
   build->name = s.name;
@@ -307,7 +317,8 @@ void Add(DemoFile& file, DemoFile::State& s) {
     return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
   }
   // The fingerprint: the codes in record order, all the key depends on.
-  b.header.fingerprint = Crc32(b.header.fingerprint, file.DEM.CODE, sizeof file.DEM.CODE);
+  b.pendingCodes.append(file.DEM.CODE, sizeof file.DEM.CODE);
+  if (b.pendingCodes.size() >= kPendingCodesBytes) b.FoldPendingCodes();
   ++b.header.records;
   s.Succeed();
 }
@@ -316,6 +327,7 @@ void Finish(DemoFile::State& s) {
   if (s.buildFailed) return;
   if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
   Build& b = *s.build;
+  b.FoldPendingCodes();
   int e = b.writer->Flush();
   const auto header = EncodeHeader(b.header);
   if (e == 0) e = WriteAll(*s.system, b.data.Fd(), header.data(), header.size(), 0);
@@ -348,6 +360,7 @@ void Finish(DemoFile::State& s) {
     return s.FailBuild(SystemError(s.name, "cannot put the new file in place", e));
   }
   b.key.Keep();
+  s.newFileInPlace = true;
   UniqueFd data = b.data.Keep();
   const Header built = b.header;
   try {

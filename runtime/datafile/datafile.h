@@ -102,6 +102,12 @@ void AddRecord(DemoFile& file);
 // place. After it the file is the new one; CloseFile then closes it.
 void FinishFile(DemoFile& file);
 
+// True when the last FinishFile put the new file in place, also when a
+// step after that failed (LastStatus then says "... is in place, but ...");
+// false after CreateFile, CloseFile and a build that failed before, which
+// kept the old file.
+bool NewFileInPlace(const DemoFile& file);
+
 // N of the open file; 0 when none is open.
 std::uint32_t RecordCount(const DemoFile& file);
 

@@ -62,10 +62,12 @@ struct DemoFile::State {
   bool replaceAnyFile = false;  // DemoFileOptions::replaceAnyRegularFile
   Status status;
   std::unique_ptr<datafile::Build, datafile::BuildDeleter> build;  // while a build is in progress
-  bool buildFailed = false;   // a call of the build failed; the build is gone
-  datafile::UniqueFd data;    // the open file, read by record number
-  std::uint32_t records = 0;  // N of the open file
-  std::uint32_t current = 0;  // the record last fetched
+  bool buildFailed = false;
+  bool newFileInPlace = false;  // the last FinishFile renamed the new file in   // a call of the
+                                // build failed; the build is gone
+  datafile::UniqueFd data;      // the open file, read by record number
+  std::uint32_t records = 0;    // N of the open file
+  std::uint32_t current = 0;    // the record last fetched
 
   void Succeed() { status = Status::Ok(); }
   void Fail(Status e) { status = std::move(e); }
@@ -91,6 +93,7 @@ struct DemoFile::State {
   void Close() {
     build.reset();
     buildFailed = false;
+    newFileInPlace = false;
     data = datafile::UniqueFd();
     records = 0;
     current = 0;

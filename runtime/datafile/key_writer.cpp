@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <new>
 #include <queue>
 
@@ -45,7 +46,7 @@ struct RunReader {
   std::vector<std::uint64_t> buffer;
   std::size_t at = 0;
 
-  // Refills when empty; returns 0 or an errno. `empty` once the run is done.
+  // Reads the next buffer of the run; returns 0 or an errno.
   int Fill(SystemCalls& system, int fd, std::size_t capacity) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end - next));
     buffer.resize(count);
@@ -58,22 +59,22 @@ struct RunReader {
     next += count;
     return 0;
   }
-  bool Empty() const { return at == buffer.size() && next == end; }
 };
 
 }  // namespace
 
 void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>& scratch) {
   scratch.resize(entries.size());
-  // Least significant code byte first; each pass is stable, so equal codes
-  // keep their record order. A pass where every entry has the same byte
-  // changes nothing and is left out.
-  for (int shift = 32; shift < 64; shift += 8) {
-    std::array<std::size_t, 257> start{};
-    for (const std::uint64_t e : entries) ++start[((e >> shift) & 0xFF) + 1];
+  // The code's low half first, then its high half, 16 bits a pass; each
+  // pass is stable, so equal codes keep their record order. A pass where
+  // every entry has the same digit changes nothing and is left out.
+  std::vector<std::size_t> start(std::size_t{1} << 16 | 1);
+  for (int shift = 32; shift < 64; shift += 16) {
+    std::fill(start.begin(), start.end(), 0);
+    for (const std::uint64_t e : entries) ++start[((e >> shift) & 0xFFFF) + 1];
     if (std::find(start.begin(), start.end(), entries.size()) != start.end()) continue;
     for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    for (const std::uint64_t e : entries) scratch[start[(e >> shift) & 0xFF]++] = e;
+    for (const std::uint64_t e : entries) scratch[start[(e >> shift) & 0xFFFF]++] = e;
     entries.swap(scratch);
   }
 }
@@ -158,15 +159,28 @@ int KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
       heads.emplace(runs[i].buffer[0], i);
     }
     EntryOutput entries(out, crc);
+    // Runs hold consecutive records, so one run's entries of a code come in
+    // long stretches: each stretch is copied up to the next run's head
+    // without going through the heap entry by entry.
     while (!heads.empty()) {
-      const auto [entry, i] = heads.top();
+      const std::size_t i = heads.top().second;
       heads.pop();
-      if (const int e = entries.Put(entry)) return e;
+      const std::uint64_t bound =
+          heads.empty() ? std::numeric_limits<std::uint64_t>::max() : heads.top().first;
       RunReader& run = runs[i];
-      if (++run.at == run.buffer.size() && run.next < run.end) {
-        if (const int e = run.Fill(*system_, runFd_, capacity)) return e;
+      for (;;) {
+        if (run.at == run.buffer.size()) {
+          if (run.next == run.end) break;
+          if (const int e = run.Fill(*system_, runFd_, capacity)) return e;
+        }
+        const std::uint64_t entry = run.buffer[run.at];
+        if (entry > bound) {
+          heads.emplace(entry, i);
+          break;
+        }
+        if (const int e = entries.Put(entry)) return e;
+        ++run.at;
       }
-      if (run.at < run.buffer.size()) heads.emplace(run.buffer[run.at], i);
     }
     return entries.Flush();
   } catch (const std::bad_alloc&) {

@@ -47,6 +47,8 @@ void OpenFile(DemoFile& file, unsigned accessMode) {
   datafile::Guarded(s, false, [&] { Open(s, accessMode); });
 }
 
+bool NewFileInPlace(const DemoFile& file) { return StateOf(file).newFileInPlace; }
+
 std::uint32_t RecordCount(const DemoFile& file) {
   const DemoFile::State& s = StateOf(file);
   return s.build ? datafile::RecordsAdded(*s.build) : s.records;

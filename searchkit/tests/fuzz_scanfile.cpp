@@ -1,7 +1,8 @@
-// libFuzzer target: SCANFILE against the reference scan on files made from
-// the input. Input: slot length (2 bytes), data offset, mode and instruction
-// set, start record, size in KiB, four string lengths, the strings, then the
-// bytes that, repeated, fill the file.
+// libFuzzer target: SCANFILE, and a scan session listing every match on
+// one thread or several, against the reference scan on files made from the
+// input. Input: slot length (2 bytes), data offset, mode and instruction
+// set, start record, size in KiB, threads, read size, four string lengths,
+// the strings, then the bytes that, repeated, fill the file.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "searchkit/isa.h"
 #include "searchkit/pattern.h"
+#include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
 #include "searchkit/tests/reference_scan.h"
 #include "searchkit/tests/scan_files.h"
@@ -19,7 +21,7 @@ namespace fleetscan::searchkit {
 
 namespace {
 
-constexpr std::size_t kFixed = 10;
+constexpr std::size_t kFixed = 12;
 
 class Input {
  public:
@@ -37,11 +39,7 @@ class Input {
   std::size_t size_, at_ = 0;
 };
 
-}  // namespace
-
-}  // namespace fleetscan::searchkit
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < kFixed) return 0;
   static const testsupport::TemporaryFolder dir{"scanfile-fuzz"};
   static const std::string path = dir.PathOf("DEMOFILE.DAT");
@@ -55,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.Byte();
   const std::uint32_t start = in.Byte();
   const std::size_t fileSize = 25 + std::size_t{in.Byte()} * 1024;
+  const unsigned threads = 1 + in.Byte() % 4;
+  const std::size_t readSize = 1 + std::size_t{in.Byte()} * 97;  // slices and chunks
   std::size_t lengths[4];
   for (auto& length : lengths) length = in.Byte() % 31;
   std::array<std::string, 4> strings;
@@ -75,5 +75,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                strings[3].c_str(), mode, start) != reference::Scan(file, strings, mode, start)) {
     __builtin_trap();
   }
+
+  // One session for every match, on `threads` threads, with slices and
+  // chunks of `readSize` after a solo start of as much.
+  if (strings[0].empty()) return 0;
+  const std::string_view views[] = {strings[0], strings[1], strings[2], strings[3]};
+  searchkit::ScanOptions options;
+  options.threads = threads;
+  options.chunkBytes = readSize;
+  options.soloBytes = readSize;
+  const bool folded = mode[0] == 'A' || mode[0] == 'a';
+  searchkit::ScanSession session(path, views, folded ? searchkit::ScanMode::kFolded : searchkit::ScanMode::kExact,
+                                 start, options);
+  std::vector<std::uint32_t> listed;
+  while (const std::optional<std::uint32_t> record = session.Next()) listed.push_back(*record);
+  const bool ended = session.status().code == searchkit::ScanCode::kEndOfFile ||
+                     (session.status().code == searchkit::ScanCode::kFormat && listed.empty());
+  if (!ended || listed != reference::Matches(file, strings, mode, start)) __builtin_trap();
   return 0;
+}
+
+}  // namespace
+
+}  // namespace fleetscan::searchkit
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fleetscan::searchkit::FuzzOne(data, size);
 }

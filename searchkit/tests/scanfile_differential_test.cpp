@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fleetscan/searchkit.h"
 #include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
 #include "searchkit/tests/every_isa.h"
@@ -162,6 +163,24 @@ std::vector<std::uint32_t> ListBySession(const std::string& path,
   return found;
 }
 
+// Every match the C interface gives, in order.
+std::vector<std::uint32_t> ListByC(const std::string& path, const std::array<std::string, 4>& strings,
+                                   const std::string& mode, std::uint32_t start, unsigned threads) {
+  const char* const texts[] = {strings[0].c_str(), strings[1].c_str(), strings[2].c_str(),
+                               strings[3].c_str()};
+  const bool folded = !mode.empty() && (mode[0] == 'A' || mode[0] == 'a');
+  std::vector<std::uint32_t> found;
+  fsk_scan* scan = nullptr;
+  EXPECT_EQ(fsk_scan_open(&scan, path.c_str(), texts, 4, folded, start), 0) << fsk_last_open_error();
+  EXPECT_EQ(fsk_scan_set_threads(scan, threads), 0);
+  std::uint32_t record;
+  int result;
+  while ((result = fsk_scan_next(scan, &record)) == 1) found.push_back(record);
+  EXPECT_EQ(result, 0) << fsk_scan_message(scan);
+  fsk_scan_close(scan);
+  return found;
+}
+
 // Reads of one window, of a few, of more than a file: chunk ends fall in
 // every place an occurrence can cross.
 ScanOptions SerialOptions(Rng& rng, std::uint32_t R) {
@@ -221,6 +240,8 @@ TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
       ASSERT_EQ(ListBySession(path, strings, mode, from, SerialOptions(rng, f.R)), expected);
       ASSERT_EQ(ListBySession(path, strings, mode, from, ParallelOptions(rng, f.R)), expected)
           << "in parallel";
+      ASSERT_EQ(ListByC(path, strings, mode, from, q % 3 == 0 ? 2 : 1), expected)
+          << "through the C interface";
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace fleetscan::shell {
 
@@ -108,13 +112,22 @@ class ProgramTest : public ::testing::Test {
     std::string out;
     std::string err;
   };
+  // A copy run to its end.
   Outcome Run(const QStringList& arguments = {}, const QProcessEnvironment& environment = {},
               const Preparation& preparation = {}) {
-    QProcess* copy = Start(arguments, environment, preparation);
-    EXPECT_TRUE(copy->waitForFinished(kWaitMs));
-    EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
-    return {copy->exitCode(), copy->readAllStandardOutput().toStdString(),
-            copy->readAllStandardError().toStdString()};
+    std::vector<std::string> argv{FLEETSCAN_DEMO_PROGRAM};
+    for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+    testsupport::ChildOptions options;
+    options.environment.emplace();
+    for (const QString& entry : (environment.isEmpty() ? Environment() : environment).toStringList())
+      options.environment->push_back(entry.toStdString());
+    options.workingDirectory = folder_.path().toStdString();
+    options.inChild = preparation;
+    options.timeoutSeconds = kWaitMs / 1000;
+    const testsupport::ChildOutcome copy = testsupport::RunChild(argv, options);
+    EXPECT_FALSE(copy.timedOut);
+    EXPECT_LT(copy.exitCode, 128) << "ended by a signal";
+    return {copy.exitCode, copy.out, copy.err};
   }
 
   // A first copy, once it holds the lock and listens.

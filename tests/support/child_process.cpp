@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -117,6 +118,7 @@ ChildOutcome RunChild(const std::vector<std::string>& arguments,
       setsid();
       ioctl(childOut, TIOCSCTTY, 0);
     }
+    if (options.inChild) options.inChild();
     StartChild(argv.data(), envp.data(), childIn, childOut, childErr,
                options.workingDirectory.c_str());
   }
@@ -132,6 +134,12 @@ ChildOutcome RunChild(const std::vector<std::string>& arguments,
 
   std::size_t inputWritten = 0;
   if (writeIn >= 0) fcntl(writeIn, F_SETFL, O_NONBLOCK);
+  // A child that leaves before reading all its input must not take this
+  // process with it by SIGPIPE: blocked while feeding it, then dropped.
+  sigset_t pipeSignal, oldMask;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   auto openStreams = [&] {
@@ -189,6 +197,11 @@ ChildOutcome RunChild(const std::vector<std::string>& arguments,
     if (s.fd >= 0) close(s.fd);
   }
   if (writeIn >= 0) close(writeIn);
+
+  const timespec now{0, 0};
+  while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

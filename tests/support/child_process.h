@@ -38,6 +38,9 @@ struct ChildOptions {
   std::function<void(pid_t child, std::string_view soFar)> onOutput;
   // The child is killed (and the outcome says so) when it runs longer.
   int timeoutSeconds = 120;
+  // Called in the child just before the program starts, to lower its
+  // limits or its rights; async-signal-safe calls only.
+  std::function<void()> inChild;
 };
 
 struct ChildOutcome {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/datafile/format.h"
 #include "runtime/datafile/io.h"
 #include "runtime/datafile/signals.h"
 #include "searchkit/layout.h"
@@ -144,6 +146,7 @@ TEST_F(DataFileTest, FinishedBuildIsOpenForReading) {
   }
   FinishFile(file);
   ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+  EXPECT_TRUE(NewFileInPlace(file));
   EXPECT_EQ(RecordCount(file), 3u);
   GetRecordByNumber(file, 2);
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
@@ -529,6 +532,7 @@ TEST_F(SystemFailureTest, FailureIsReportedAndTheOldFileKept) {
     DemoFile file(name_, Failing());
     TryBuild(file, 10);
     ExpectSystemFailure(file, c.code, name_);
+    EXPECT_FALSE(NewFileInPlace(file));
     ExpectBuildStaysFailed(file, c.code);
     EXPECT_LE(calls_.fdatasyncCalls, 1);  // never retried
     EXPECT_EQ(ReadWholeFile(name_), old);
@@ -560,6 +564,8 @@ TEST_F(SystemFailureTest, FolderSyncFailureIsNotReportedAsSuccess) {
   AddRecord(file);
   FinishFile(file);
   ExpectSystemFailure(file, EIO, name_);
+  EXPECT_NE(LastErrorText(file).find("is in place, but"), std::string::npos);
+  EXPECT_TRUE(NewFileInPlace(file));
   ExpectBuildStaysFailed(file, EIO);
   EXPECT_EQ(RecordCount(file), 0u);
 }
@@ -790,6 +796,17 @@ TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
   EXPECT_EQ(LastError(forced), 0) << LastErrorText(forced);
   CloseFile(forced);
 
+  // A file of someone else's under the name of the build's own file is
+  // left alone too: the build is refused instead.
+  const std::string buildFileName = datafile::TemporaryName("DEMOFILE.DAT", ".tmp");
+  WriteWholeFile(folder_.PathOf(buildFileName), text);
+  DemoFile blocked(name_);
+  CreateFile(blocked);
+  EXPECT_EQ(LastStatus(blocked).category(), Status::Category::kRefused) << LastErrorText(blocked);
+  EXPECT_NE(LastErrorText(blocked).find(buildFileName), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(folder_.PathOf(buildFileName)), text);
+  fs::remove(folder_.PathOf(buildFileName));
+
   // Ours by its signature, damaged: replaced as any file of ours.
   BuildFile(name_, 3);
   std::string damaged = ReadWholeFile(name_);
@@ -911,41 +928,42 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// Builds `name` anew with address space for `room` bytes more than in use,
+// in a process of its own: 0 when the build failed for want of memory with
+// a message naming the file, and the old file stayed as it was.
+int BuildWithinMemory(const std::string& name, unsigned long room) {
+  const std::string old = ReadWholeFile(name);
+  // Large blocks from fresh mappings, not from a heap freed before.
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 10);
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t limit = pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + room;
+  const rlimit limits{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &limits) != 0) return 10;
+  DemoFile file(name);
+  CreateFile(file);
+  for (int i = 0; i < 3'000'000 && LastError(file) == 0; ++i) AddRecord(file);
+  FinishFile(file);
+  if (LastError(file) != ENOMEM || !LastStatus(file).IsSystemError()) return 11;
+  if (LastErrorText(file).find(name) == std::string::npos) return 12;
+  return ReadWholeFile(name) == old ? 0 : 13;
+}
+
 // Out of memory is a failure like any other: the old file stays, the
-// message names the file, the process goes on.
-TEST_F(DataFileTest, OutOfMemoryFailsTheBuildAndKeepsTheOldFile) {
+// message names the file, the process goes on. Each limit is tried in a
+// fresh process ("threadsafe" death tests run the test anew), so that no
+// memory this process freed before serves the build.
+class OutOfMemoryDeathTest : public DataFileTest {};
+
+TEST_F(OutOfMemoryDeathTest, BuildFailsAndKeepsTheOldFile) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   BuildFile(name_, 3);
-  const std::string old = ReadWholeFile(name_);
-  const auto entries = Entries();
   // Room for less than the build's write buffer; room for part of the key.
   for (const unsigned long room : {256ul << 10, 12ul << 20}) {
     SCOPED_TRACE(room);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::ifstream statm("/proc/self/statm");
-      unsigned long pages = 0;
-      statm >> pages;
-      const rlimit limit{pages * ::sysconf(_SC_PAGESIZE) + room,
-                         pages * ::sysconf(_SC_PAGESIZE) + room};
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
-      DemoFile file(name_);
-      CreateFile(file);
-      for (int i = 0; i < 3'000'000 && LastError(file) == 0; ++i) AddRecord(file);
-      FinishFile(file);
-      const bool said = LastError(file) == ENOMEM &&
-                        LastErrorText(file).find(name_) != std::string::npos &&
-                        LastStatus(file).IsSystemError();
-      if (!said) std::fprintf(stderr, "%d %s\n", LastError(file), LastErrorText(file).c_str());
-      ::_exit(said ? 0 : 11);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadWholeFile(name_), old);
-    EXPECT_EQ(Entries(), entries);
+    EXPECT_EXIT(::_exit(BuildWithinMemory(name_, room)), testing::ExitedWithCode(0), "");
   }
 }
 

@@ -1,0 +1,143 @@
+// The C interface: a thin layer over ScanSession. Nothing thrown inside
+// gets out.
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "fleetscan/searchkit.h"
+#include "searchkit/scan_session.h"
+#include "searchkit/scanfile.h"
+
+using fleetscan::searchkit::ScanCode;
+using fleetscan::searchkit::ScanMode;
+using fleetscan::searchkit::ScanSession;
+
+struct fsk_scan {
+  fsk_scan(std::string_view fileName, std::span<const std::string_view> strings, ScanMode mode,
+           std::uint32_t startRecord)
+      : session(fileName, strings, mode, startRecord) {}
+  ScanSession session;
+};
+
+namespace {
+
+thread_local std::string lastOpenError;
+
+int CodeOf(ScanCode code) {
+  switch (code) {
+    case ScanCode::kNone:
+    case ScanCode::kEndOfFile:
+      return 0;
+    case ScanCode::kCancelled:
+      return FSK_CANCELLED;
+    case ScanCode::kArgument:
+      return FSK_ERR_ARGUMENT;
+    case ScanCode::kOpen:
+      return FSK_ERR_OPEN;
+    case ScanCode::kFormat:
+      return FSK_ERR_FORMAT;
+    case ScanCode::kRead:
+      return FSK_ERR_READ;
+    case ScanCode::kChanged:
+      return FSK_ERR_CHANGED;
+    case ScanCode::kMemory:
+      break;
+  }
+  return FSK_ERR_MEMORY;
+}
+
+int RefuseOpen(int code, const char* message) {
+  try {
+    lastOpenError = message;
+  } catch (...) {
+    lastOpenError.clear();
+  }
+  return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+int fsk_scan_open(fsk_scan** scan, const char* file_name, const char* const* strings,
+                  size_t string_count, int folded, uint32_t start_record) {
+  if (scan == nullptr) return RefuseOpen(FSK_ERR_ARGUMENT, "no place for the scan");
+  *scan = nullptr;
+  if (file_name == nullptr) return RefuseOpen(FSK_ERR_ARGUMENT, "no file name");
+  if (strings == nullptr || string_count == 0 || string_count > 4) {
+    return RefuseOpen(FSK_ERR_ARGUMENT, "from 1 to 4 search strings are needed");
+  }
+  std::string_view views[4];
+  for (size_t i = 0; i < string_count; ++i) {
+    if (strings[i] == nullptr) return RefuseOpen(FSK_ERR_ARGUMENT, "a search string is null");
+    views[i] = std::string_view(strings[i], strnlen(strings[i], 31));
+  }
+  try {
+    auto* opened = new fsk_scan(file_name, std::span(views, string_count),
+                                folded != 0 ? ScanMode::kFolded : ScanMode::kExact, start_record);
+    const auto& status = opened->session.status();
+    if (status.failed()) {
+      const int code = CodeOf(status.code);
+      RefuseOpen(code, status.message.c_str());
+      delete opened;
+      return code;
+    }
+    lastOpenError.clear();
+    *scan = opened;
+    return 0;
+  } catch (...) {
+    return RefuseOpen(FSK_ERR_MEMORY, "no memory for a scan");
+  }
+}
+
+const char* fsk_last_open_error(void) { return lastOpenError.c_str(); }
+
+int fsk_scan_set_threads(fsk_scan* scan, unsigned threads) {
+  if (scan == nullptr || !scan->session.SetThreads(threads)) return FSK_ERR_ARGUMENT;
+  return 0;
+}
+
+int fsk_scan_next(fsk_scan* scan, uint32_t* record) {
+  if (scan == nullptr || record == nullptr) return FSK_ERR_ARGUMENT;
+  try {
+    if (const std::optional<std::uint32_t> next = scan->session.Next()) {
+      *record = *next;
+      return 1;
+    }
+    return CodeOf(scan->session.status().code);
+  } catch (...) {
+    return FSK_ERR_MEMORY;
+  }
+}
+
+const char* fsk_scan_message(const fsk_scan* scan) {
+  if (scan == nullptr) return "";
+  const auto& status = scan->session.status();
+  return status.failed() ? status.message.c_str() : "";
+}
+
+uint64_t fsk_scan_bytes_read(const fsk_scan* scan) {
+  return scan == nullptr ? 0 : scan->session.bytesRead();
+}
+
+double fsk_scan_seconds(const fsk_scan* scan) { return scan == nullptr ? 0 : scan->session.seconds(); }
+
+void fsk_scan_cancel(fsk_scan* scan) {
+  if (scan != nullptr) scan->session.Cancel();
+}
+
+void fsk_scan_close(fsk_scan* scan) { delete scan; }
+
+uint32_t fsk_scanfile(const char* file_name, const char* s1, const char* s2, const char* s3,
+                      const char* s4, const char* mode_text, uint32_t start_record) {
+  try {
+    return fleetscan::searchkit::SCANFILE(file_name, s1, s2, s3, s4, mode_text, start_record);
+  } catch (...) {
+    return 0;
+  }
+}
+
+const char* fsk_version(void) { return FLEETSCAN_SEARCHKIT_VERSION; }
+
+}  // extern "C"
