@@ -13,6 +13,7 @@
 
 #include "procedures/creator.h"
 #include "procedures/vesko.h"
+#include "runtime/gui/runtime.h"
 #include "shell/activation_client.h"
 #include "shell/activation_request.h"
 #include "shell/activation_server.h"
@@ -98,7 +99,7 @@ int StartRuntime(int argc, char** argv) {
 // their title bar, its desktop file, by which Wayland finds the icon, and
 // the icon for every window.
 void InitialiseApplication() {
-  QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kDisplayName));
+  rt::SetProgramName(kDisplayName);
   // The desktop file is named by the program's AppStream id.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.fleetscan.FleetscanDemo"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));

@@ -1,6 +1,5 @@
 // ShowMessage: a modal message box with one button.
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -21,12 +20,16 @@ std::string testing::MessageCaption(const QMessageBox& box) {
   return box.property(kCaptionProperty).toString().toStdString();
 }
 
+void SetProgramName(std::string_view name) { State().programName = name; }
+
+std::string_view ProgramName() { return State().programName; }
+
 void ShowMessage(std::string_view message, std::string_view caption, std::string_view iconText) {
   RuntimeState& state = State();
   state.pacer.Settle();
   QWidget* parent = state.openOrder.empty() ? nullptr : &state.Current();
-  // An empty caption shows the program's name, as the desktop knows it.
-  const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : FromLatin1(caption);
+  // An empty caption shows the program's name.
+  const QString title = FromLatin1(caption.empty() ? std::string_view(state.programName) : caption);
   QMessageBox box(QMessageBox::NoIcon, title, FromLatin1(message), QMessageBox::Ok, parent);
   box.setProperty(kCaptionProperty, FromLatin1(caption));
   box.setTextFormat(Qt::PlainText);

@@ -111,6 +111,12 @@ inline constexpr std::string_view kIconHand{kIconTextBytes<windows::kStockHand>,
 inline constexpr std::string_view kIconExclamation{kIconTextBytes<windows::kStockExclamation>, 4};
 inline constexpr std::string_view kIconAsterisk{kIconTextBytes<windows::kStockAsterisk>, 4};
 
+// The program's name, which a message box with an empty caption carries in
+// its title bar. Kept here rather than as Qt's application display name,
+// which the X11 platform would append to every window's declared title.
+void SetProgramName(std::string_view name);
+std::string_view ProgramName();
+
 // Shows a modal message box and returns after the user has closed it.
 void ShowMessage(std::string_view message, std::string_view caption,
                  std::string_view iconText);

@@ -39,6 +39,7 @@ struct RuntimeState {
   OffThread* offThread = nullptr;
   std::function<void()> offThreadHook;
   std::string frameStatus;  // what the frame's status bar shows at rest
+  std::string programName;  // the title of a message box without a caption
 
   // The window of that handle; a programming error if there is none.
   BoundWindow& Window(WindowHandle handle);

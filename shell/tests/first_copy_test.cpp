@@ -117,7 +117,10 @@ TEST_F(FirstCopyTest, BringsAnOpenProcedureWindowToTheFront) {
 
 TEST_F(FirstCopyTest, NamesTheApplicationForTheTitleBarsOfItsMessageBoxes) {
   EXPECT_EQ(RunFirstCopy({[] { testing::CloseAsUser("$APPWIN"); }}), 0);
-  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Fleetscan Demo");
+  EXPECT_EQ(rt::ProgramName(), "Fleetscan Demo");
+  // Qt's display name stays unset: the X11 platform would append it to
+  // every declared window title.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 }  // namespace

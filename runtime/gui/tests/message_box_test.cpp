@@ -31,9 +31,9 @@ TEST_F(MessageBoxTest, ShowsTheTextAndCaptionModallyUntilTheUserClosesIt) {
     EXPECT_EQ(box.icon(), QMessageBox::Information);
     QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
   });
-  QGuiApplication::setApplicationDisplayName("Fleetscan Demo");
+  SetProgramName("Fleetscan Demo");
   ShowMessage("Caf\xE9 ferm\xE9", "", kIconAsterisk);
-  QGuiApplication::setApplicationDisplayName({});
+  SetProgramName({});
   EXPECT_EQ(shown, 1);
 }
 
@@ -85,7 +85,7 @@ namespace {
 // A caption given is the title; an empty one gives the program's name, on
 // the short box as on the long one.
 TEST_F(MessageBoxTest, TheTitleIsTheCaptionOrTheProgramsName) {
-  QGuiApplication::setApplicationDisplayName("Fleetscan Demo");
+  SetProgramName("Fleetscan Demo");
   struct Case { std::string_view message, caption; const char* title; };
   const Case table[] = {{"Try at least 100 records!", "", "Fleetscan Demo"},
                         {"You have to create a DemoFile first (Choose Create)", "", "Fleetscan Demo"},
@@ -98,7 +98,7 @@ TEST_F(MessageBoxTest, TheTitleIsTheCaptionOrTheProgramsName) {
     });
     ShowMessage(c.message, c.caption, kIconNone);
   }
-  QGuiApplication::setApplicationDisplayName({});
+  SetProgramName({});
 }
 
 }  // namespace
