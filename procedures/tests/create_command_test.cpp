@@ -30,6 +30,16 @@ using testsupport::ReadWholeFile;
 
 class CreateCommandTest : public ::testing::Test {
  protected:
+  // The names in the test's folder, sorted: what a build left beside the file.
+  std::vector<std::string> NamesInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   Outcome Run(std::vector<std::string> args) const {
     args.insert(args.begin(), {FLEETSCAN_BINARY, "create"});
     const testsupport::ChildOutcome child = testsupport::RunChild(args);
@@ -202,15 +212,7 @@ TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
   const std::string file = folder_.PathOf("DEMOFILE.DAT");
   ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
   const std::string old = ReadWholeFile(file);
-  const auto beside = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  const std::vector<std::string> before = beside();
+  const std::vector<std::string> before = NamesInFolder();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     testsupport::ChildOptions options;
@@ -230,7 +232,7 @@ TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
     EXPECT_NE(outcome.terminal.find("nothing was replaced, " + file + " is as it was"), std::string::npos)
         << outcome.terminal;
     EXPECT_TRUE(ReadWholeFile(file) == old);
-    EXPECT_EQ(beside(), before);
+    EXPECT_EQ(NamesInFolder(), before);
   }
 }
 
@@ -241,15 +243,7 @@ TEST_F(CreateCommandTest, AnInterruptWhileFinishingSaysWhatBecameOfTheFile) {
   const std::string file = folder_.PathOf("DEMOFILE.DAT");
   ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
   const std::string old = ReadWholeFile(file);
-  const auto beside = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  const std::vector<std::string> before = beside();
+  const std::vector<std::string> before = NamesInFolder();
   testsupport::ChildOptions options;
   options.terminal = true;
   bool sent = false;
@@ -277,8 +271,8 @@ TEST_F(CreateCommandTest, AnInterruptWhileFinishingSaysWhatBecameOfTheFile) {
     EXPECT_EQ(rt::RecordCount(demo), 2000000u);
   }
   // The old key may have gone with the old file; no temporary stays.
-  for (const std::string& name : beside()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
-  EXPECT_LE(beside().size(), before.size() + 1);
+  for (const std::string& name : NamesInFolder()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  EXPECT_LE(NamesInFolder().size(), before.size() + 1);
 }
 
 // Past a file-size limit the build fails with the system's word for it,

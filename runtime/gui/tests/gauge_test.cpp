@@ -15,12 +15,9 @@
 namespace fleetscan::rt::testing {
 namespace {
 
-using testsupport::AddRow;
-using testsupport::Fill;
-using testsupport::Fixed;
-using testsupport::SampleVariables;
-using testsupport::SampleWindow;
-using WindowTest = testsupport::SampleWindowTest;
+// The sample windows, their variables and the fixture that binds them.
+using namespace testsupport;
+using WindowTest = SampleWindowTest;
 
 using GaugeTest = WindowTest;
 
