@@ -24,6 +24,11 @@ for file in \
   echo "$contents" | grep -qx -- "$file" || { echo "missing from the package: $file"; status=1; }
 done
 
+# The kit's developer files are not the desktop program's.
+if echo "$contents" | grep -q -e 'libfleetscan-searchkit' -e '/include/fleetscan/'; then
+  echo "the package carries the kit's developer files"; status=1
+fi
+
 # Found by dpkg-shlibdeps from the libraries the programs link.
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6widgets6 libqt6network6; do
