@@ -47,7 +47,17 @@ int BackgroundWriter::Write(const unsigned char* data, std::size_t size, std::ui
 void BackgroundWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return busy_ || stop_; });
+    changed_.wait(lock, [this] { return busy_ || syncWanted_ || stop_; });
+    if (!busy_ && syncWanted_) {
+      lock.unlock();
+      const int error = system_->Fdatasync(fd_) == 0 ? 0 : errno;
+      lock.lock();
+      syncError_ = error;
+      syncWanted_ = false;
+      syncDone_ = true;
+      changed_.notify_all();
+      continue;
+    }
     if (!busy_) return;
     lock.unlock();
     const int error = Write(writing_.get(), pendingSize_, pendingOffset_);
@@ -102,6 +112,27 @@ int BackgroundWriter::Flush() {
   return WaitIdle(lock);
 }
 
+void BackgroundWriter::StartSync() {
+  if (!threaded_) {
+    syncError_ = system_->Fdatasync(fd_) == 0 ? 0 : errno;
+    syncDone_ = true;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    syncWanted_ = true;
+  }
+  changed_.notify_all();
+}
+
+int BackgroundWriter::WaitSync() {
+  if (threaded_) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return syncDone_; });
+  }
+  return syncError_;
+}
+
 int BackgroundWriter::AppendSlow(const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
@@ -127,10 +158,7 @@ ssize_t SerializedCalls::Pread(int fd, void* data, std::size_t size, off_t offse
   return inner_->Pread(fd, data, size, offset);
 }
 
-int SerializedCalls::Fdatasync(int fd) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return inner_->Fdatasync(fd);
-}
+int SerializedCalls::Fdatasync(int fd) { return inner_->Fdatasync(fd); }
 
 int SerializedCalls::Fsync(int fd) {
   std::lock_guard<std::mutex> lock(mutex_);

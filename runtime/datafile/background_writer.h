@@ -42,6 +42,12 @@ class BackgroundWriter {
   // Writes everything appended and waits for it. Returns 0 or an errno.
   int Flush();
 
+  // After Flush: starts fdatasync of the file on the writing thread, so
+  // that the caller can go on meanwhile; WaitSync waits for it and returns
+  // 0 or its errno. Without a thread the sync is made at once.
+  void StartSync();
+  int WaitSync();
+
  private:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
   int AppendSlow(const void* data, std::size_t size);
@@ -66,12 +72,17 @@ class BackgroundWriter {
   std::size_t pendingSize_ = 0;
   std::uint64_t pendingOffset_ = 0;
   int error_ = 0;      // of the first failed write
+  bool syncWanted_ = false;
+  bool syncDone_ = false;
+  int syncError_ = 0;
   bool threaded_ = false;
   pthread_t thread_{};
 };
 
 // Calls `inner` one at a time, whichever thread calls: a build's writing
-// thread and the thread that adds records share one seam.
+// thread and the thread that adds records share one seam. Fdatasync alone
+// goes through at once: it may take long, a build never makes two at
+// once, and the data file's runs while the key is written.
 class SerializedCalls : public SystemCalls {
  public:
   explicit SerializedCalls(SystemCalls& inner) : inner_(&inner) {}

@@ -339,10 +339,17 @@ void Finish(DemoFile::State& s) {
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   // A failed fdatasync is never retried: the kernel may have dropped the
   // pages it could not write, so a second call could succeed over lost data.
-  if (b.system->Fdatasync(b.data.Fd()) != 0) {
-    return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", errno));
+  // The key is written while the data file is made durable; a failure of
+  // the data file is still the one said.
+  b.writer->StartSync();
+  try {
+    e = b.keys->WriteTo(b.key.Fd(), b.header);
+  } catch (const std::bad_alloc&) {
+    e = ENOMEM;  // said only once the data file's sync is known
   }
-  e = b.keys->WriteTo(b.key.Fd(), b.header);
+  if (const int synced = b.writer->WaitSync(); synced != 0) {
+    return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", synced));
+  }
   if (e == ENOMEM) return s.FailForMemory(true);
   if (e == 0 && b.system->Fdatasync(b.key.Fd()) != 0) e = errno;
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
