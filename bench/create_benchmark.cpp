@@ -147,18 +147,46 @@ BENCHMARK(BM_OpenFile)
     ->ComputeStatistics("min", Min)
     ->ReportAggregatesOnly(true);
 
+// The ratio reporter, which keeps the medians, also keeping the minima, so
+// that each ratio is given for both.
+class MinAndMedianReporter : public bench::RatioReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    RatioReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.aggregate_name != "min") continue;
+      const std::string& args = run.run_name.args;
+      minima_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+  }
+
+  // The median ratio as RatioReporter prints it, then the ratio of minima.
+  void PrintRatios(const std::string& label, const std::string& numerator,
+                   const std::string& denominator, const std::string& target) const {
+    PrintRatio(label + " (medians)", numerator, denominator, target);
+    const auto a = minima_.find(numerator), b = minima_.find(denominator);
+    if (a == minima_.end() || b == minima_.end() || b->second == 0) return;
+    std::printf("%s (minima): %.3f ms / %.3f ms = %.2fx (target %s)\n", label.c_str(),
+                a->second * 1e3, b->second * 1e3, a->second / b->second, target.c_str());
+  }
+
+ private:
+  std::map<std::string, double> minima_;
+};
+
 }  // namespace
 
 // The program: everything between its arguments and its exit status.
 int Main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
+  MinAndMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* records : {"1000000", "10000000"}) {
-    reporter.PrintRatio(std::string("fleetscan create / plain write, ") + records + " records",
+    reporter.PrintRatios(std::string("fleetscan create / plain write, ") + records + " records",
                         std::string("BM_FleetscanCreate/") + records,
                         std::string("BM_PlainWrite/") + records, "within 3x");
-    reporter.PrintRatio(
+    reporter.PrintRatios(
         std::string("fleetscan create / dd conv=fdatasync, ") + records + " records",
         std::string("BM_FleetscanCreate/") + records, std::string("BM_Dd/") + records, "within 2x");
   }

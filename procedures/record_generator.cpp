@@ -1,14 +1,12 @@
 #include "procedures/record_generator.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "runtime/core/random.h"
-#include "runtime/core/texts.h"
 
 namespace fleetscan::procedures {
 
@@ -38,28 +36,44 @@ std::string_view Draw(const std::string_view (&table)[N]) {
 
 // A field's text built piece by piece: each piece follows the text so far
 // without its trailing blanks, and what passes the field's width is cut.
-// Kept with its length and padded once when stored: this runs for every
+// Built in place over blanks, in fixed-size copies: this runs for every
 // record of builds of millions.
 template <std::size_t Width>
 class FieldText {
  public:
+  FieldText() { std::memset(text_, ' ', Width); }
   void Append(std::string_view piece) {
     while (used_ > 0 && text_[used_ - 1] == ' ') --used_;
     const std::size_t kept = std::min(piece.size(), Width - used_);
-    std::memcpy(text_ + used_, piece.data(), kept);
+    for (std::size_t i = 0; i < kept; ++i) text_[used_ + i] = piece[i];
     used_ += kept;
   }
-  void StoreIn(char (&field)[Width]) const { AssignString(field, Width, text_, used_); }
+  void StoreIn(char (&field)[Width]) const { std::memcpy(field, text_, Width); }
 
  private:
   char text_[Width];
   std::size_t used_ = 0;
 };
 
-// A number's plain decimal digits.
-std::string_view Digits(std::int32_t number, char (&digits)[12]) {
-  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return {digits, static_cast<std::size_t>(end - digits)};
+// The product names blank-padded to the field, drawn by the same index.
+template <std::size_t Width, std::size_t N>
+struct PaddedTable {
+  explicit constexpr PaddedTable(const std::string_view (&table)[N]) : texts{} {
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t k = 0; k < Width; ++k) texts[i][k] = k < table[i].size() ? table[i][k] : ' ';
+    }
+  }
+  char texts[N][Width];
+};
+constexpr PaddedTable<layout::kPurchWidth, std::size(kProducts)> kPaddedProducts(kProducts);
+
+// A number of 1000-9999 as its four decimal digits.
+void StoreGroup(std::int32_t group, char* out) {
+  const auto n = static_cast<unsigned>(group);
+  out[0] = static_cast<char>('0' + n / 1000);
+  out[1] = static_cast<char>('0' + n / 100 % 10);
+  out[2] = static_cast<char>('0' + n / 10 % 10);
+  out[3] = static_cast<char>('0' + n % 10);
 }
 
 std::int32_t DrawGroup() { return RandomInRange(1000, 9999); }
@@ -74,19 +88,22 @@ void GenerateRecord(DemRecord& DEM) {
   name.Append(Draw(kEndings));
   name.StoreIn(DEM.NAME);
 
-  AssignString(DEM.CODE, sizeof DEM.CODE, DEM.NAME, sizeof DEM.CODE);
+  // The name has at least the code's four characters: initial, syllable
+  // and middle alone make eight.
+  std::memcpy(DEM.CODE, DEM.NAME, sizeof DEM.CODE);
 
-  char digits[12];
-  FieldText<sizeof DEM.NUMBER> number;
-  number.Append(Digits(DrawGroup(), digits));
-  for (int group = 2; group <= 4; ++group) {
-    number.Append("-");
-    number.Append(Digits(DrawGroup(), digits));
+  // Four groups of four digits joined by "-": "1234-5678-9012-3456 ".
+  static_assert(sizeof DEM.NUMBER >= 4 * 5 - 1);
+  char number[sizeof DEM.NUMBER];
+  std::memset(number, ' ', sizeof number);
+  for (int group = 0; group < 4; ++group) {
+    if (group > 0) number[group * 5 - 1] = '-';
+    StoreGroup(DrawGroup(), number + group * 5);
   }
-  number.StoreIn(DEM.NUMBER);
+  std::memcpy(DEM.NUMBER, number, sizeof number);
 
-  const std::string_view product = Draw(kProducts);
-  AssignString(DEM.PURCH, sizeof DEM.PURCH, product.data(), product.size());
+  const int product = RandomInRange(1, static_cast<std::int32_t>(std::size(kProducts))) - 1;
+  std::memcpy(DEM.PURCH, kPaddedProducts.texts[product], sizeof DEM.PURCH);
 }
 
 }  // namespace fleetscan::procedures

@@ -51,7 +51,8 @@ std::uint64_t EntropySeed() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-Generator& TheGenerator() {
+// Inlined: it is asked for at every draw, millions of times a build.
+[[gnu::always_inline]] inline Generator& TheGenerator() {
   static Generator generator(EntropySeed());
   return generator;
 }

@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 
+#include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/datafile/file_state.h"
@@ -33,6 +34,9 @@ constexpr std::size_t kPendingCodesBytes = 16384;
 
 // A build in progress.
 struct Build {
+  // The file object's seam, taken one call at a time: the data file is
+  // written by a thread of its own while records are added.
+  std::optional<SerializedCalls> calls;
   SystemCalls* system;
   std::string name;    // as the caller gave it, for messages
   std::string target;  // the file that is replaced: `name`, its links followed
@@ -43,7 +47,7 @@ struct Build {
   TempFile data;  // the new data file; holds the build lock
   TempFile key;
   TempFile run;                          // the key's sorted runs, made only when they are needed
-  std::optional<BufferedWriter> writer;  // appends to `data`
+  std::optional<BackgroundWriter> writer;  // appends to `data`
   std::optional<KeyWriter> keys;
   // The codes not yet in the fingerprint: one CRC call per block of them.
   std::string pendingCodes;
@@ -261,21 +265,21 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   const long nameMax = ::fpathconf(b.folder.Get(), _PC_NAME_MAX);
   if (nameMax > 0) b.nameMax = static_cast<std::size_t>(nameMax);
   if (b.place.base.size() > b.nameMax) return Status::RefusedByErrno(ENAMETOOLONG, s.name);
-  if (Status e = CheckTarget(*s.system, b, s.replaceAnyFile); !e.ok()) return e;
+  if (Status e = CheckTarget(*b.system, b, s.replaceAnyFile); !e.ok()) return e;
   if (plannedRecords) {
     if (Status e = CheckFreeSpace(b, *plannedRecords); !e.ok()) return e;
   }
   if (Status e = OpenBuildFile(b, kTemporaryDataSuffix, true, b.data); !e.ok()) return e;
   // Under the lock now: what was checked before it is checked again.
-  if (Status e = CheckTarget(*s.system, b, s.replaceAnyFile); !e.ok()) return e;
+  if (Status e = CheckTarget(*b.system, b, s.replaceAnyFile); !e.ok()) return e;
   if (Status e = OpenBuildFile(b, kTemporaryKeySuffix, false, b.key); !e.ok()) return e;
-  SweepKeys(b, CurrentFingerprint(*s.system, b.target));
+  SweepKeys(b, CurrentFingerprint(*b.system, b.target));
   // The header stays unwritten until FinishFile: an unfinished file is
   // never taken for one of ours.
-  b.writer.emplace(*s.system, b.data.Fd(), kHeaderSize);
+  b.writer.emplace(*b.system, b.data.Fd(), kHeaderSize);
   b.pendingCodes.reserve(kPendingCodesBytes);
   Build* self = &b;
-  b.keys.emplace(*s.system, [self]() -> int {
+  b.keys.emplace(*b.system, [self]() -> int {
     Status e = OpenBuildFile(*self, kTemporaryRunSuffix, false, self->run);
     if (!e.ok()) {
       errno = e.code();
@@ -296,7 +300,8 @@ namespace {
 void Create(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords) {
   s.Close();  // also: no new file in place yet
   std::unique_ptr<Build, BuildDeleter> build(new Build);
-  build->system = s.system;
+  build->calls.emplace(*s.system);
+  build->system = &*build->calls;
   build->name = s.name;
   if (Status e = StartBuild(s, *build, plannedRecords); !e.ok()) return s.FailBuild(std::move(e));
   s.build = std::move(build);
@@ -330,16 +335,23 @@ void Finish(DemoFile::State& s) {
   b.FoldPendingCodes();
   int e = b.writer->Flush();
   const auto header = EncodeHeader(b.header);
-  if (e == 0) e = WriteAll(*s.system, b.data.Fd(), header.data(), header.size(), 0);
+  if (e == 0) e = WriteAll(*b.system, b.data.Fd(), header.data(), header.size(), 0);
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   // A failed fdatasync is never retried: the kernel may have dropped the
   // pages it could not write, so a second call could succeed over lost data.
-  if (s.system->Fdatasync(b.data.Fd()) != 0) {
-    return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", errno));
+  // The key is written while the data file is made durable; a failure of
+  // the data file is still the one said.
+  b.writer->StartSync();
+  try {
+    e = b.keys->WriteTo(b.key.Fd(), b.header);
+  } catch (const std::bad_alloc&) {
+    e = ENOMEM;  // said only once the data file's sync is known
   }
-  e = b.keys->WriteTo(b.key.Fd(), b.header);
+  if (const int synced = b.writer->WaitSync(); synced != 0) {
+    return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", synced));
+  }
   if (e == ENOMEM) return s.FailForMemory(true);
-  if (e == 0 && s.system->Fdatasync(b.key.Fd()) != 0) e = errno;
+  if (e == 0 && b.system->Fdatasync(b.key.Fd()) != 0) e = errno;
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
   // Readers may open the new file the moment it has the name: from here on
   // the build lock is a read lock (a second build still cannot take it).
@@ -348,11 +360,11 @@ void Finish(DemoFile::State& s) {
   }
   // The key first under its own name: the data file's rename is the one
   // step that switches the new build in.
-  if ((e = b.key.RenameTo(*s.system, b.InFolder(KeyFileName(b.place.base, b.header.fingerprint,
+  if ((e = b.key.RenameTo(*b.system, b.InFolder(KeyFileName(b.place.base, b.header.fingerprint,
                                                             b.nameMax)))) != 0) {
     return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
   }
-  if ((e = b.data.RenameTo(*s.system, b.target)) != 0) {
+  if ((e = b.data.RenameTo(*b.system, b.target)) != 0) {
     // The same records make the same key under the same name, so the key
     // just put in place may be the old file's own: it stays, and the next
     // build sweeps it if it belongs to no file.
@@ -368,7 +380,7 @@ void Finish(DemoFile::State& s) {
   } catch (const std::bad_alloc&) {
     // Only a key of a replaced file stays; the next build sweeps it.
   }
-  e = s.system->Fsync(b.folder.Get()) == 0 ? 0 : errno;
+  e = b.system->Fsync(b.folder.Get()) == 0 ? 0 : errno;
   s.build.reset();  // removes the key's runs
   if (e != 0) {
     s.buildFailed = true;

@@ -1,0 +1,103 @@
+// Appends to a file through two buffers: while one is written by a thread
+// of its own, the caller fills the other, so that making the bytes and
+// writing them overlap. The bytes and their order are those of
+// BufferedWriter. Internal to the driver.
+#ifndef FLEETSCAN_RUNTIME_DATAFILE_BACKGROUND_WRITER_H_
+#define FLEETSCAN_RUNTIME_DATAFILE_BACKGROUND_WRITER_H_
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "runtime/datafile/system_calls.h"
+
+namespace fleetscan::rt::datafile {
+
+class BackgroundWriter {
+ public:
+  // Writes to `fd` from offset `start` on. `system` must take calls from
+  // the writing thread while the caller makes others (see SerializedCalls).
+  BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start = 0);
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+  // Waits for the write in progress; what was not handed over is dropped.
+  ~BackgroundWriter();
+
+  // Returns 0, or the errno of a write that failed since the last call
+  // (a write fails at the call after it was handed over, at the latest at
+  // Flush); after a failure the file is incomplete and the writer is done
+  // with.
+  int Append(const void* data, std::size_t size) {
+    if (size > kCapacity - used_) return AppendSlow(data, size);
+    std::memcpy(filling_.get() + used_, data, size);
+    used_ += size;
+    return 0;
+  }
+
+  // Writes everything appended and waits for it. Returns 0 or an errno.
+  int Flush();
+
+  // After Flush: starts fdatasync of the file on the writing thread, so
+  // that the caller can go on meanwhile; WaitSync waits for it and returns
+  // 0 or its errno. Without a thread the sync is made at once.
+  void StartSync();
+  int WaitSync();
+
+ private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  int AppendSlow(const void* data, std::size_t size);
+  // Hands the filled buffer to the thread once the previous one is written.
+  int HandOver();
+  int WaitIdle(std::unique_lock<std::mutex>& lock);
+  static void* Start(void* writer);
+  void Run();  // the thread's loop
+  int Write(const unsigned char* data, std::size_t size, std::uint64_t offset);
+
+  SystemCalls* system_;
+  int fd_;
+  std::unique_ptr<unsigned char[]> filling_;  // the caller's
+  std::unique_ptr<unsigned char[]> writing_;  // the thread's while busy_
+  std::size_t used_ = 0;
+  std::uint64_t offset_;  // where filling_'s first byte goes
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool busy_ = false;  // writing_ holds bytes not yet written
+  bool stop_ = false;
+  std::size_t pendingSize_ = 0;
+  std::uint64_t pendingOffset_ = 0;
+  int error_ = 0;      // of the first failed write
+  bool syncWanted_ = false;
+  bool syncDone_ = false;
+  int syncError_ = 0;
+  bool threaded_ = false;
+  pthread_t thread_{};
+};
+
+// Calls `inner` one at a time, whichever thread calls: a build's writing
+// thread and the thread that adds records share one seam. Fdatasync alone
+// goes through at once: it may take long, a build never makes two at
+// once, and the data file's runs while the key is written.
+class SerializedCalls : public SystemCalls {
+ public:
+  explicit SerializedCalls(SystemCalls& inner) : inner_(&inner) {}
+
+  ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) override;
+  ssize_t Pread(int fd, void* data, std::size_t size, off_t offset) override;
+  int Fdatasync(int fd) override;
+  int Fsync(int fd) override;
+  int Rename(const char* from, const char* to) override;
+
+ private:
+  SystemCalls* inner_;
+  std::mutex mutex_;
+};
+
+}  // namespace fleetscan::rt::datafile
+
+#endif  // FLEETSCAN_RUNTIME_DATAFILE_BACKGROUND_WRITER_H_
