@@ -120,11 +120,7 @@ std::optional<ScanRequest> CheckRequest(const ScanArguments& arguments, std::str
       arguments.exact ? std::string("Exact")
                       : FileText(arguments.mode.value_or("All"), "the mode", kMaxModeLength, error);
   if (!mode) return std::nullopt;
-  // A mode text beginning with "A" or "a" folds; any other, the empty one
-  // included, compares exactly.
-  request.mode = !mode->empty() && (mode->front() == 'A' || mode->front() == 'a')
-                     ? searchkit::ScanMode::kFolded
-                     : searchkit::ScanMode::kExact;
+  request.mode = searchkit::ScanModeOfText(*mode);
   if (arguments.start) {
     std::optional<std::uint32_t> number = ParseNumber(*arguments.start, 0, error);
     if (!number) {

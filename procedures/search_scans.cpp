@@ -3,17 +3,8 @@
 #include <string_view>
 
 namespace fleetscan::procedures {
-namespace {
-
-searchkit::ScanMode ModeOf(const std::string& modeText) {
-  return !modeText.empty() && (modeText[0] | 0x20) == 'a' ? searchkit::ScanMode::kFolded
-                                                          : searchkit::ScanMode::kExact;
-}
-
-}  // namespace
-
 SearchScans::SearchScans(std::string fileName, std::array<std::string, 4> strings, std::string modeText)
-    : fileName_(std::move(fileName)), strings_(std::move(strings)), mode_(ModeOf(modeText)) {}
+    : fileName_(std::move(fileName)), strings_(std::move(strings)), mode_(searchkit::ScanModeOfText(modeText)) {}
 
 SearchScans::~SearchScans() = default;
 

@@ -24,6 +24,13 @@ namespace fleetscan::searchkit {
 // either case, and the other pairs that bit makes). Exact: when identical.
 enum class ScanMode { kExact, kFolded };
 
+// The mode a mode text names: one beginning with "A" or "a" folds; any
+// other, the empty one included, compares exactly.
+constexpr ScanMode ScanModeOfText(std::string_view modeText) {
+  return !modeText.empty() && (modeText[0] == 'A' || modeText[0] == 'a') ? ScanMode::kFolded
+                                                                         : ScanMode::kExact;
+}
+
 // Why a session stopped; kNone while it has not.
 enum class ScanCode {
   kNone,       // open, still scanning

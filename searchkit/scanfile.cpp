@@ -33,10 +33,7 @@ std::uint32_t SCANFILE(const char* fileName, const char* string1, const char* st
   if (strings[0].empty()) return 0;
   if (BoundedLength(modeText, kMaxModeLength) > kMaxModeLength) return 0;
   if (BoundedLength(fileName, PATH_MAX - 1) > PATH_MAX - 1) return 0;
-  const ScanMode mode =
-      (modeText[0] == 'A' || modeText[0] == 'a') ? ScanMode::kFolded : ScanMode::kExact;
-
-  ScanSession session(fileName, strings, mode, startRecord);
+  ScanSession session(fileName, strings, ScanModeOfText(modeText), startRecord);
   return session.Next().value_or(0);
 }
 
