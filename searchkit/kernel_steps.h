@@ -51,6 +51,29 @@ inline bool FirstCandidate(const Pattern& pattern, const unsigned char* data,
   return false;
 }
 
+// Windows of R bytes tile data from 0; sets bit k of `marks` for each window
+// k with an occurrence of the pattern starting in it before `last`. One
+// search a window, each from the next window's start: where matches are
+// dense (a common letter), the search stays in this file's kernel, its
+// setup done once, instead of being called anew for every window.
+template <std::size_t (*kFind)(const Pattern&, const unsigned char*, std::size_t, std::size_t)>
+void MarkWindows(const Pattern& pattern, const unsigned char* data, std::size_t last,
+                 std::size_t R, std::uint64_t* marks) {
+  std::size_t start = 0, k = 0;  // a window's start and its number
+  while (start < last) {
+    const std::size_t p = kFind(pattern, data, start, last);
+    if (p >= last) return;
+    if (p - start >= R) {  // no division where the hit lies in this window
+      const std::size_t skipped = (p - start) / R;
+      k += skipped;
+      start += skipped * R;
+    }
+    marks[k / 64] |= std::uint64_t{1} << (k % 64);
+    ++k;
+    start += R;
+  }
+}
+
 }  // namespace
 }  // namespace fleetscan::searchkit
 

@@ -4,6 +4,7 @@
 #define FLEETSCAN_SEARCHKIT_KERNELS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "searchkit/pattern.h"
 
@@ -15,9 +16,16 @@ namespace fleetscan::searchkit {
 using Kernel = std::size_t (*)(const Pattern&, const unsigned char*,
                                std::size_t, std::size_t);
 
-// kernel[folded][probes - 1]
+// A marker sets bit k of `marks` for each window k (windows of R bytes
+// tiling the data from 0) in which the pattern occurs at a start below
+// `last`, by its kernel's rule.
+using Marker = void (*)(const Pattern&, const unsigned char*, std::size_t last,
+                        std::size_t R, std::uint64_t* marks);
+
+// kernel[folded][probes - 1], marker likewise
 struct Kernels {
   Kernel kernel[2][3];
+  Marker marker[2][3];
 };
 
 // Each defined in a file of its own, compiled for its instruction set; the

@@ -13,7 +13,7 @@ namespace fleetscan::searchkit {
 namespace {
 
 template <bool kFolded, int kProbes>
-std::size_t FindAvx2(const Pattern& pattern, const unsigned char* data,
+[[gnu::always_inline]] inline std::size_t FindAvx2(const Pattern& pattern, const unsigned char* data,
                      std::size_t from, std::size_t last) {
   // The probes in registers, unrolled: a loop over them would reload each
   // offset and byte at every block. A probe's bytes are XORed with its
@@ -57,6 +57,8 @@ std::size_t FindAvx2(const Pattern& pattern, const unsigned char* data,
 
 const Kernels kAvx2Kernels = {
     {{FindAvx2<false, 1>, FindAvx2<false, 2>, FindAvx2<false, 3>},
-     {FindAvx2<true, 1>, FindAvx2<true, 2>, FindAvx2<true, 3>}}};
+     {FindAvx2<true, 1>, FindAvx2<true, 2>, FindAvx2<true, 3>}},
+    {{MarkWindows<FindAvx2<false, 1>>, MarkWindows<FindAvx2<false, 2>>, MarkWindows<FindAvx2<false, 3>>},
+     {MarkWindows<FindAvx2<true, 1>>, MarkWindows<FindAvx2<true, 2>>, MarkWindows<FindAvx2<true, 3>>}}};
 
 }  // namespace fleetscan::searchkit

@@ -4,7 +4,9 @@
 
 namespace fleetscan::searchkit {
 
-const Kernels kPortableKernels = {{{FindByByte, FindByByte, FindByByte},
-                                   {FindByByte, FindByByte, FindByByte}}};
+const Kernels kPortableKernels = {
+    {{FindByByte, FindByByte, FindByByte}, {FindByByte, FindByByte, FindByByte}},
+    {{MarkWindows<FindByByte>, MarkWindows<FindByByte>, MarkWindows<FindByByte>},
+     {MarkWindows<FindByByte>, MarkWindows<FindByByte>, MarkWindows<FindByByte>}}};
 
 }  // namespace fleetscan::searchkit

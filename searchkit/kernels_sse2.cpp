@@ -14,7 +14,7 @@ namespace fleetscan::searchkit {
 namespace {
 
 template <bool kFolded, int kProbes>
-std::size_t FindSse2(const Pattern& pattern, const unsigned char* data,
+[[gnu::always_inline]] inline std::size_t FindSse2(const Pattern& pattern, const unsigned char* data,
                      std::size_t from, std::size_t last) {
   // The probes in registers, unrolled: a loop over them would reload each
   // offset and byte at every block. A probe's bytes are XORed with its
@@ -51,6 +51,8 @@ std::size_t FindSse2(const Pattern& pattern, const unsigned char* data,
 
 const Kernels kSse2Kernels = {
     {{FindSse2<false, 1>, FindSse2<false, 2>, FindSse2<false, 3>},
-     {FindSse2<true, 1>, FindSse2<true, 2>, FindSse2<true, 3>}}};
+     {FindSse2<true, 1>, FindSse2<true, 2>, FindSse2<true, 3>}},
+    {{MarkWindows<FindSse2<false, 1>>, MarkWindows<FindSse2<false, 2>>, MarkWindows<FindSse2<false, 3>>},
+     {MarkWindows<FindSse2<true, 1>>, MarkWindows<FindSse2<true, 2>>, MarkWindows<FindSse2<true, 3>>}}};
 
 }  // namespace fleetscan::searchkit

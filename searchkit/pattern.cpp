@@ -76,4 +76,12 @@ std::size_t FindPattern(const Pattern& pattern, const unsigned char* data,
   return found < last ? found : to;
 }
 
+void MarkPatternWindows(const Pattern& pattern, const unsigned char* data,
+                        std::size_t to, std::size_t end, std::size_t R,
+                        std::uint64_t* marks) {
+  if (end < pattern.length) return;
+  const std::size_t last = std::min(to, end - pattern.length + 1);
+  ActiveKernels().marker[pattern.fold != 0][pattern.probes - 1](pattern, data, last, R, marks);
+}
+
 }  // namespace fleetscan::searchkit

@@ -42,6 +42,13 @@ double ExpectedProbeHits(const Pattern& pattern, const ByteCounts& counts);
 std::size_t FindPattern(const Pattern& pattern, const unsigned char* data,
                         std::size_t from, std::size_t to, std::size_t end);
 
+// Windows of R bytes tile data from 0: sets bit k of `marks` (which the
+// caller cleared) for each window k in which the pattern begins before `to`,
+// wholly inside data[0, end). The same rule as FindPattern, window by window.
+void MarkPatternWindows(const Pattern& pattern, const unsigned char* data,
+                        std::size_t to, std::size_t end, std::size_t R,
+                        std::uint64_t* marks);
+
 // Whether the pattern occurs at `at` (all its bytes must be readable there).
 bool OccursAt(const Pattern& pattern, const unsigned char* at);
 

@@ -62,4 +62,26 @@ std::size_t FirstMatchingWindow(const Query& query, const unsigned char* data,
   return n;
 }
 
+void MarkMatchingWindows(const Query& query, const unsigned char* data,
+                         std::size_t n, std::size_t end, std::size_t R,
+                         std::uint64_t* marks) {
+  MarkPatternWindows(query.patterns[query.lead], data, n, end, R, marks);
+  if (query.count == 1) return;
+  // The windows of the lead, rare by its choice, are tested for the others.
+  const std::size_t words = (n + 64 * R - 1) / (64 * R);
+  for (std::size_t word = 0; word < words; ++word) {
+    for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
+      const std::size_t window = (word * 64 + bit) * R;
+      for (int i = 0; i < query.count; ++i) {
+        if (i != query.lead &&
+            FindPattern(query.patterns[i], data, window, window + R, end) >= window + R) {
+          marks[word] &= ~(std::uint64_t{1} << bit);
+          break;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace fleetscan::searchkit

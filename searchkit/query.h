@@ -4,6 +4,7 @@
 #define FLEETSCAN_SEARCHKIT_QUERY_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "searchkit/pattern.h"
@@ -36,6 +37,14 @@ Query PrepareQuery(const std::string (&strings)[kMaxStrings], unsigned char fold
 std::size_t FirstMatchingWindow(const Query& query, const unsigned char* data,
                                 std::size_t from, std::size_t n, std::size_t end,
                                 std::size_t R);
+
+// Sets bit k of `marks` for each window k (windows of `R` bytes tiling
+// data from 0) of data[0, n) that holds every pattern of the query, by
+// FirstMatchingWindow's rule. `marks` has a bit for every window, cleared.
+// For a scan that wants all of a run's matches: one call, not one a match.
+void MarkMatchingWindows(const Query& query, const unsigned char* data,
+                         std::size_t n, std::size_t end, std::size_t R,
+                         std::uint64_t* marks);
 
 }  // namespace fleetscan::searchkit
 

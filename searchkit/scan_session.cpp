@@ -90,10 +90,9 @@ class ScanSession::Impl {
        std::uint32_t startRecord, ScanOptions options);
   ~Impl();
 
-  // The next record, or 0 when the scan stopped. A plain number: an
-  // optional passed up through each call costs more than the search itself
-  // where every record matches.
-  std::uint32_t Next();
+  // The next record, or 0 when the scan stopped; the matches of a slice of
+  // a parallel scan go to `given` for the session to give out.
+  std::uint32_t Next(Given& given);
   void Cancel();
   bool SetThreads(unsigned wanted);
 
@@ -103,23 +102,6 @@ class ScanSession::Impl {
   alignas(64) std::atomic<std::uint64_t> bytesRead_{0};
   double seconds_ = 0;
   unsigned threads_ = 1;
-
-  // The next of the matches of the slice being given, 0 when none is left.
-  // The slice is the calling thread's until it moves on: no lock.
-  std::uint32_t TakeGiven() {
-    while (bits_ == 0) {
-      if (word_ == lastWord_) return 0;
-      bits_ = *word_++;
-      wordRecord_ += 64;
-    }
-    const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits_));
-    bits_ &= bits_ - 1;
-    return static_cast<std::uint32_t>(wordRecord_ + bit);
-  }
-  alignas(64) std::uint64_t bits_ = 0;  // of the word being given
-  std::uint64_t wordRecord_ = 0;        // the record of its bit 0
-  const std::uint64_t* word_ = nullptr;  // the words after it
-  const std::uint64_t* lastWord_ = nullptr;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -149,8 +131,8 @@ class ScanSession::Impl {
   void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
-  std::uint32_t NextSerial();
-  std::uint32_t NextParallel();
+  std::uint32_t NextSerial(Given& given);
+  std::uint32_t NextParallel(Given& given);
   void StartParallel();
   // Scans one slice if one may start; false when none may.
   bool ScanASlice(unsigned char* buffer, std::unique_lock<std::mutex>& lock);
@@ -201,7 +183,7 @@ class ScanSession::Impl {
   std::uint64_t firstWithMatches_ = UINT64_MAX;  // the earliest done slice at or after delivering_ with matches
   unsigned helpers_ = 0;  // pool jobs running for this session
   bool listing_ = false;  // Next has taken every match of a slice and asked on
-  bool handed_ = false;  // slice delivering_'s matches are in given_
+  bool handed_ = false;  // slice delivering_'s matches are in the session's Given
 
 };
 
@@ -397,16 +379,21 @@ bool ScanSession::Impl::ReadNextChunk() {
   return true;
 }
 
-std::uint32_t ScanSession::Impl::Next() {
+std::uint32_t ScanSession::Impl::Next(Given& given) {
   if (status_.code != ScanCode::kNone) return 0;
+  if (Cancelled()) {
+    End(ScanCode::kCancelled);
+    Clocked();
+    return 0;
+  }
   if (!clockStarted_) {
     started_ = Now();
     clockStarted_ = true;
   }
-  return parallel_ ? NextParallel() : NextSerial();
+  return parallel_ ? NextParallel(given) : NextSerial(given);
 }
 
-std::uint32_t ScanSession::Impl::NextSerial() {
+std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
   for (;;) {
     if (pos_ < n_) {
       const std::size_t window = FirstMatchingWindow(query_, buffer_.get(), pos_, n_, end_, R_);
@@ -425,7 +412,7 @@ std::uint32_t ScanSession::Impl::NextSerial() {
     if (threads_ > 1 && prepared_ && chunkOffset_ - firstWindowOffset_ >=
                                          (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes)) {
       StartParallel();
-      if (parallel_) return NextParallel();
+      if (parallel_) return NextParallel(given);
     }
     const bool read = ReadNextChunk();
     Clocked();
@@ -526,21 +513,18 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
     slot.outcome = {ScanCode::kMemory, 0, "no memory for the matches of a slice"};
     return;
   }
-  std::uint64_t index = 0;  // of window w
-  std::size_t from = 0;
-  for (std::size_t w; (w = FirstMatchingWindow(query_, buffer, from, n, end, R_)) < n; from = w + R_) {
-    index += WindowsBetween(from, w, R_);
-    if (slot.firstRecord + index > UINT32_MAX) {
-      slot.lastRecord = true;
-      break;
-    }
-    slot.matched[index / 64] |= std::uint64_t{1} << (index % 64);
-    slot.any = true;
-    ++index;
+  MarkMatchingWindows(query_, buffer, n, end, R_, slot.matched.data());
+  // Record numbers are 32-bit: none past the last is ever given.
+  const std::uint64_t windows = (n + R_ - 1) / R_;
+  if (slot.firstRecord + windows - 1 > UINT32_MAX) {
+    slot.lastRecord = true;
+    const std::uint64_t kept = slot.firstRecord > UINT32_MAX ? 0 : UINT32_MAX - slot.firstRecord + 1;
+    for (std::uint64_t k = kept; k < windows; ++k) slot.matched[k / 64] &= ~(std::uint64_t{1} << (k % 64));
   }
+  for (const std::uint64_t word : slot.matched) slot.any = slot.any || word != 0;
 }
 
-std::uint32_t ScanSession::Impl::NextParallel() {
+std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (delivering_ >= slices_) break;
@@ -548,11 +532,11 @@ std::uint32_t ScanSession::Impl::NextParallel() {
     if (slot.state == Slot::State::kDone) {
       if (!handed_ && slot.any) {
         handed_ = true;
-        word_ = slot.matched.data();
-        lastWord_ = word_ + slot.matched.size();
-        bits_ = 0;
-        wordRecord_ = slot.firstRecord - 64;
-        if (const std::uint32_t record = TakeGiven(); record != 0) return record;
+        given.word = slot.matched.data();
+        given.lastWord = given.word + slot.matched.size();
+        given.bits = 0;
+        given.wordRecord = slot.firstRecord - 64;
+        if (const std::uint32_t record = given.Take(); record != 0) return record;
       }
       if (!slot.outcome.ok()) {
         lock.unlock();
@@ -563,7 +547,7 @@ std::uint32_t ScanSession::Impl::NextParallel() {
       if (slot.lastRecord) break;
       // On to the next slice: this slot is free for a later one.
       slot.state = Slot::State::kFree;
-      word_ = lastWord_ = nullptr;
+      given = Given{};
       handed_ = false;
       if (firstWithMatches_ == delivering_) {
         firstWithMatches_ = UINT64_MAX;
@@ -612,9 +596,8 @@ ScanSession::~ScanSession() = default;
 
 std::uint32_t ScanSession::NextRecord() {
   if (!impl_) return 0;
-  if (const std::uint32_t record = impl_->TakeGiven(); record != 0) return record;
   try {
-    return impl_->Next();
+    return impl_->Next(given_);
   } catch (const std::bad_alloc&) {
     impl_->status_.code = ScanCode::kMemory;
     impl_->status_.message = "no memory to go on with the scan";
@@ -638,6 +621,7 @@ unsigned ScanSession::threads() const { return impl_ ? impl_->threads_ : 1; }
 bool ScanSession::SetThreads(unsigned threads) { return impl_ && impl_->SetThreads(threads); }
 
 void ScanSession::Cancel() {
+  cancelled_.store(true, std::memory_order_relaxed);
   if (impl_) impl_->Cancel();
 }
 

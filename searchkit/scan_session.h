@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -92,9 +93,10 @@ class ScanSession {
   // status() then says why. The matches are exactly SCANFILE's under its
   // resume convention.
   std::optional<std::uint32_t> Next() {
-    // Inline, so that the optional never goes through memory: where every
-    // record matches, that would cost more than finding the match.
-    const std::uint32_t record = NextRecord();
+    // Inline, and the optional never goes through memory: where every
+    // record matches, a call a match would cost more than finding it.
+    std::uint32_t record = cancelled_.load(std::memory_order_relaxed) ? 0 : given_.Take();
+    if (record == 0) record = NextRecord();
     if (record == 0) return std::nullopt;
     return record;
   }
@@ -122,11 +124,36 @@ class ScanSession {
   void Cancel();
 
  private:
-  // What Next gives, 0 for nothing.
+  // Matches the scan has found and Next has not yet given, a bit a record
+  // window: record wordRecord + i for bit i of `bits`, then the words from
+  // `word` to `lastWord`, each 64 records on.
+  struct Given {
+    std::uint64_t bits = 0;
+    std::uint64_t wordRecord = 0;
+    const std::uint64_t* word = nullptr;
+    const std::uint64_t* lastWord = nullptr;
+
+    // The next of them, 0 when none is left.
+    std::uint32_t Take() {
+      while (bits == 0) {
+        if (word == lastWord) return 0;
+        bits = *word++;
+        wordRecord += 64;
+      }
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      return static_cast<std::uint32_t>(wordRecord + bit);
+    }
+  };
+
+  // What Next gives when given_ has nothing, 0 for nothing.
   std::uint32_t NextRecord();
 
   class Impl;
   std::unique_ptr<Impl> impl_;
+  Given given_;
+  // Set by Cancel, for Next's inline part; the scan keeps its own.
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace fleetscan::searchkit
