@@ -214,6 +214,20 @@ TEST_P(ScanSessionEndTest, CancelFromAnotherThreadStopsARunningNext) {
   EXPECT_EQ(session.Next(), std::nullopt);
 }
 
+// Cancel between two Next calls, with matches of the chunk or slice in hand
+// not yet given: the next Next gives none of them.
+TEST_P(ScanSessionEndTest, NothingIsGivenAfterACancel) {
+  std::vector<std::uint32_t> every(40);
+  for (std::uint32_t k = 0; k < every.size(); ++k) every[k] = k + 1;
+  ScanOptions options = Options();
+  options.chunkBytes = 16 * 74;  // each slice holds sixteen matches
+  ScanSession session(Write(Marked(40, every)), kK, ScanMode::kFolded, 0, options);
+  for (std::uint32_t k = 1; k <= 5; ++k) ASSERT_EQ(session.Next(), k);
+  session.Cancel();
+  EXPECT_EQ(session.Next(), std::nullopt);
+  EXPECT_EQ(session.status().code, ScanCode::kCancelled);
+}
+
 INSTANTIATE_TEST_SUITE_P(SerialAndParallel, ScanSessionEndTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Parallel" : "Serial";
