@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -164,6 +165,14 @@ void NineSession(benchmark::State& state) {
   }
 }
 
+// The old scan's count of a chunk's bytes, one table, kept here as it was:
+// the kit's own count has moved on, and the baseline must not move with it.
+void OldCountKeys(const unsigned char* data, std::size_t n, unsigned char fold,
+                  searchkit::ByteCounts& counts) {
+  std::fill(std::begin(counts), std::end(counts), 0u);
+  for (std::size_t i = 0; i < n; ++i) ++counts[data[i] | fold];
+}
+
 // What the old scan did for each of the nine: open, read the header, seek,
 // read one 32,640-byte chunk and count its bytes to choose its probes; its
 // few comparisons after that are left out, so this is a floor of its time.
@@ -178,7 +187,7 @@ void NineOld(benchmark::State& state) {
       lseek(fd, static_cast<off_t>(layout::RecordOffset(gDataOffset, gSlotLength, 1) + start * gSlotLength),
             SEEK_SET);
       const ssize_t got = read(fd, buffer.data(), chunk);
-      searchkit::CountKeys(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)), 0x20, counts);
+      OldCountKeys(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)), 0x20, counts);
       benchmark::DoNotOptimize(counts);
       close(fd);
     }

@@ -25,8 +25,20 @@ double Share(const ByteCounts& counts, unsigned char key) {
 
 void CountKeys(const unsigned char* data, std::size_t n, unsigned char fold,
                ByteCounts& counts) {
-  std::fill(std::begin(counts), std::end(counts), 0u);
-  for (std::size_t i = 0; i < n; ++i) ++counts[KeyOf(data[i], fold)];
+  // Four tables, a byte to each in turn: text repeats bytes (blanks above
+  // all), and one table would make each count wait for the one before.
+  std::uint32_t partial[4][256] = {};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++partial[0][KeyOf(data[i], fold)];
+    ++partial[1][KeyOf(data[i + 1], fold)];
+    ++partial[2][KeyOf(data[i + 2], fold)];
+    ++partial[3][KeyOf(data[i + 3], fold)];
+  }
+  for (; i < n; ++i) ++partial[0][KeyOf(data[i], fold)];
+  for (int key = 0; key < 256; ++key) {
+    counts[key] = partial[0][key] + partial[1][key] + partial[2][key] + partial[3][key];
+  }
 }
 
 Pattern MakePattern(const unsigned char* bytes, std::size_t length,

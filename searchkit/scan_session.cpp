@@ -41,8 +41,9 @@ constexpr std::size_t kOverlap = kMaxStringLength - 1;
 // largest chunk.
 constexpr std::size_t kFirstChunk = 32 * 1024;
 constexpr std::size_t kLargestChunk = 512 * 1024;
-// The bytes whose counts choose the patterns' probes.
-constexpr std::size_t kSampleBytes = 32 * 1024;
+// The bytes whose counts choose the patterns' probes: a hundred records
+// or so choose as well as the whole first read, at a quarter of the cost.
+constexpr std::size_t kSampleBytes = 8 * 1024;
 
 // Parallel scans: the calling thread scans this much alone first; then the
 // rest goes in slices of whole windows, all the threads' buffers together
@@ -101,7 +102,14 @@ class ScanSession::Impl {
   // must not move between caches each time.
   alignas(64) std::atomic<std::uint64_t> bytesRead_{0};
   double seconds_ = 0;
-  unsigned threads_ = 1;
+
+  // The threads the scan runs on, chosen on first need: a scan that ends
+  // in its first few megabytes (a search window's first nine) never asks
+  // the system for its cores.
+  unsigned Threads() {
+    if (threads_ == 0) ChooseThreads(options_.threads);
+    return threads_;
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -124,6 +132,7 @@ class ScanSession::Impl {
   bool End(ScanCode code);
   bool ReadHeader();
   void ChooseThreads(unsigned wanted);
+  unsigned threads_ = 0;  // 0 until chosen
   Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
   Outcome CheckIdentity() const;
   bool ReadNextChunk();
@@ -309,12 +318,14 @@ bool ScanSession::Impl::ReadHeader() {
   largest_ = std::max<std::size_t>(1, chunk / R_) * R_;
   nextSize_ = std::min(largest_, std::max<std::size_t>(1, kFirstChunk / R_) * R_);
   chunkOffset_ = firstWindowOffset_;
-
-  ChooseThreads(options_.threads);
   return true;
 }
 
 void ScanSession::Impl::ChooseThreads(unsigned wanted) {
+  if (R_ == 0) {  // no header read: nothing to scan
+    threads_ = 1;
+    return;
+  }
   const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
   const std::uint64_t rest = size > firstWindowOffset_ ? size - firstWindowOffset_ : 0;
   threads_ = wanted;
@@ -331,7 +342,7 @@ void ScanSession::Impl::ChooseThreads(unsigned wanted) {
 bool ScanSession::Impl::SetThreads(unsigned wanted) {
   if (clockStarted_) return false;
   options_.threads = wanted;
-  if (status_.code == ScanCode::kNone) ChooseThreads(wanted);
+  threads_ = 0;
   return true;
 }
 
@@ -409,8 +420,9 @@ std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
     chunkOffset_ += n_;
     chunkWindow_ += n_ / R_;
     n_ = pos_ = posWindow_ = 0;
-    if (threads_ > 1 && prepared_ && chunkOffset_ - firstWindowOffset_ >=
-                                         (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes)) {
+    if (prepared_ &&
+        chunkOffset_ - firstWindowOffset_ >= (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes) &&
+        Threads() > 1) {
       StartParallel();
       if (parallel_) return NextParallel(given);
     }
@@ -616,7 +628,7 @@ std::uint64_t ScanSession::bytesRead() const {
 
 double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
 
-unsigned ScanSession::threads() const { return impl_ ? impl_->threads_ : 1; }
+unsigned ScanSession::threads() const { return impl_ ? impl_->Threads() : 1; }
 
 bool ScanSession::SetThreads(unsigned threads) { return impl_ && impl_->SetThreads(threads); }
 
