@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "searchkit/tests/every_isa.h"
@@ -14,38 +15,67 @@ namespace fleetscan::searchkit {
 
 namespace {
 
+// A random run of bytes and a random search string drawn from a few bytes
+// that fold into one another, prepared as the scan prepares it; and the
+// plain loop the kernels must agree with.
+class RandomCase {
+ public:
+  RandomCase(std::uint64_t seed, std::vector<unsigned char> alphabet, std::size_t size)
+      : rng_(seed), alphabet_(std::move(alphabet)), data_(size) {}
+
+  // The next case: strings of up to 30 bytes in a quarter of the rounds,
+  // else of up to `shortLength`, where matches are many.
+  void Draw(int round, std::size_t shortLength) {
+    for (auto& b : data_) b = alphabet_[Below(alphabet_.size())];
+    length_ = 1 + Below(round % 4 == 0 ? 30 : shortLength);
+    for (std::size_t i = 0; i < length_; ++i) text_[i] = alphabet_[Below(alphabet_.size())];
+    fold_ = Below(2) == 0 ? 0x20 : 0;
+    searchkit::ByteCounts counts;
+    searchkit::CountKeys(data_.data(), data_.size(), fold_, counts);
+    pattern_ = searchkit::MakePattern(text_, length_, fold_, counts);
+  }
+
+  std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  const unsigned char* data() const { return data_.data(); }
+  std::size_t size() const { return data_.size(); }
+  std::size_t length() const { return length_; }
+  const searchkit::Pattern& pattern() const { return pattern_; }
+
+  // Whether the string occurs at p, wholly inside data[0, end).
+  bool OccursAt(std::size_t p, std::size_t end) const {
+    if (p + length_ > end) return false;
+    std::size_t i = 0;
+    while (i < length_ && ((data_[p + i] ^ text_[i]) & ~fold_ & 0xFF) == 0) ++i;
+    return i == length_;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  std::vector<unsigned char> alphabet_;
+  std::vector<unsigned char> data_;
+  unsigned char text_[30];
+  std::size_t length_ = 0;
+  unsigned char fold_ = 0;
+  searchkit::Pattern pattern_{};
+};
+
 // FindPattern with each instruction set against a plain loop, over ranges
 // of every alignment and length, near misses in both modes.
 using FindPatternTest = scantest::EveryIsaTest;
 
 TEST_P(FindPatternTest, FindsTheFirstWholeOccurrenceInRange) {
-  std::mt19937_64 rng(7);
-  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
-  const unsigned char kBytes[] = {'x', 'X', ' ', '\0', '@', '`', 'y'};
-  std::vector<unsigned char> data(300);
+  RandomCase c(7, {'x', 'X', ' ', '\0', '@', '`', 'y'}, 300);
   for (int round = 0; round < 20000; ++round) {
-    for (auto& b : data) b = kBytes[below(sizeof kBytes)];
-    unsigned char text[30];
-    const std::size_t length = 1 + below(round % 4 == 0 ? 30 : 4);
-    for (std::size_t i = 0; i < length; ++i) text[i] = kBytes[below(sizeof kBytes)];
-    const unsigned char fold = below(2) == 0 ? 0x20 : 0;
-    searchkit::ByteCounts counts;
-    searchkit::CountKeys(data.data(), data.size(), fold, counts);
-    const searchkit::Pattern pattern = searchkit::MakePattern(text, length, fold, counts);
-    const std::size_t end = below(data.size() + 1);
-    const std::size_t from = below(data.size() + 1);
-    const std::size_t to = from + below(data.size() + 1 - from);
+    c.Draw(round, 4);
+    const std::size_t end = c.Below(c.size() + 1);
+    const std::size_t from = c.Below(c.size() + 1);
+    const std::size_t to = from + c.Below(c.size() + 1 - from);
 
     std::size_t expected = to;
-    for (std::size_t p = from; p < to && p + length <= end; ++p) {
-      std::size_t i = 0;
-      while (i < length && ((data[p + i] ^ text[i]) & ~fold & 0xFF) == 0) ++i;
-      if (i == length) {
-        expected = p;
-        break;
-      }
+    for (std::size_t p = from; p < to && expected == to; ++p) {
+      if (c.OccursAt(p, end)) expected = p;
     }
-    ASSERT_EQ(searchkit::FindPattern(pattern, data.data(), from, to, end), expected)
+    ASSERT_EQ(searchkit::FindPattern(c.pattern(), c.data(), from, to, end), expected)
         << "round " << round;
   }
 }
@@ -54,33 +84,21 @@ TEST_P(FindPatternTest, FindsTheFirstWholeOccurrenceInRange) {
 // window by window: windows of one byte to more than a block, so that hits
 // fall on every side of window and mark-word boundaries.
 TEST_P(FindPatternTest, MarksEveryWindowWithAnOccurrence) {
-  std::mt19937_64 rng(11);
-  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
-  const unsigned char kBytes[] = {'x', 'X', ' ', 'y'};
+  RandomCase c(11, {'x', 'X', ' ', 'y'}, 400);
   const std::size_t kWindows[] = {1, 2, 5, 69, 100};
-  std::vector<unsigned char> data(400);
   for (int round = 0; round < 5000; ++round) {
-    for (auto& b : data) b = kBytes[below(sizeof kBytes)];
-    unsigned char text[30];
-    const std::size_t length = 1 + below(round % 4 == 0 ? 30 : 3);
-    for (std::size_t i = 0; i < length; ++i) text[i] = kBytes[below(sizeof kBytes)];
-    const unsigned char fold = below(2) == 0 ? 0x20 : 0;
-    searchkit::ByteCounts counts;
-    searchkit::CountKeys(data.data(), data.size(), fold, counts);
-    const searchkit::Pattern pattern = searchkit::MakePattern(text, length, fold, counts);
-    const std::size_t R = kWindows[below(std::size(kWindows))];
-    const std::size_t to = below(data.size() + 1);
-    const std::size_t end = below(data.size() + 1);
+    c.Draw(round, 3);
+    const std::size_t R = kWindows[c.Below(std::size(kWindows))];
+    const std::size_t to = c.Below(c.size() + 1);
+    const std::size_t end = c.Below(c.size() + 1);
     const std::size_t windows = (to + R - 1) / R;
     std::vector<std::uint64_t> marks(windows / 64 + 1, 0);
-    searchkit::MarkPatternWindows(pattern, data.data(), to, end, R, marks.data());
+    searchkit::MarkPatternWindows(c.pattern(), c.data(), to, end, R, marks.data());
 
     for (std::size_t k = 0; k < marks.size() * 64; ++k) {
       bool expected = false;
-      for (std::size_t p = k * R; k < windows && p < std::min(to, (k + 1) * R) && p + length <= end; ++p) {
-        std::size_t i = 0;
-        while (i < length && ((data[p + i] ^ text[i]) & ~fold & 0xFF) == 0) ++i;
-        expected = expected || i == length;
+      for (std::size_t p = k * R; k < windows && p < std::min(to, (k + 1) * R); ++p) {
+        expected = expected || c.OccursAt(p, end);
       }
       ASSERT_EQ((marks[k / 64] >> (k % 64)) & 1, expected ? 1u : 0u)
           << "round " << round << ", window " << k << " of " << R << " bytes";
