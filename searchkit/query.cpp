@@ -42,26 +42,6 @@ Query PrepareQuery(const std::string (&strings)[kMaxStrings], unsigned char fold
   return query;
 }
 
-std::size_t FirstMatchingWindow(const Query& query, const unsigned char* data,
-                                std::size_t from, std::size_t n, std::size_t end,
-                                std::size_t R) {
-  const Pattern& lead = query.patterns[query.lead];
-  for (std::size_t p = FindPattern(lead, data, from, n, end); p < n;
-       p = FindPattern(lead, data, from, n, end)) {
-    // Where matches are dense the hit lies in the first window searched:
-    // no division then.
-    const std::size_t window = p - from < R ? from : from + (p - from) / R * R;
-    bool all = true;
-    for (int i = 0; i < query.count && all; ++i) {
-      all = i == query.lead ||
-            FindPattern(query.patterns[i], data, window, window + R, end) < window + R;
-    }
-    if (all) return window;
-    from = window + R;  // the test depends on the window alone
-  }
-  return n;
-}
-
 void MarkMatchingWindows(const Query& query, const unsigned char* data,
                          std::size_t n, std::size_t end, std::size_t R,
                          std::uint64_t* marks) {

@@ -29,19 +29,11 @@ struct Query {
 Query PrepareQuery(const std::string (&strings)[kMaxStrings], unsigned char fold,
                    const unsigned char* sample, std::size_t sampleSize);
 
-// The start of the first record window at or after `from` (a window start)
-// and before `n` whose window holds every pattern of the query: the lead's
-// occurrence begins in the window, and so does one of each other pattern;
-// all their bytes lie in data[0, end). `n` when there is none. Windows are
-// `R` bytes and tile data from 0.
-std::size_t FirstMatchingWindow(const Query& query, const unsigned char* data,
-                                std::size_t from, std::size_t n, std::size_t end,
-                                std::size_t R);
-
 // Sets bit k of `marks` for each window k (windows of `R` bytes tiling
-// data from 0) of data[0, n) that holds every pattern of the query, by
-// FirstMatchingWindow's rule. `marks` has a bit for every window, cleared.
-// For a scan that wants all of a run's matches: one call, not one a match.
+// data from 0) of data[0, n) that holds every pattern of the query: the
+// lead's occurrence begins in the window, and so does one of each other
+// pattern; all their bytes lie in data[0, end). `marks` has a bit for every
+// window, cleared.
 void MarkMatchingWindows(const Query& query, const unsigned char* data,
                          std::size_t n, std::size_t end, std::size_t R,
                          std::uint64_t* marks);

@@ -24,13 +24,6 @@ namespace fleetscan::searchkit {
 
 namespace {
 
-// Windows from one window start to a later one; no division in the common
-// cases of dense matches.
-inline std::size_t WindowsBetween(std::size_t from, std::size_t to, std::size_t R) {
-  const std::size_t d = to - from;
-  return d == 0 ? 0 : d == R ? 1 : d / R;
-}
-
 // An occurrence that begins in a chunk's last window may run on into the
 // next chunk by up to this many bytes: each read takes them too, so every
 // occurrence is tested in place.
@@ -136,6 +129,8 @@ class ScanSession::Impl {
   Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
   Outcome CheckIdentity() const;
   bool ReadNextChunk();
+  bool MarkRun(const unsigned char* data, std::size_t n, std::size_t end, std::uint64_t firstRecord,
+               std::vector<std::uint64_t>& marks) const;
   Clock::time_point Now() const { return options_.now ? options_.now() : Clock::now(); }
   void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -166,15 +161,17 @@ class ScanSession::Impl {
   Clock::time_point started_;
 
   // The serial part. The chunk in memory: windows in buffer_[0, n_), valid
-  // bytes to end_; windows before pos_ are done.
+  // bytes to end_, its matches a bit a window in marks_, which the session
+  // gives out.
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t largest_ = 0;  // whole windows
   std::size_t nextSize_ = 0;
   std::uint64_t chunkOffset_ = 0;  // of buffer_[0]
   std::uint64_t chunkWindow_ = 0;  // windows before buffer_[0], from the first
-  std::size_t n_ = 0, end_ = 0, pos_ = 0;
-  std::size_t posWindow_ = 0;  // pos_ / R_
+  std::size_t n_ = 0, end_ = 0;
+  std::vector<std::uint64_t> marks_;
+  bool lastRecord_ = false;  // the chunk reached the last record number
 
   // The parallel part, from chunkOffset_ on when it began: slices of
   // sliceBytes_ (whole windows), slice k of record window
@@ -385,7 +382,6 @@ bool ScanSession::Impl::ReadNextChunk() {
   }
   n_ = windows;
   end_ = count;
-  pos_ = 0;
   nextSize_ = std::min(largest_, nextSize_ * 2);
   return true;
 }
@@ -404,22 +400,12 @@ std::uint32_t ScanSession::Impl::Next(Given& given) {
   return parallel_ ? NextParallel(given) : NextSerial(given);
 }
 
+// Called when the session has given every match of the chunk in memory.
 std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
-  for (;;) {
-    if (pos_ < n_) {
-      const std::size_t window = FirstMatchingWindow(query_, buffer_.get(), pos_, n_, end_, R_);
-      if (window < n_) {
-        posWindow_ += WindowsBetween(pos_, window, R_);
-        pos_ = window + R_;
-        // Record numbers are 32-bit: none past the last is ever returned.
-        const std::uint64_t record = std::uint64_t{startRecord_} + 1 + chunkWindow_ + posWindow_++;
-        if (record > UINT32_MAX) break;
-        return static_cast<std::uint32_t>(record);
-      }
-    }
+  while (!lastRecord_) {
     chunkOffset_ += n_;
     chunkWindow_ += n_ / R_;
-    n_ = pos_ = posWindow_ = 0;
+    n_ = 0;
     if (prepared_ &&
         chunkOffset_ - firstWindowOffset_ >= (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes) &&
         Threads() > 1) {
@@ -429,10 +415,28 @@ std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
     const bool read = ReadNextChunk();
     Clocked();
     if (!read) return 0;
+    const std::uint64_t firstRecord = std::uint64_t{startRecord_} + 1 + chunkWindow_;
+    lastRecord_ = MarkRun(buffer_.get(), n_, end_, firstRecord, marks_);
+    given.Start(marks_.data(), marks_.size(), firstRecord);
+    if (const std::uint32_t record = given.Take(); record != 0) return record;
   }
   End(ScanCode::kEndOfFile);
   Clocked();
   return 0;
+}
+
+// Marks the matching windows of data[0, n) (bytes valid to `end`), whose
+// first is record `firstRecord`, a bit a window in `marks`. True when the
+// run reaches the last record number: 32-bit, none past it is ever given.
+bool ScanSession::Impl::MarkRun(const unsigned char* data, std::size_t n, std::size_t end,
+                                std::uint64_t firstRecord, std::vector<std::uint64_t>& marks) const {
+  const std::uint64_t windows = (n + R_ - 1) / R_;
+  marks.assign(static_cast<std::size_t>((windows + 63) / 64), 0);
+  MarkMatchingWindows(query_, data, n, end, R_, marks.data());
+  if (firstRecord + windows - 1 <= UINT32_MAX) return false;
+  const std::uint64_t kept = firstRecord > UINT32_MAX ? 0 : UINT32_MAX - firstRecord + 1;
+  for (std::uint64_t k = kept; k < windows; ++k) marks[k / 64] &= ~(std::uint64_t{1} << (k % 64));
+  return true;
 }
 
 void ScanSession::Impl::StartParallel() {
@@ -520,18 +524,10 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
   if (!slot.outcome.ok()) return;
   slot.firstRecord = std::uint64_t{startRecord_} + 1 + parallelWindow_ + slice * (sliceBytes_ / R_);
   try {
-    slot.matched.assign((n + 64 * R_ - 1) / (64 * R_), 0);
+    slot.lastRecord = MarkRun(buffer, n, end, slot.firstRecord, slot.matched);
   } catch (const std::bad_alloc&) {
     slot.outcome = {ScanCode::kMemory, 0, "no memory for the matches of a slice"};
     return;
-  }
-  MarkMatchingWindows(query_, buffer, n, end, R_, slot.matched.data());
-  // Record numbers are 32-bit: none past the last is ever given.
-  const std::uint64_t windows = (n + R_ - 1) / R_;
-  if (slot.firstRecord + windows - 1 > UINT32_MAX) {
-    slot.lastRecord = true;
-    const std::uint64_t kept = slot.firstRecord > UINT32_MAX ? 0 : UINT32_MAX - slot.firstRecord + 1;
-    for (std::uint64_t k = kept; k < windows; ++k) slot.matched[k / 64] &= ~(std::uint64_t{1} << (k % 64));
   }
   for (const std::uint64_t word : slot.matched) slot.any = slot.any || word != 0;
 }
@@ -544,10 +540,7 @@ std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
     if (slot.state == Slot::State::kDone) {
       if (!handed_ && slot.any) {
         handed_ = true;
-        given.word = slot.matched.data();
-        given.lastWord = given.word + slot.matched.size();
-        given.bits = 0;
-        given.wordRecord = slot.firstRecord - 64;
+        given.Start(slot.matched.data(), slot.matched.size(), slot.firstRecord);
         if (const std::uint32_t record = given.Take(); record != 0) return record;
       }
       if (!slot.outcome.ok()) {

@@ -125,13 +125,22 @@ class ScanSession {
 
  private:
   // Matches the scan has found and Next has not yet given, a bit a record
-  // window: record wordRecord + i for bit i of `bits`, then the words from
-  // `word` to `lastWord`, each 64 records on.
+  // window (the scan marks a whole chunk or slice at once): record
+  // wordRecord + i for bit i of `bits`, then the words from `word` to
+  // `lastWord`, each 64 records on.
   struct Given {
     std::uint64_t bits = 0;
     std::uint64_t wordRecord = 0;
     const std::uint64_t* word = nullptr;
     const std::uint64_t* lastWord = nullptr;
+
+    // The matches of `count` words, bit 0 of the first for `firstRecord`.
+    void Start(const std::uint64_t* words, std::size_t count, std::uint64_t firstRecord) {
+      bits = 0;
+      wordRecord = firstRecord - 64;
+      word = words;
+      lastWord = words + count;
+    }
 
     // The next of them, 0 when none is left.
     std::uint32_t Take() {
