@@ -84,8 +84,8 @@ class ScanSession::Impl {
        std::uint32_t startRecord, ScanOptions options);
   ~Impl();
 
-  // The next record, or 0 when the scan stopped; the matches of a slice of
-  // a parallel scan go to `given` for the session to give out.
+  // The next record, or 0 when the scan stopped; the other matches of the
+  // chunk or slice it comes from go to `given`, for the session to give out.
   std::uint32_t Next(Given& given);
   void Cancel();
   bool SetThreads(unsigned wanted);
