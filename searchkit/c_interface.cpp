@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fleetscan/searchkit.h"
+#include "searchkit/query.h"
 #include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
 
@@ -71,7 +72,8 @@ int fsk_scan_open(fsk_scan** scan, const char* file_name, const char* const* str
   std::string_view views[4];
   for (size_t i = 0; i < string_count; ++i) {
     if (strings[i] == nullptr) return RefuseOpen(FSK_ERR_ARGUMENT, "a search string is null");
-    views[i] = std::string_view(strings[i], strnlen(strings[i], 31));
+    // One byte past the longest string the scan takes: it refuses that.
+    views[i] = std::string_view(strings[i], strnlen(strings[i], fleetscan::searchkit::kMaxStringLength + 1));
   }
   try {
     auto* opened = new fsk_scan(file_name, std::span(views, string_count),

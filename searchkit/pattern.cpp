@@ -1,7 +1,6 @@
 #include "searchkit/pattern.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "searchkit/kernel_steps.h"
 #include "searchkit/kernels.h"
@@ -64,18 +63,6 @@ double ExpectedProbeHits(const Pattern& pattern, const ByteCounts& counts) {
     hits *= Share(counts, KeyOf(pattern.bytes[pattern.probe[i]], pattern.fold));
   }
   return hits;
-}
-
-bool OccursAt(const Pattern& pattern, const unsigned char* at) { return MatchesAt(pattern, at); }
-
-bool MayRunOn(const Pattern& pattern, const unsigned char* data, std::size_t n) {
-  const unsigned char mask = static_cast<unsigned char>(~pattern.fold);
-  for (std::size_t have = std::min(pattern.length - 1, n); have > 0; --have) {
-    std::size_t i = 0;
-    while (i < have && ((data[n - have + i] ^ pattern.bytes[i]) & mask) == 0) ++i;
-    if (i == have) return true;
-  }
-  return false;
 }
 
 std::size_t FindPattern(const Pattern& pattern, const unsigned char* data,

@@ -49,13 +49,6 @@ void MarkPatternWindows(const Pattern& pattern, const unsigned char* data,
                         std::size_t to, std::size_t end, std::size_t R,
                         std::uint64_t* marks);
 
-// Whether the pattern occurs at `at` (all its bytes must be readable there).
-bool OccursAt(const Pattern& pattern, const unsigned char* at);
-
-// Whether an occurrence could begin in the last length - 1 bytes of
-// data[0, n) and run on past n: those bytes begin the pattern.
-bool MayRunOn(const Pattern& pattern, const unsigned char* data, std::size_t n);
-
 }  // namespace fleetscan::searchkit
 
 #endif  // FLEETSCAN_SEARCHKIT_PATTERN_H_

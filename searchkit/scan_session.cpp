@@ -164,7 +164,6 @@ class ScanSession::Impl {
   // bytes to end_, its matches a bit a window in marks_, which the session
   // gives out.
   std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t capacity_ = 0;
   std::size_t largest_ = 0;  // whole windows
   std::size_t nextSize_ = 0;
   std::uint64_t chunkOffset_ = 0;  // of buffer_[0]
@@ -367,13 +366,12 @@ bool ScanSession::Impl::ReadNextChunk() {
   if (chunkOffset_ >= size) return End(ScanCode::kEndOfFile);
   const std::size_t windows = static_cast<std::size_t>(std::min<std::uint64_t>(nextSize_, size - chunkOffset_));
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(windows + kOverlap, size - chunkOffset_));
-  if (capacity_ < largest_ + kOverlap) {
+  if (!buffer_) {
     // Once, at the largest size: the parallel part's slices fit too.
     buffer_.reset(new (std::nothrow) unsigned char[largest_ + kOverlap]);
     if (!buffer_) {
       return Fail({ScanCode::kMemory, 0, "no memory for a buffer of " + std::to_string(largest_ + kOverlap) + " bytes"});
     }
-    capacity_ = largest_ + kOverlap;
   }
   if (const Outcome read = ReadFully(buffer_.get(), count, chunkOffset_); !read.ok()) return Fail(read);
   if (!prepared_) {

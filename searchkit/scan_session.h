@@ -17,8 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "searchkit/isa.h"
-
 namespace fleetscan::searchkit {
 
 // Folded: bytes are equal when they differ at most in bit 0x20 (letters in

@@ -1,20 +1,16 @@
 #include "searchkit/scanfile.h"
 
-#include <climits>
 #include <cstring>
 #include <string_view>
 
+#include "searchkit/query.h"
 #include "searchkit/scan_session.h"
 
 namespace fleetscan::searchkit {
 
 namespace {
 
-constexpr std::size_t kMaxStringLength = 30;
 constexpr std::size_t kMaxModeLength = 10;
-
-// The length of `text` when it has at most `limit` bytes, else limit + 1.
-std::size_t BoundedLength(const char* text, std::size_t limit) { return strnlen(text, limit + 1); }
 
 }  // namespace
 
@@ -26,13 +22,11 @@ std::uint32_t SCANFILE(const char* fileName, const char* string1, const char* st
   std::string_view strings[4];
   for (int i = 0; i < 4; ++i) {
     if (texts[i] == nullptr) return 0;
-    const std::size_t length = BoundedLength(texts[i], kMaxStringLength);
-    if (length > kMaxStringLength) return 0;  // never searched cut short
-    strings[i] = std::string_view(texts[i], length);
+    // One byte past the longest string the scan takes: the session refuses
+    // a longer one rather than search it cut short, and an empty first one.
+    strings[i] = std::string_view(texts[i], strnlen(texts[i], kMaxStringLength + 1));
   }
-  if (strings[0].empty()) return 0;
-  if (BoundedLength(modeText, kMaxModeLength) > kMaxModeLength) return 0;
-  if (BoundedLength(fileName, PATH_MAX - 1) > PATH_MAX - 1) return 0;
+  if (strnlen(modeText, kMaxModeLength + 1) > kMaxModeLength) return 0;
   ScanSession session(fileName, strings, ScanModeOfText(modeText), startRecord);
   return session.Next().value_or(0);
 }
