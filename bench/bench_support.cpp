@@ -13,7 +13,7 @@ extern char** environ;
 namespace fleetscan::bench {
 
 bool RunProgram(const std::string& program, const std::vector<std::string>& args,
-                long* peakKilobytes) {
+                long* peakKilobytes, int worstExit, bool showOutput) {
   std::vector<std::string> strings = {program};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -21,9 +21,11 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // Neither output nor a progress bar: only the work is timed.
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!showOutput) {
+    // Neither output nor a progress bar: only the work is timed.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -32,7 +34,7 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
   rusage usage{};
   const bool ended = wait4(child, &status, 0, &usage) == child;
   if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) <= worstExit;
 }
 
 bool RunFleetscan(const std::vector<std::string>& args, long* peakKilobytes) {

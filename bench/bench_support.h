@@ -1,4 +1,4 @@
-// What the procedures' benchmarks share: running the built fleetscan
+// What the benchmarks share: running a program or the built fleetscan
 // binary, a scratch folder, and a reporter that prints ratios of runs.
 #ifndef FLEETSCAN_BENCH_BENCH_SUPPORT_H_
 #define FLEETSCAN_BENCH_BENCH_SUPPORT_H_
@@ -15,11 +15,12 @@
 
 namespace fleetscan::bench {
 
-// Runs `program` (a path) with `args`, its output discarded; true when it
-// exits with 0. With `peakKilobytes`, stores the child's peak resident
-// memory there.
+// Runs `program` (a path, or a name looked up in PATH) with `args`, its
+// output discarded unless `showOutput`; true when it exits with at most
+// `worstExit` (rg and grep say 1 for nothing found). With `peakKilobytes`,
+// stores the child's peak resident memory there.
 bool RunProgram(const std::string& program, const std::vector<std::string>& args,
-                long* peakKilobytes = nullptr);
+                long* peakKilobytes = nullptr, int worstExit = 0, bool showOutput = false);
 
 // Runs the fleetscan binary with `args`, as RunProgram.
 bool RunFleetscan(const std::vector<std::string>& args, long* peakKilobytes = nullptr);

@@ -15,9 +15,7 @@
 // dd bs=1M. Every speed is printed as a ratio, min and median of the runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "procedures/demo_build.h"
 #include "runtime/core/random.h"
 #include "runtime/core/texts.h"
@@ -47,8 +46,6 @@
 #include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
 #include "tests/support/temporary_folder.h"
-
-extern char** environ;
 
 namespace fleetscan::bench {
 
@@ -280,31 +277,14 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs a program, its output discarded. Its time in seconds and peak memory
-// in KiB; false when it cannot be started or exits with more than
-// `worstExit` (rg and grep say 1 for nothing found).
+// Runs a program as RunProgram does; its time in seconds and peak memory
+// in KiB.
 bool TimeProgram(const std::vector<std::string>& argv, double& seconds, long& peakKiB, int worstExit = 0,
                  bool quiet = true) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status;
-  struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  const bool ran = RunProgram(argv[0], {argv.begin() + 1, argv.end()}, &peakKiB, worstExit, !quiet);
   seconds = SecondsSince(start);
-  peakKiB = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) <= worstExit;
+  return ran;
 }
 
 // Builds the file in a child process, so that this one's peak memory is not
