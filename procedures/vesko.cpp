@@ -53,7 +53,6 @@ struct Search {
   char searchString4[kSearchStringCapacity] = {};
   char fileName[65] = {};
   char modeText[6] = {};
-  std::uint32_t startRecord = 0;
   std::uint32_t recordCount = 0;
   std::uint8_t batchSize = 0;
   std::uint8_t noMoreMatches = 0;
@@ -105,7 +104,6 @@ void PrepareSearch(Search& s) {
   s.recordCount = RecordCount(SearchFile());
   AssignZString(s.fileName, sizeof s.fileName, "DEMOFILE.DAT");
   AssignZString(s.modeText, sizeof s.modeText, "All");
-  s.startRecord = 0;
   s.batchSize = kFirstBatch;
   s.scans = std::make_unique<SearchScans>(
       s.fileName, std::array<std::string, 4>{s.searchString1, s.searchString2, s.searchString3, s.searchString4},
@@ -122,7 +120,6 @@ std::optional<std::uint32_t> ScanOn(Search& s) {
   std::uint32_t r = 0;
   RunOffThread([&] { r = s.scans->Next(); }, results::kExitButton, [&] { s.scans->Cancel(); });
   if (s.scans->Cancelled()) return std::nullopt;
-  s.startRecord = r;
   if (s.recordCount != 0) {
     SetControlProperty(results::kGauge, "VALUE",
                        static_cast<double>(CurrentRecordNumber(SearchFile())) / s.recordCount * 100.0);

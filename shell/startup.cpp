@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QLockFile>
 #include <QStringList>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "procedures/creator.h"
 #include "procedures/vesko.h"
+#include "runtime/datafile/signals.h"
 #include "runtime/gui/runtime.h"
 #include "shell/activation_client.h"
 #include "shell/activation_request.h"
@@ -123,7 +123,7 @@ void ListenForSecondCopies(const InstancePaths& paths) {
 int ProgramMain(int argc, char** argv) {
   // A file-size limit then reaches a build as EFBIG ("File too large"),
   // which it reports with the old file kept, instead of ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
+  rt::IgnoreFileSizeSignal();
   RaiseOpenFileLimit();
   // Before the lock is taken: the lock file records the name, by which a
   // later start tells a crashed copy from a new process with its number.

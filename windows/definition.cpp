@@ -14,12 +14,6 @@ int PictureWidth(std::string_view picture) {
   return error == std::errc() && end == digits.data() + digits.size() ? width : 0;
 }
 
-std::size_t VariableCount(const Definition& definition) {
-  return static_cast<std::size_t>(
-      std::count_if(definition.controls.begin(), definition.controls.end(),
-                    [](const Control& c) { return c.variable.type != VariableType::kNone; }));
-}
-
 const Control* FindControl(const Definition& definition, Equate equate) {
   for (const auto controls : {definition.controls, definition.toolbarButtons}) {
     const auto found = std::find_if(controls.begin(), controls.end(),

@@ -104,9 +104,6 @@ struct Definition {
 // "n_9"; 0 for an unknown picture.
 int PictureWidth(std::string_view picture);
 
-// The number of bound variables the definition takes.
-std::size_t VariableCount(const Definition& definition);
-
 // The control of that equate, toolbar buttons included, or nullptr.
 const Control* FindControl(const Definition& definition, Equate equate);
 
