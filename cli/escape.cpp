@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "cli/latin1.h"
+#include "runtime/core/texts.h"
+
 namespace fleetscan::cli {
 
 namespace {
@@ -55,6 +58,10 @@ std::string EscapeMessage(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string ShownField(std::string_view latin1Field) {
+  return Latin1ToTerminal(EscapeField(rt::TrimTrailingBlanks(latin1Field)));
 }
 
 }  // namespace fleetscan::cli

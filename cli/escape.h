@@ -15,6 +15,11 @@ namespace fleetscan::cli {
 // Latin1ToTerminal.
 std::string EscapeField(std::string_view latin1);
 
+// A field of a record as the command line shows it, in `show` and in
+// `scan --show`: trailing blanks dropped, escaped by EscapeField, in the
+// terminal's encoding.
+std::string ShownField(std::string_view latin1Field);
+
 // A message for standard error (a file name, an argument, a system's
 // reason, in the terminal's encoding): bytes 0x00 to 0x1F and 0x7F, and the
 // UTF-8 controls U+0080 to U+009F, become "\xHH" ("\t", "\n", "\r" for the

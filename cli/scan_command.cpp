@@ -15,7 +15,6 @@
 #include "cli/record_reader.h"
 #include "cli/scan_stats.h"
 #include "cli/status.h"
-#include "runtime/core/texts.h"
 #include "searchkit/layout.h"
 #include "searchkit/isa.h"
 #include "searchkit/scan_session.h"
@@ -58,7 +57,7 @@ std::optional<std::string> RecordLine(const RecordReader& reader, std::uint32_t 
       {layout::kPurchOffset, layout::kPurchWidth}};
   for (const auto& [offset, width] : fields) {
     line += '\t';
-    line += Latin1ToTerminal(EscapeField(rt::TrimTrailingBlanks({record->data() + offset, width})));
+    line += ShownField({record->data() + offset, width});
   }
   return line;
 }

@@ -6,11 +6,9 @@
 
 #include "cli/command_line.h"
 #include "cli/escape.h"
-#include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/status.h"
-#include "runtime/core/texts.h"
 #include "runtime/datafile/datafile.h"
 
 namespace fleetscan::cli {
@@ -66,13 +64,12 @@ bool WriteRecord(ResultOutput& output, const rt::DemRecord& DEM) {
   const struct {
     const char* name;
     std::string_view text;
-  } fields[] = {{"CODE", rt::TrimTrailingBlanks({DEM.CODE, sizeof DEM.CODE})},
-                {"NAME", rt::TrimTrailingBlanks({DEM.NAME, sizeof DEM.NAME})},
-                {"NUMBER", rt::TrimTrailingBlanks({DEM.NUMBER, sizeof DEM.NUMBER})},
-                {"PURCH", rt::TrimTrailingBlanks({DEM.PURCH, sizeof DEM.PURCH})}};
+  } fields[] = {{"CODE", {DEM.CODE, sizeof DEM.CODE}},
+                {"NAME", {DEM.NAME, sizeof DEM.NAME}},
+                {"NUMBER", {DEM.NUMBER, sizeof DEM.NUMBER}},
+                {"PURCH", {DEM.PURCH, sizeof DEM.PURCH}}};
   for (const auto& field : fields) {
-    if (!output.WriteLine(std::string(field.name) + ": " +
-                          Latin1ToTerminal(EscapeField(field.text)))) {
+    if (!output.WriteLine(std::string(field.name) + ": " + ShownField(field.text))) {
       return false;
     }
   }
