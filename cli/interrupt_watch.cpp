@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "cli/escape.h"
+#include "cli/status.h"
 #include "runtime/datafile/signals.h"
 
 namespace fleetscan::cli {
@@ -32,7 +32,7 @@ Watch* watch = nullptr;
 volatile std::sig_atomic_t caught = 0;
 volatile std::sig_atomic_t finishing = 0;
 
-std::string Line(const std::string& text) { return "fleetscan create: " + EscapeMessage(text) + "\n"; }
+std::string Line(const std::string& text) { return ErrorLine("create", text); }
 
 void WriteAll(const std::string& text) {
   for (std::size_t done = 0; done < text.size();) {

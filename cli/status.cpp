@@ -7,11 +7,15 @@
 
 namespace fleetscan::cli {
 
-int ReportError(std::string_view command, std::string_view message) {
+std::string ErrorLine(std::string_view command, std::string_view message) {
   std::string line = "fleetscan";
   if (!command.empty()) line.append(" ").append(command);
   line.append(": ").append(EscapeMessage(message)).append("\n");
-  std::fputs(line.c_str(), stderr);
+  return line;
+}
+
+int ReportError(std::string_view command, std::string_view message) {
+  std::fputs(ErrorLine(command, message).c_str(), stderr);
   return kExitError;
 }
 

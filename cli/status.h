@@ -2,6 +2,7 @@
 #ifndef FLEETSCAN_CLI_STATUS_H_
 #define FLEETSCAN_CLI_STATUS_H_
 
+#include <string>
 #include <string_view>
 
 namespace fleetscan::cli {
@@ -10,6 +11,10 @@ namespace fleetscan::cli {
 // kExitFound: a scan found something; kExitNoMatch: it found nothing;
 // kExitError: an error, told on standard error.
 enum ExitStatus : int { kExitSuccess = 0, kExitFound = 0, kExitNoMatch = 1, kExitError = 2 };
+
+// "fleetscan COMMAND: MESSAGE\n" (or "fleetscan: MESSAGE\n" for an empty
+// command), its control characters escaped: the line ReportError prints.
+std::string ErrorLine(std::string_view command, std::string_view message);
 
 // Prints "fleetscan COMMAND: MESSAGE" (or "fleetscan: MESSAGE" for an empty
 // command) as one line on standard error, its control characters escaped.
