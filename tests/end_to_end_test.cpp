@@ -13,6 +13,7 @@
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "shell/tests/driving.h"
+#include "tests/support/window_driver.h"
 
 namespace fleetscan {
 
@@ -20,16 +21,7 @@ namespace {
 
 using shell::testing::ClickAsUser;
 using shell::testing::Control;
-
-// Replaces what the field shows by `text`, typed.
-void TypeInto(std::string_view windowId, rt::Equate equate, const QString& text) {
-  QWidget* field = Control(windowId, equate);
-  ASSERT_NE(field, nullptr);
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(field, Qt::Key_Delete);
-  QTest::keyClicks(field, text);
-}
+using testsupport::TypeAsUser;
 
 // The rows of a list, its columns joined by "|" with their blanks cut.
 QStringList Rows(std::string_view windowId, rt::Equate equate) {
@@ -63,14 +55,14 @@ TEST(EndToEnd, CreateFindTheLastRecordReadTheInfoAndClose) {
   const std::vector<shell::testing::IdleScript::Step> steps{
       [] { ClickAsUser("$APPWIN", -1); },  // "&Create"
       [&] {
-        TypeInto("CREATOR$CREWIN", 2, "500");
-        TypeInto("CREATOR$CREWIN", 5, lastText);
+        TypeAsUser("CREATOR$CREWIN", 2, "500");
+        TypeAsUser("CREATOR$CREWIN", 5, lastText);
         ClickAsUser("CREATOR$CREWIN", 8);  // "&Build"
       },
       [] { ClickAsUser("CREATOR$CREWIN", 9); },  // "&Exit"
       [] { ClickAsUser("$APPWIN", -2); },        // "&Fleetscan"
       [&] {
-        TypeInto("VESKO$SPWIN", 1, lastText.toLower());
+        TypeAsUser("VESKO$SPWIN", 1, lastText.toLower());
         ClickAsUser("VESKO$SPWIN", 13);  // "&OK"
       },
       [&] {

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
 #include "tests/support/in_scratch_folder.h"
+#include "tests/support/whole_files.h"
 #include "tests/support/window_driver.h"
 #include "windows/creator_window.h"
 
@@ -25,6 +24,7 @@ namespace fleetscan::procedures {
 namespace {
 
 using testsupport::Message;
+using testsupport::ReadWholeFile;
 using testsupport::ScriptedUser;
 
 constexpr std::string_view kWindow = windows::creator_window::kId;
@@ -33,11 +33,6 @@ using windows::creator_window::kRecordsEntry;
 constexpr rt::Equate kTextEntry = windows::creator_window::kLastRecordTextEntry;
 constexpr rt::Equate kBuild = windows::creator_window::kBuildButton;
 constexpr rt::Equate kExit = windows::creator_window::kExitButton;
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A finished file of 100 records whose last one holds "OLD".
 void MakeOldFile() {

@@ -1,25 +1,15 @@
 #include "tests/support/demo_files.h"
 
-#include <algorithm>
-#include <cstring>
+#include "runtime/core/texts.h"
 
 namespace fleetscan::testsupport {
-namespace {
-
-template <std::size_t N>
-void Fill(char (&field)[N], const std::string& text) {
-  std::memset(field, ' ', N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-
-}  // namespace
 
 rt::DemRecord MakeDemRecord(const DemoRecordText& text) {
   rt::DemRecord record;
-  Fill(record.CODE, text.code);
-  Fill(record.NAME, text.name);
-  Fill(record.NUMBER, text.number);
-  Fill(record.PURCH, text.purch);
+  rt::AssignString(record.CODE, sizeof record.CODE, text.code.data(), text.code.size());
+  rt::AssignString(record.NAME, sizeof record.NAME, text.name.data(), text.name.size());
+  rt::AssignString(record.NUMBER, sizeof record.NUMBER, text.number.data(), text.number.size());
+  rt::AssignString(record.PURCH, sizeof record.PURCH, text.purch.data(), text.purch.size());
   return record;
 }
 

@@ -1,8 +1,8 @@
 #include "tests/support/sample_windows.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "runtime/core/texts.h"
 #include "windows/app_frame.h"
 #include "windows/catalog.h"
 #include "windows/creator_window.h"
@@ -12,8 +12,7 @@
 namespace fleetscan::testsupport {
 
 void Fill(char* field, std::size_t width, std::string_view text) {
-  std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
+  rt::AssignString(field, width, text.data(), text.size());
 }
 
 std::string Fixed(std::string_view text, std::size_t width) {
