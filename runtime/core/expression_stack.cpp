@@ -85,9 +85,7 @@ void PushLong(std::int32_t value) {
 void ClipString() {
   ExpressionStack& stack = Stack();
   const std::span<char> text = stack.Top("ClipString");
-  std::size_t length = text.size();
-  while (length > 0 && text[length - 1] == ' ') --length;
-  stack.CutTop(length);
+  stack.CutTop(TrimTrailingBlanks({text.data(), text.size()}).size());
 }
 
 void ConcatStrings() { Stack().JoinTopTwo(); }

@@ -70,10 +70,6 @@ KeyHeaderBytes EncodeKeyHeader(const Header& header) {
   return b;
 }
 
-bool KeyHeaderMatches(const KeyHeaderBytes& bytes, const Header& header) {
-  return bytes == EncodeKeyHeader(header);
-}
-
 std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
   std::array<unsigned char, kKeyEntrySize> b{};
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(entry >> (56 - 8 * i));

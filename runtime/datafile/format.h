@@ -68,9 +68,6 @@ bool DecodeHeader(const HeaderBytes& bytes, Header& header, std::string& why);
 
 KeyHeaderBytes EncodeKeyHeader(const Header& header);
 
-// True when the key header is ours and names the data file `header`.
-bool KeyHeaderMatches(const KeyHeaderBytes& bytes, const Header& header);
-
 // One key entry, ordered as the key sorts: the code in the high 32 bits in
 // byte order, the record number in the low 32.
 constexpr std::uint64_t KeyEntry(const char (&code)[layout::kCodeWidth], std::uint32_t number) {

@@ -101,8 +101,7 @@ int KeyWriter::SpillChunk() {
     if (runFd_ < 0) return errno;
   }
   try {
-    std::vector<std::uint64_t> scratch;
-    SortKeyEntries(chunk_, scratch);
+    SortKeyEntries(chunk_, scratch_);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }
@@ -122,8 +121,7 @@ int KeyWriter::WriteTo(int fd, const Header& header) {
   if (const int e = out.Append(keyHeader.data(), keyHeader.size())) return e;
   if (runEnds_.empty()) {
     try {
-      std::vector<std::uint64_t> scratch;
-      SortKeyEntries(chunk_, scratch);
+      SortKeyEntries(chunk_, scratch_);
     } catch (const std::bad_alloc&) {
       return ENOMEM;
     }
@@ -136,7 +134,9 @@ int KeyWriter::WriteTo(int fd, const Header& header) {
     if (!chunk_.empty()) {
       if (const int e = SpillChunk()) return e;
     }
-    std::vector<std::uint64_t>().swap(chunk_);  // the merge needs the room
+    // The merge needs the room.
+    std::vector<std::uint64_t>().swap(chunk_);
+    std::vector<std::uint64_t>().swap(scratch_);
     if (const int e = MergeRunsTo(out, crc)) return e;
   }
   unsigned char trailer[kKeyTrailerSize];

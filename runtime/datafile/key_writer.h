@@ -48,6 +48,7 @@ class KeyWriter {
   std::size_t chunkEntries_;
   int runFd_ = -1;  // owned by the build, not by this object
   std::vector<std::uint64_t> chunk_;
+  std::vector<std::uint64_t> scratch_;  // the sort's, kept from one spill to the next
   std::vector<std::uint64_t> runEnds_;  // entry count at the end of each run
 };
 

@@ -25,7 +25,6 @@ class TempFile {
   void Adopt(std::string path, UniqueFd fd);
 
   int Fd() const { return fd_.Get(); }
-  const std::string& Path() const { return path_; }
 
   // Gives the file `target`'s name; until Keep it is still removed when the
   // object goes, but no longer by RemoveBuildTemporaries. Returns 0 or an

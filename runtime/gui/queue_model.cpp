@@ -42,18 +42,22 @@ int QueueModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
+QString QueueModel::FieldText(int row, std::size_t column) const {
+  return FromLatin1(TrimTrailingBlanks(queue_.Field(static_cast<std::uint32_t>(row), column)));
+}
+
 QVariant QueueModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const auto column = static_cast<std::size_t>(index.column());
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-    return FromLatin1(TrimTrailingBlanks(queue_.Field(static_cast<std::uint32_t>(index.row()), column)));
+    return FieldText(index.row(), column);
   }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(columns_[column].align));
   if (role == Qt::ToolTipRole) {
     // The whole row, so that what a column cuts short can be read.
     QStringList fields;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-      fields << FromLatin1(TrimTrailingBlanks(queue_.Field(static_cast<std::uint32_t>(index.row()), c)));
+      fields << FieldText(index.row(), c);
     }
     return fields.join(QStringLiteral("  "));
   }

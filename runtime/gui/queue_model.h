@@ -27,6 +27,9 @@ class QueueModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  // A field of a row as shown, without its padding.
+  QString FieldText(int row, std::size_t column) const;
+
   const QueueView& queue_;
   std::vector<windows::ListColumn> columns_;
   int rows_ = 0;  // the entries taken in at the last refresh

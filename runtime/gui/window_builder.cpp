@@ -225,7 +225,7 @@ class WindowBuilder {
 
   // The window's dialog unit, widened alike where a text needs more room.
   void Measure() {
-    units_ = DialogUnits(font_, Stretch(definition_, pieces_, DialogUnits(font_)));
+    units_ = DialogUnits(font_, Stretch(definition_, pieces_, units_));
     window_ = std::make_unique<BoundWindow>(definition_, units_);
     window_->setFont(font_);
     window_->setWindowTitle(FromLatin1(definition_.title));
