@@ -38,6 +38,7 @@ void ResetRuntime() {
   state.propertyHook = {};
   state.offThreadHook = {};
   state.frameStatus.clear();
+  state.programName.clear();
 }
 
 }  // namespace fleetscan::rt::testing

@@ -679,13 +679,6 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
 }
 
-}  // namespace
-
-}  // namespace fleetscan::rt
-
-namespace fleetscan::rt {
-namespace {
-
 // A data file goes where the user takes it: alone, under another name,
 // behind a link. Each opens and reads the same records.
 TEST_F(DataFileTest, CopiedRenamedAndLinkedDataFilesOpen) {

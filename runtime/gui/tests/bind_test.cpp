@@ -16,9 +16,8 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
-using WindowTest = SampleWindowTest;
 
-using BindWindowTest = WindowTest;
+using BindWindowTest = SampleWindowTest;
 
 TEST_F(BindWindowTest, EachDefinitionBindsItsVariablesToAHiddenWindow) {
   for (const windows::Definition& definition : windows::AllDefinitions()) {

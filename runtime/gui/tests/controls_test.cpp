@@ -26,9 +26,8 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
-using WindowTest = SampleWindowTest;
 
-using ControlsTest = WindowTest;
+using ControlsTest = SampleWindowTest;
 
 QString Cell(const QTreeView& list, int row, int column) {
   return list.model()->index(row, column).data().toString();
@@ -217,13 +216,6 @@ TEST_F(ControlsTest, WindowsKeepTheirProportionsAndCutNoText) {
   }
 }
 
-}  // namespace
-
-}  // namespace fleetscan::rt::testing
-
-namespace fleetscan::rt::testing {
-namespace {
-
 struct KeyCase {
   const char* name;
   std::string_view windowId;
@@ -298,12 +290,6 @@ TEST_F(DialogKeysTest, ADisabledButtonIsNotPressedByItsKey) {
   EndEventLoop(0);
 }
 
-}  // namespace
-}  // namespace fleetscan::rt::testing
-
-namespace fleetscan::rt::testing {
-namespace {
-
 // The frame's resting text (a search's figures) gives way to a button's
 // message while the button is pointed at or focused, and comes back.
 TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
@@ -323,12 +309,6 @@ TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
   EXPECT_EQ(bar->currentMessage(), "");
   EXPECT_TRUE(resting->isVisible());
 }
-
-}  // namespace
-}  // namespace fleetscan::rt::testing
-
-namespace fleetscan::rt::testing {
-namespace {
 
 // A script that asks for a control the window lacks fails the test with
 // the window and the equate, and ends the loop instead of crashing.

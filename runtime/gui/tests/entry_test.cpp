@@ -17,7 +17,6 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
-using WindowTest = SampleWindowTest;
 
 QValidator::State Check(const QValidator& validator, const QString& text) {
   QString input = text;
@@ -55,7 +54,7 @@ TEST(NumberValidator, TakesUpToNineDigitsWithAnOptionalMinus) {
   for (const Case& c : table) EXPECT_EQ(Check(validator, QString::fromUtf8(c.utf8)), c.state) << c.utf8;
 }
 
-using EntryTest = WindowTest;
+using EntryTest = SampleWindowTest;
 
 TEST_F(EntryTest, ANulTextTakesUpToItsCapacityAndIsStoredAsLatin1) {
   SampleWindow parameters(windows::search_parameters::kId, variables);

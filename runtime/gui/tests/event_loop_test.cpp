@@ -15,9 +15,8 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
-using WindowTest = SampleWindowTest;
 
-using EventLoopTest = WindowTest;
+using EventLoopTest = SampleWindowTest;
 
 void Click(SampleWindow& window, Equate equate) {
   QTest::mouseClick(&window.Control<QPushButton>(equate), Qt::LeftButton);
@@ -144,7 +143,7 @@ TEST_F(EventLoopTest, ProceduresWindowsAreModalAndTheFrameIsNot) {
   EXPECT_EQ(info.widget().windowModality(), Qt::ApplicationModal);
 }
 
-using EventLoopDeathTest = WindowTest;
+using EventLoopDeathTest = SampleWindowTest;
 
 TEST_F(EventLoopDeathTest, NextEventOutsideALoopIsAProgrammingError) {
   EXPECT_DEATH(NextEvent(kLoopNormal), "outside an event loop");

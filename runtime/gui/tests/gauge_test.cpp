@@ -17,9 +17,8 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
-using WindowTest = SampleWindowTest;
 
-using GaugeTest = WindowTest;
+using GaugeTest = SampleWindowTest;
 
 TEST_F(GaugeTest, TakesTheValueByEitherSpellingAndKeepsFractionsExactly) {
   SampleWindow creator(windows::creator_window::kId, variables);
@@ -69,7 +68,7 @@ TEST_F(GaugeTest, IsAProgressBarToAssistiveTechnology) {
   EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
 }
 
-using GaugeDeathTest = WindowTest;
+using GaugeDeathTest = SampleWindowTest;
 
 TEST_F(GaugeDeathTest, AnUnknownPropertyIsAProgrammingError) {
   SampleWindow creator(windows::creator_window::kId, variables);
@@ -81,7 +80,7 @@ TEST_F(GaugeDeathTest, AnUnknownPropertyIsAProgrammingError) {
 
 // Long work in one pass: the procedure sets the gauge again and again without
 // returning to its loop.
-class LongWorkTest : public WindowTest {
+class LongWorkTest : public SampleWindowTest {
  protected:
   void WorkUntilHeld(SampleWindow& window) {
     double percent = 0;

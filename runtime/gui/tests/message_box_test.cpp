@@ -12,9 +12,8 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
-using WindowTest = SampleWindowTest;
 
-using MessageBoxTest = WindowTest;
+using MessageBoxTest = SampleWindowTest;
 
 TEST_F(MessageBoxTest, ShowsTheTextAndCaptionModallyUntilTheUserClosesIt) {
   int shown = 0;
@@ -30,7 +29,6 @@ TEST_F(MessageBoxTest, ShowsTheTextAndCaptionModallyUntilTheUserClosesIt) {
   });
   SetProgramName("Fleetscan Demo");
   ShowMessage("Caf\xE9 ferm\xE9", "", kIconAsterisk);
-  SetProgramName({});
   EXPECT_EQ(shown, 1);
 }
 
@@ -72,13 +70,6 @@ TEST_F(MessageBoxTest, MapsTheStockIconsToQtsStandardIcons) {
   QApplication::setWindowIcon({});
 }
 
-}  // namespace
-
-}  // namespace fleetscan::rt::testing
-
-namespace fleetscan::rt::testing {
-namespace {
-
 // A caption given is the title; an empty one gives the program's name, on
 // the short box as on the long one.
 TEST_F(MessageBoxTest, TheTitleIsTheCaptionOrTheProgramsName) {
@@ -95,7 +86,6 @@ TEST_F(MessageBoxTest, TheTitleIsTheCaptionOrTheProgramsName) {
     });
     ShowMessage(c.message, c.caption, kIconNone);
   }
-  SetProgramName({});
 }
 
 }  // namespace
