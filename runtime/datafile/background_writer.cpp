@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "runtime/datafile/io.h"
@@ -12,11 +11,10 @@
 namespace fleetscan::rt::datafile {
 
 BackgroundWriter::BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start)
-    : system_(&system),
+    : AppendBuffer(start),
+      system_(&system),
       fd_(fd),
-      filling_(std::make_unique<unsigned char[]>(kCapacity)),
-      writing_(std::make_unique<unsigned char[]>(kCapacity)),
-      offset_(start) {}
+      writing_(std::make_unique<unsigned char[]>(kCapacity)) {}
 
 BackgroundWriter::~BackgroundWriter() {
   if (!threaded_) return;
@@ -73,7 +71,7 @@ int BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
   return error_;
 }
 
-int BackgroundWriter::HandOver() {
+int BackgroundWriter::Drain() {
   if (!threaded_ && !stop_) {
     // A thread of pthread_create rather than std::thread: std::thread frees
     // its start state on the new thread, and that first free gives the
@@ -88,11 +86,11 @@ int BackgroundWriter::HandOver() {
     if (!threaded_) stop_ = true;  // no thread: written here, as by BufferedWriter
   }
   if (!threaded_) {
-    if (const int error = WriteAll(*system_, fd_, filling_.get(), used_, offset_)) return error;
+    if (const int error = WriteAll(*system_, fd_, buffer_.get(), used_, offset_)) return error;
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
     if (const int error = WaitIdle(lock)) return error;
-    filling_.swap(writing_);
+    buffer_.swap(writing_);
     pendingSize_ = used_;
     pendingOffset_ = offset_;
     busy_ = true;
@@ -105,7 +103,7 @@ int BackgroundWriter::HandOver() {
 
 int BackgroundWriter::Flush() {
   if (used_ > 0) {
-    if (const int error = HandOver()) return error;
+    if (const int error = Drain()) return error;
   }
   if (!threaded_) return 0;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -131,21 +129,6 @@ int BackgroundWriter::WaitSync() {
     changed_.wait(lock, [this] { return syncDone_; });
   }
   return syncError_;
-}
-
-int BackgroundWriter::AppendSlow(const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    if (used_ == kCapacity) {
-      if (const int error = HandOver()) return error;
-    }
-    const std::size_t part = std::min(size, kCapacity - used_);
-    std::memcpy(filling_.get() + used_, p, part);
-    used_ += part;
-    p += part;
-    size -= part;
-  }
-  return 0;
 }
 
 ssize_t SerializedCalls::Pwrite(int fd, const void* data, std::size_t size, off_t offset) {

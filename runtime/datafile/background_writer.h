@@ -10,34 +10,23 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "runtime/datafile/io.h"
 #include "runtime/datafile/system_calls.h"
 
 namespace fleetscan::rt::datafile {
 
-class BackgroundWriter {
+// Append returns the errno of a write that failed since the last call (a
+// write fails at the call after it was handed over, at the latest at Flush).
+class BackgroundWriter : public AppendBuffer {
  public:
   // Writes to `fd` from offset `start` on. `system` must take calls from
   // the writing thread while the caller makes others (see SerializedCalls).
-  BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start = 0);
-  BackgroundWriter(const BackgroundWriter&) = delete;
-  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+  BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start);
   // Waits for the write in progress; what was not handed over is dropped.
   ~BackgroundWriter();
-
-  // Returns 0, or the errno of a write that failed since the last call
-  // (a write fails at the call after it was handed over, at the latest at
-  // Flush); after a failure the file is incomplete and the writer is done
-  // with.
-  int Append(const void* data, std::size_t size) {
-    if (size > kCapacity - used_) return AppendSlow(data, size);
-    std::memcpy(filling_.get() + used_, data, size);
-    used_ += size;
-    return 0;
-  }
 
   // Writes everything appended and waits for it. Returns 0 or an errno.
   int Flush();
@@ -49,10 +38,8 @@ class BackgroundWriter {
   int WaitSync();
 
  private:
-  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
-  int AppendSlow(const void* data, std::size_t size);
   // Hands the filled buffer to the thread once the previous one is written.
-  int HandOver();
+  int Drain() override;
   int WaitIdle(std::unique_lock<std::mutex>& lock);
   static void* Start(void* writer);
   void Run();  // the thread's loop
@@ -60,10 +47,7 @@ class BackgroundWriter {
 
   SystemCalls* system_;
   int fd_;
-  std::unique_ptr<unsigned char[]> filling_;  // the caller's
-  std::unique_ptr<unsigned char[]> writing_;  // the thread's while busy_
-  std::size_t used_ = 0;
-  std::uint64_t offset_;  // where filling_'s first byte goes
+  std::unique_ptr<unsigned char[]> writing_;  // the thread's while busy_; buffer_ is the caller's
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -60,24 +60,14 @@ int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint
   return 0;
 }
 
-BufferedWriter::BufferedWriter(SystemCalls& system, int fd, std::uint64_t start)
-    : system_(&system),
-      fd_(fd),
-      buffer_(std::make_unique<unsigned char[]>(kCapacity)),
-      offset_(start) {}
+AppendBuffer::AppendBuffer(std::uint64_t start)
+    : buffer_(std::make_unique<unsigned char[]>(kCapacity)), offset_(start) {}
 
-int BufferedWriter::Flush() {
-  if (const int error = WriteAll(*system_, fd_, buffer_.get(), used_, offset_)) return error;
-  offset_ += used_;
-  used_ = 0;
-  return 0;
-}
-
-int BufferedWriter::AppendSlow(const void* data, std::size_t size) {
+int AppendBuffer::AppendSlow(const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
     if (used_ == kCapacity) {
-      if (const int error = Flush()) return error;
+      if (const int error = Drain()) return error;
     }
     const std::size_t part = std::min(size, kCapacity - used_);
     std::memcpy(buffer_.get() + used_, p, part);
@@ -85,6 +75,15 @@ int BufferedWriter::AppendSlow(const void* data, std::size_t size) {
     p += part;
     size -= part;
   }
+  return 0;
+}
+
+BufferedWriter::BufferedWriter(SystemCalls& system, int fd) : AppendBuffer(0), system_(&system), fd_(fd) {}
+
+int BufferedWriter::Drain() {
+  if (const int error = WriteAll(*system_, fd_, buffer_.get(), used_, offset_)) return error;
+  offset_ += used_;
+  used_ = 0;
   return 0;
 }
 

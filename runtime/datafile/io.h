@@ -41,13 +41,15 @@ int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size, st
 int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset,
             std::size_t& got);
 
-// Appends to a file from offset `start` on through a buffer, in large
-// writes.
-class BufferedWriter {
+// Bytes appended to a file, gathered in a buffer of 1 MiB that the writer
+// built on it drains whenever it is full: the part every buffered writer
+// of the driver shares.
+class AppendBuffer {
  public:
-  BufferedWriter(SystemCalls& system, int fd, std::uint64_t start = 0);
+  AppendBuffer(const AppendBuffer&) = delete;
+  AppendBuffer& operator=(const AppendBuffer&) = delete;
 
-  // Returns 0, or the errno of a failed write; after a failure the file is
+  // Returns 0, or the errno of a failed drain; after a failure the file is
   // incomplete and the writer is done with.
   int Append(const void* data, std::size_t size) {
     if (size > kCapacity - used_) return AppendSlow(data, size);
@@ -55,17 +57,38 @@ class BufferedWriter {
     used_ += size;
     return 0;
   }
-  int Flush();
 
- private:
+ protected:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
-  int AppendSlow(const void* data, std::size_t size);
 
-  SystemCalls* system_;
-  int fd_;
+  explicit AppendBuffer(std::uint64_t start);
+  ~AppendBuffer() = default;
+
+  // Sends buffer_[0, used_) to offset_ (or hands it on to be sent), then
+  // moves offset_ on by used_ and empties the buffer. Returns 0 or an errno.
+  virtual int Drain() = 0;
+
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t offset_;  // where the buffer's first byte goes
+
+ private:
+  int AppendSlow(const void* data, std::size_t size);
+};
+
+// Appends to a file from its start on, in large writes.
+class BufferedWriter : public AppendBuffer {
+ public:
+  BufferedWriter(SystemCalls& system, int fd);
+
+  // Writes what was appended. Returns 0 or the errno of the failed write.
+  int Flush() { return Drain(); }
+
+ private:
+  int Drain() override;
+
+  SystemCalls* system_;
+  int fd_;
 };
 
 }  // namespace fleetscan::rt::datafile
