@@ -34,10 +34,11 @@ constexpr std::size_t kPendingCodesBytes = 16384;
 
 // A build in progress.
 struct Build {
+  Build(SystemCalls& system, std::string fileName) : calls(system), name(std::move(fileName)) {}
+
   // The file object's seam, taken one call at a time: the data file is
   // written by a thread of its own while records are added.
-  std::optional<SerializedCalls> calls;
-  SystemCalls* system;
+  SerializedCalls calls;
   std::string name;    // as the caller gave it, for messages
   std::string target;  // the file that is replaced: `name`, its links followed
   Place place;         // the target's folder and name in it
@@ -136,7 +137,7 @@ bool IsKeyOfOurs(SystemCalls& system, int folder, const char* entry, std::uint32
 // this data file, content of a key of ours, and not the key of the file now
 // there. Called under the build lock. Best effort: a key that stays harms
 // nothing and is tried again next time.
-void SweepKeys(const Build& b, std::optional<std::uint32_t> keep) {
+void SweepKeys(Build& b, std::optional<std::uint32_t> keep) {
   const int fd = ::openat(b.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* folder = ::fdopendir(fd);
@@ -147,7 +148,7 @@ void SweepKeys(const Build& b, std::optional<std::uint32_t> keep) {
   while (const dirent* entry = ::readdir(folder)) {
     std::uint32_t fingerprint = 0;
     if (IsKeyFileNameOf(b.place.base, entry->d_name, b.nameMax, fingerprint) &&
-        keep != fingerprint && IsKeyOfOurs(*b.system, b.folder.Get(), entry->d_name, fingerprint)) {
+        keep != fingerprint && IsKeyOfOurs(b.calls, b.folder.Get(), entry->d_name, fingerprint)) {
       ::unlinkat(b.folder.Get(), entry->d_name, 0);
     }
   }
@@ -157,7 +158,7 @@ void SweepKeys(const Build& b, std::optional<std::uint32_t> keep) {
 // What is at the target may be replaced: nothing, or a regular file that
 // begins as a data file of ours does (complete or damaged), or any regular
 // file when the caller says so.
-Status CheckTarget(SystemCalls& system, const Build& b, bool replaceAnyFile) {
+Status CheckTarget(Build& b, bool replaceAnyFile) {
   struct stat st;
   if (::stat(b.target.c_str(), &st) != 0) {
     if (errno == ENOENT) return Status::Ok();
@@ -170,7 +171,7 @@ Status CheckTarget(SystemCalls& system, const Build& b, bool replaceAnyFile) {
   if (Status e = OpenRegularFile(b.target, fd, st); !e.ok()) {
     return SystemError(b.name, "cannot examine", e.code());
   }
-  if (HasDataSignature(Head(system, fd.Get()))) return Status::Ok();
+  if (HasDataSignature(Head(b.calls, fd.Get()))) return Status::Ok();
   return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
 }
 
@@ -214,7 +215,7 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (!fd) {
       const int error = errno;
-      if ((error == EACCES || error == EPERM) && RemoveAbandoned(*b.system, path, lock)) continue;
+      if ((error == EACCES || error == EPERM) && RemoveAbandoned(b.calls, path, lock)) continue;
       return SystemError(b.name, "cannot create a new file beside it", error);
     }
     if (lock) {
@@ -236,7 +237,7 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
         named.st_dev != opened.st_dev) {
       continue;
     }
-    if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(Head(*b.system, fd.Get()))) {
+    if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(Head(b.calls, fd.Get()))) {
       return Status::Refused(EEXIST, path + ": is not a file of this program, so it is left alone");
     }
     // Ours from here on: removed when the build ends, whichever way.
@@ -244,7 +245,7 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
     if (::ftruncate(file.Fd(), 0) != 0) {
       return SystemError(b.name, "cannot write the new file", errno);
     }
-    if (const int e = WriteAll(*b.system, file.Fd(), kTemporarySignature.data(),
+    if (const int e = WriteAll(b.calls, file.Fd(), kTemporarySignature.data(),
                                kTemporarySignature.size(), 0)) {
       return SystemError(b.name, "cannot write the new file", e);
     }
@@ -265,21 +266,21 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   const long nameMax = ::fpathconf(b.folder.Get(), _PC_NAME_MAX);
   if (nameMax > 0) b.nameMax = static_cast<std::size_t>(nameMax);
   if (b.place.base.size() > b.nameMax) return Status::RefusedByErrno(ENAMETOOLONG, s.name);
-  if (Status e = CheckTarget(*b.system, b, s.replaceAnyFile); !e.ok()) return e;
+  if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
   if (plannedRecords) {
     if (Status e = CheckFreeSpace(b, *plannedRecords); !e.ok()) return e;
   }
   if (Status e = OpenBuildFile(b, kTemporaryDataSuffix, true, b.data); !e.ok()) return e;
   // Under the lock now: what was checked before it is checked again.
-  if (Status e = CheckTarget(*b.system, b, s.replaceAnyFile); !e.ok()) return e;
+  if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
   if (Status e = OpenBuildFile(b, kTemporaryKeySuffix, false, b.key); !e.ok()) return e;
-  SweepKeys(b, CurrentFingerprint(*b.system, b.target));
+  SweepKeys(b, CurrentFingerprint(b.calls, b.target));
   // The header stays unwritten until FinishFile: an unfinished file is
   // never taken for one of ours.
-  b.writer.emplace(*b.system, b.data.Fd(), kHeaderSize);
+  b.writer.emplace(b.calls, b.data.Fd(), kHeaderSize);
   b.pendingCodes.reserve(kPendingCodesBytes);
   Build* self = &b;
-  b.keys.emplace(*b.system, [self]() -> int {
+  b.keys.emplace(b.calls, [self]() -> int {
     Status e = OpenBuildFile(*self, kTemporaryRunSuffix, false, self->run);
     if (!e.ok()) {
       errno = e.code();
@@ -299,10 +300,7 @@ namespace {
 
 void Create(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords) {
   s.Close();  // also: no new file in place yet
-  std::unique_ptr<Build, BuildDeleter> build(new Build);
-  build->calls.emplace(*s.system);
-  build->system = &*build->calls;
-  build->name = s.name;
+  std::unique_ptr<Build, BuildDeleter> build(new Build(*s.system, s.name));
   if (Status e = StartBuild(s, *build, plannedRecords); !e.ok()) return s.FailBuild(std::move(e));
   s.build = std::move(build);
   s.Succeed();
@@ -335,7 +333,7 @@ void Finish(DemoFile::State& s) {
   b.FoldPendingCodes();
   int e = b.writer->Flush();
   const auto header = EncodeHeader(b.header);
-  if (e == 0) e = WriteAll(*b.system, b.data.Fd(), header.data(), header.size(), 0);
+  if (e == 0) e = WriteAll(b.calls, b.data.Fd(), header.data(), header.size(), 0);
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
   // A failed fdatasync is never retried: the kernel may have dropped the
   // pages it could not write, so a second call could succeed over lost data.
@@ -351,7 +349,7 @@ void Finish(DemoFile::State& s) {
     return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", synced));
   }
   if (e == ENOMEM) return s.FailForMemory(true);
-  if (e == 0 && b.system->Fdatasync(b.key.Fd()) != 0) e = errno;
+  if (e == 0 && b.calls.Fdatasync(b.key.Fd()) != 0) e = errno;
   if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
   // Readers may open the new file the moment it has the name: from here on
   // the build lock is a read lock (a second build still cannot take it).
@@ -360,11 +358,11 @@ void Finish(DemoFile::State& s) {
   }
   // The key first under its own name: the data file's rename is the one
   // step that switches the new build in.
-  if ((e = b.key.RenameTo(*b.system, b.InFolder(KeyFileName(b.place.base, b.header.fingerprint,
+  if ((e = b.key.RenameTo(b.calls, b.InFolder(KeyFileName(b.place.base, b.header.fingerprint,
                                                             b.nameMax)))) != 0) {
     return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
   }
-  if ((e = b.data.RenameTo(*b.system, b.target)) != 0) {
+  if ((e = b.data.RenameTo(b.calls, b.target)) != 0) {
     // The same records make the same key under the same name, so the key
     // just put in place may be the old file's own: it stays, and the next
     // build sweeps it if it belongs to no file.
@@ -380,7 +378,7 @@ void Finish(DemoFile::State& s) {
   } catch (const std::bad_alloc&) {
     // Only a key of a replaced file stays; the next build sweeps it.
   }
-  e = b.system->Fsync(b.folder.Get()) == 0 ? 0 : errno;
+  e = b.calls.Fsync(b.folder.Get()) == 0 ? 0 : errno;
   s.build.reset();  // removes the key's runs
   if (e != 0) {
     s.buildFailed = true;

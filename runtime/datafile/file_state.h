@@ -62,9 +62,8 @@ struct DemoFile::State {
   bool replaceAnyFile = false;  // DemoFileOptions::replaceAnyRegularFile
   Status status;
   std::unique_ptr<datafile::Build, datafile::BuildDeleter> build;  // while a build is in progress
-  bool buildFailed = false;
-  bool newFileInPlace = false;  // the last FinishFile renamed the new file in   // a call of the
-                                // build failed; the build is gone
+  bool buildFailed = false;     // a call of the build failed; the build is gone
+  bool newFileInPlace = false;  // the last FinishFile renamed the new file in place
   datafile::UniqueFd data;      // the open file, read by record number
   std::uint32_t records = 0;    // N of the open file
   std::uint32_t current = 0;    // the record last fetched
