@@ -69,10 +69,15 @@ QPoint OriginFor(const BoundWindow& window) {
   return screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
 }
 
+// The work off the GUI thread while `window` waits for it, or nullptr.
+RuntimeState::OffThread* OffThreadOn(WindowHandle window) {
+  RuntimeState::OffThread* busy = State().offThread;
+  return busy != nullptr && busy->window == window ? busy : nullptr;
+}
+
 // The work off the GUI thread is asked to stop, and the window's loop to end
 // at its next pass.
-void StopOffThreadWork(WindowHandle window) {
-  RuntimeState::OffThread& busy = *State().offThread;
+void StopOffThreadWork(RuntimeState::OffThread& busy, WindowHandle window) {
   State().loops.RequestClose(window);
   if (busy.stopped) return;
   busy.stopped = true;
@@ -91,20 +96,20 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
   std::unique_ptr<BoundWindow> window = BuildWindow(*definition, variables);
   const WindowHandle bound = ++State().lastHandle;
   QObject::connect(window.get(), &BoundWindow::Pressed, window.get(), [bound](Equate control) {
-    if (RuntimeState::OffThread* busy = State().offThread; busy != nullptr && busy->window == bound) {
-      if (control == busy->stopButton) StopOffThreadWork(bound);
+    if (RuntimeState::OffThread* busy = OffThreadOn(bound)) {
+      if (control == busy->stopButton) StopOffThreadWork(*busy, bound);
       return;  // not acted on, then or afterwards
     }
     State().loops.Press(bound, control);
   });
   QObject::connect(window.get(), &BoundWindow::CloseRequested, window.get(), [bound] {
-    if (RuntimeState::OffThread* busy = State().offThread; busy != nullptr && busy->window == bound) {
-      StopOffThreadWork(bound);
-      return;
+    if (RuntimeState::OffThread* busy = OffThreadOn(bound)) {
+      StopOffThreadWork(*busy, bound);
+    } else {
+      State().loops.RequestClose(bound);
     }
-    State().loops.RequestClose(bound);
   });
-  if (definition->statusBar) window->SetRestingStatus(QString::fromStdString(State().frameStatus));
+  if (definition->statusBar) window->SetRestingStatus(FromLatin1(State().frameStatus));
   State().windows[bound] = std::move(window);
   handle = bound;
 }
