@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
+#include "runtime/core/status.h"
 #include "searchkit/layout.h"
 #include "searchkit/little_endian.h"
 
@@ -34,14 +34,14 @@ std::optional<RecordReader> RecordReader::Open(const std::string& fileName, std:
   // Non-blocking, so that a FIFO cannot hang the open.
   const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = fileName + ": cannot open: " + std::strerror(errno);
+    error = rt::Status::FromErrno(errno, fileName, "cannot open").message();
     return std::nullopt;
   }
   char header[layout::kHeaderSize];
   const ssize_t got = ReadAt(fd, header, sizeof header, 0);
   if (got != static_cast<ssize_t>(sizeof header)) {
-    error = fileName + ": cannot read the header: " +
-            (got < 0 ? std::strerror(errno) : "the file is shorter than a header");
+    error = got < 0 ? rt::Status::FromErrno(errno, fileName, "cannot read the header").message()
+                    : fileName + ": cannot read the header: the file is shorter than a header";
     close(fd);
     return std::nullopt;
   }
@@ -66,7 +66,7 @@ std::optional<std::string> RecordReader::Read(std::uint32_t number, std::string&
   const ssize_t got = ReadAt(fd_, record.data(), record.size(),
                              layout::RecordOffset(dataOffset_, slotLength_, number));
   if (got < 0) {
-    error = fileName_ + ": cannot read record " + std::to_string(number) + ": " + std::strerror(errno);
+    error = rt::Status::FromErrno(errno, fileName_, "cannot read record " + std::to_string(number)).message();
     return std::nullopt;
   }
   // A last record the file cuts short shows what there is, blank-padded.
