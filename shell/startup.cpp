@@ -101,7 +101,7 @@ int StartRuntime(int argc, char** argv) {
 void InitialiseApplication() {
   rt::SetProgramName(kDisplayName);
   // The desktop file is named by the program's AppStream id.
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.fleetscan.FleetscanDemo"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileId));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fleetscan-demo.png")));
 }
 

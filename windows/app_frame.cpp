@@ -4,10 +4,6 @@
 
 #include "windows/stock_icons.h"
 
-// g++ 12 warns about members left to their default initializers even in
-// designated initializers, which is what these tables rely on.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace fleetscan::windows::app_frame {
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace fleetscan::windows::creator_window {
 namespace {
 
