@@ -48,12 +48,10 @@ std::optional<QString> Save(const QDir& out, std::string_view windowId) {
 // its variables.
 std::optional<QString> RenderSample(const QDir& out, std::string_view windowId, SampleVariables& variables,
                                     const std::function<void()>& sample) {
-  const rt::WindowHandle handle = testsupport::BindSample(windowId, variables);
-  rt::OpenWindow(handle);
+  const testsupport::SampleWindow window(windowId, variables);
+  window.Open();
   sample();
-  std::optional<QString> saved = Save(out, windowId);
-  rt::ReleaseWindow(handle);
-  return saved;
+  return Save(out, windowId);
 }
 
 // The info window as its procedure shows it, with the text it builds.
