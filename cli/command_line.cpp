@@ -178,4 +178,8 @@ int RunCommandLine(int argc, char** argv) {
   return ReportUsageError({}, "no command given");
 }
 
+std::function<void(const std::string&)> StoreText(std::optional<std::string>& into) {
+  return [&into](const std::string& value) { into = value; };
+}
+
 }  // namespace fleetscan::cli

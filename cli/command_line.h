@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct CommandHelp {
 // command checks their number itself.
 CLI::App& AddCommand(CLI::App& program, const char* name, const CommandHelp& help,
                      std::vector<std::string>* operands);
+
+// An option's callback that keeps its value as given, to be checked by the
+// command (a number is read, and refused in the command's own words, there).
+// `into` must outlive the parse: a command keeps it in the arguments its
+// action holds.
+std::function<void(const std::string&)> StoreText(std::optional<std::string>& into);
 
 // Each command's file defines its options on the program and returns its
 // action.

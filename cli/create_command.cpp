@@ -229,15 +229,15 @@ CommandAction DefineCreateCommand(CLI::App& program) {
   auto arguments = std::make_shared<CreateArguments>();
   CLI::App& command = AddCommand(program, kCommand, kHelp, &arguments->operands);
   command.add_option_function<std::string>(
-             "-n,--records", [arguments](const std::string& v) { arguments->records = v; },
+             "-n,--records", StoreText(arguments->records),
              "the number of records, 100 to 2147483647")
       ->type_name("N");
   command.add_option_function<std::string>(
-             "-l,--last", [arguments](const std::string& v) { arguments->last = v; },
+             "-l,--last", StoreText(arguments->last),
              "the text of the last record; not all blanks")
       ->type_name("TEXT");
   command.add_option_function<std::string>(
-             "-s,--seed", [arguments](const std::string& v) { arguments->seed = v; },
+             "-s,--seed", StoreText(arguments->seed),
              "draw the records from seed S (0 to 4294967295):\n"
              "the same seed makes the same file byte for byte")
       ->type_name("S");

@@ -218,21 +218,18 @@ int RunScanCommand(const ScanArguments& arguments) {
 CommandAction DefineScanCommand(CLI::App& program) {
   auto arguments = std::make_shared<ScanArguments>();
   CLI::App& command = AddCommand(program, kCommand, kHelp, &arguments->operands);
-  auto text = [](std::optional<std::string>& into) {
-    return [&into](const std::string& value) { into = value; };
-  };
   CLI::Option* exact = command.add_flag("-s,--exact", arguments->exact,
                                         "match bytes exactly: letters only in the case given");
-  command.add_option_function<std::string>("--mode", text(arguments->mode),
+  command.add_option_function<std::string>("--mode", StoreText(arguments->mode),
                                            "comparison mode: a TEXT beginning with \"A\"\n"
                                            "or \"a\" (the default \"All\") matches letters\n"
                                            "in either case; any other TEXT matches exactly")
       ->type_name("TEXT")
       ->excludes(exact);
-  command.add_option_function<std::string>("--start", text(arguments->start),
+  command.add_option_function<std::string>("--start", StoreText(arguments->start),
                                            "begin after record N (default 0: from record 1)")
       ->type_name("N");
-  command.add_option_function<std::string>("-m,--limit", text(arguments->limit),
+  command.add_option_function<std::string>("-m,--limit", StoreText(arguments->limit),
                                            "stop after K matches")
       ->type_name("K");
   CLI::Option* count = command.add_flag("-c,--count", arguments->count,
@@ -242,7 +239,7 @@ CommandAction DefineScanCommand(CLI::App& program) {
                    "four fields, tab-separated, escaped as show\n"
                    "escapes them")
       ->excludes(count);
-  command.add_option_function<std::string>("-j,--threads", text(arguments->threads),
+  command.add_option_function<std::string>("-j,--threads", StoreText(arguments->threads),
                                            "scan on N threads; 0 (the default) chooses\n"
                                            "from the cores and the file's size, 1 scans\n"
                                            "serially")
