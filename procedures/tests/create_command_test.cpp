@@ -57,6 +57,23 @@ class CreateCommandTest : public ::testing::Test {
     return {child.exitCode, "", child.terminal};
   }
 
+  // Runs the command on a terminal and sends it `signal` once its output
+  // shows `marker`; `sent` says whether it came to that.
+  testsupport::ChildOutcome RunAndInterrupt(std::vector<std::string> args, std::string_view marker,
+                                            int signal, bool& sent) const {
+    args.insert(args.begin(), {FLEETSCAN_BINARY, "create"});
+    testsupport::ChildOptions options;
+    options.terminal = true;
+    sent = false;
+    options.onOutput = [&sent, marker, signal](pid_t child, std::string_view soFar) {
+      if (!sent && soFar.find(marker) != std::string_view::npos) {
+        kill(child, signal);
+        sent = true;
+      }
+    };
+    return testsupport::RunChild(args, options);
+  }
+
   testsupport::TemporaryFolder folder_{"fleetscan-create"};
 };
 
@@ -215,18 +232,10 @@ TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
   const std::vector<std::string> before = NamesInFolder();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    testsupport::ChildOptions options;
-    options.terminal = true;
     bool sent = false;
     // Sent once the bar shows that the build is under way.
-    options.onOutput = [&](pid_t child, std::string_view soFar) {
-      if (!sent && soFar.find("%") != std::string_view::npos) {
-        kill(child, signal);
-        sent = true;
-      }
-    };
-    const testsupport::ChildOutcome outcome = testsupport::RunChild(
-        {FLEETSCAN_BINARY, "create", file, "--records", "20000000", "--last", "NEW"}, options);
+    const testsupport::ChildOutcome outcome =
+        RunAndInterrupt({file, "--records", "20000000", "--last", "NEW"}, "%", signal, sent);
     ASSERT_TRUE(sent);
     EXPECT_EQ(outcome.exitCode, 128 + signal) << outcome.terminal;
     EXPECT_NE(outcome.terminal.find("nothing was replaced, " + file + " is as it was"), std::string::npos)
@@ -244,17 +253,9 @@ TEST_F(CreateCommandTest, AnInterruptWhileFinishingSaysWhatBecameOfTheFile) {
   ASSERT_EQ(Run({file, "--records", "100", "--last", "OLD"}).exitCode, 0);
   const std::string old = ReadWholeFile(file);
   const std::vector<std::string> before = NamesInFolder();
-  testsupport::ChildOptions options;
-  options.terminal = true;
   bool sent = false;
-  options.onOutput = [&](pid_t child, std::string_view soFar) {
-    if (!sent && soFar.find("100%") != std::string_view::npos) {
-      kill(child, SIGTERM);
-      sent = true;
-    }
-  };
-  const testsupport::ChildOutcome outcome = testsupport::RunChild(
-      {FLEETSCAN_BINARY, "create", file, "--records", "2000000", "--last", "NEW"}, options);
+  const testsupport::ChildOutcome outcome =
+      RunAndInterrupt({file, "--records", "2000000", "--last", "NEW"}, "100%", SIGTERM, sent);
   ASSERT_TRUE(sent);
   EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << outcome.terminal;
   const bool kept = outcome.terminal.find("nothing was replaced, " + file + " is as it was") != std::string::npos;
