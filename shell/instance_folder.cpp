@@ -30,12 +30,23 @@ QString CheckPrivateFolder(const QString& folder) {
   return {};
 }
 
-// The user's own fallback folder, made with mode 0700 when missing.
+// Makes `folder` and each missing parent with mode 0700, whatever the umask
+// (QDir::mkpath leaves the modes to the umask); folders already there are
+// left as they are. Failures are left to the caller's check of the folder.
+void MakePrivatePath(const QString& folder) {
+  const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+  qsizetype end = 0;
+  do {
+    end = path.indexOf('/', end + 1);
+    const QByteArray part = end < 0 ? path : path.left(end);
+    if (mkdir(part.constData(), 0700) == 0) chmod(part.constData(), 0700);  // the umask may take owner bits too
+  } while (end >= 0);
+}
+
+// The user's own fallback folder, made private when missing.
 QString FallbackFolder() {
-  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-  QDir().mkpath(cache);
-  const QString folder = cache + '/' + kProgramName;
-  mkdir(QFile::encodeName(folder).constData(), 0700);  // the check below reports any failure
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + '/' + kProgramName;
+  MakePrivatePath(folder);
   return folder;
 }
 

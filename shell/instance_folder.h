@@ -22,7 +22,8 @@ struct InstanceFolderError {
 };
 
 // $XDG_RUNTIME_DIR when set to an absolute path; otherwise the folder "fleetscan-demo" in the
-// user's cache folder, made on first use. Either must be a real folder (not
+// user's cache folder, made on first use (with any missing parent, each with
+// mode 0700 whatever the umask). Either must be a real folder (not
 // a symlink), owned by this user, and closed to everyone else (mode 0700);
 // the socket's path must fit the system's limit for socket addresses.
 std::variant<InstancePaths, InstanceFolderError> FindInstancePaths();

@@ -4,19 +4,40 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace fleetscan::shell {
 namespace {
 
-// A scratch folder, with XDG_RUNTIME_DIR and XDG_CACHE_HOME restored after
-// each test.
+// The file mode creation mask, set for a scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(umask(mask)) {}
+  ~Umask() { umask(previous_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+// The permission bits of `path`, in octal: "0700".
+std::string ModeOf(const QString& path) {
+  struct stat info {};
+  if (lstat(QFile::encodeName(path).constData(), &info) != 0) return "missing";
+  return "0" + std::to_string((info.st_mode >> 6 & 7) * 100 + (info.st_mode >> 3 & 7) * 10 + (info.st_mode & 7));
+}
+
+// A scratch folder, with XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME restored
+// after each test.
 class InstanceFolderTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch_.isValid()); }
   void TearDown() override {
     Restore("XDG_RUNTIME_DIR", runtimeDir_);
     Restore("XDG_CACHE_HOME", cacheHome_);
+    Restore("HOME", home_);
   }
 
   QString Make(const QString& name, mode_t mode) {
@@ -49,6 +70,7 @@ class InstanceFolderTest : public ::testing::Test {
   }
   const QByteArray runtimeDir_ = qgetenv("XDG_RUNTIME_DIR");
   const QByteArray cacheHome_ = qgetenv("XDG_CACHE_HOME");
+  const QByteArray home_ = qgetenv("HOME");
 };
 
 TEST_F(InstanceFolderTest, UsesAPrivateRuntimeFolder) {
@@ -89,6 +111,36 @@ TEST_F(InstanceFolderTest, FallsBackToAFolderOfTheUsersOwn) {
     struct stat info {};
     ASSERT_EQ(lstat(QFile::encodeName(expected).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
+}
+
+TEST_F(InstanceFolderTest, MakesTheFallbackFolderAndItsMissingParentsPrivateWhateverTheUmask) {
+  // The home folder is there (and stays as it is); the cache folder is
+  // ~/.cache or, deeper, XDG_CACHE_HOME, whose parents are missing too.
+  const struct {
+    mode_t umask;
+    const char* cacheHome;  // under the home folder; empty: unset
+    QStringList made;       // under the home folder
+  } cases[] = {
+      {0000, "", {".cache", ".cache/fleetscan-demo"}},
+      {0022, "", {".cache", ".cache/fleetscan-demo"}},
+      {0000, "data/cache", {"data", "data/cache", "data/cache/fleetscan-demo"}},
+      {0277, "data/cache", {"data", "data/cache", "data/cache/fleetscan-demo"}},
+  };
+  qunsetenv("XDG_RUNTIME_DIR");
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << ", " << c.cacheHome);
+    const QString home = Make(QStringLiteral("home%1").arg(++run), 0755);
+    qputenv("HOME", QFile::encodeName(home));
+    if (*c.cacheHome) qputenv("XDG_CACHE_HOME", QFile::encodeName(home + '/' + c.cacheHome));
+    else qunsetenv("XDG_CACHE_HOME");
+    {
+      const Umask mask(c.umask);
+      EXPECT_EQ(Folder(), home + '/' + c.made.back());
+    }
+    for (const QString& folder : c.made) EXPECT_EQ(ModeOf(home + '/' + folder), "0700") << folder.toStdString();
+    EXPECT_EQ(ModeOf(home), "0755") << "a folder that was there is left as it is";
   }
 }
 
