@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -96,6 +97,21 @@ CLI::App* ChosenCommand(CLI::App& program) {
   return nullptr;
 }
 
+// Throws the parse error "--mode needs a value" for the first of `arguments`
+// (a command's, in order) that gives an option of `command` that takes a
+// value as "--mode=", with nothing after the "=". CLI11 reads "--mode=" as
+// "--mode" and would take the next argument as the value.
+void RefuseEmptyValues(const CLI::App& command, std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (!argument.starts_with("--") || argument.find('=') != argument.size() - 1) continue;
+    const std::string name = argument.substr(0, argument.size() - 1);
+    const CLI::Option* option = command.get_option_no_throw(name);
+    if (option != nullptr && option->get_items_expected_max() > 0) {
+      throw CLI::ArgumentMismatch(name + ": nothing after \"=\"");
+    }
+  }
+}
+
 // A parse error in this program's words: "--limit needs a value".
 std::string Reword(const CLI::ParseError& error) {
   const std::string_view what = error.what();
@@ -137,10 +153,17 @@ int RunCommandLine(int argc, char** argv) {
     afterOptions.assign(end + 1, arguments.end());
     arguments.erase(end, arguments.end());
   }
-  // CLI11 takes the arguments last first.
-  std::reverse(arguments.begin(), arguments.end());
+  // CLI11 tells a command how many arguments are left when it starts on
+  // them: those after the command's name.
+  for (CLI::App* command : defined) {
+    command->preparse_callback([command, &arguments](std::size_t left) {
+      RefuseEmptyValues(*command, std::span(arguments).last(left));
+    });
+  }
+  // CLI11 takes the arguments last first, and uses them up.
+  std::vector<std::string> lastFirst(arguments.rbegin(), arguments.rend());
   try {
-    program.parse(arguments);
+    program.parse(lastFirst);
   } catch (const CLI::CallForHelp&) {
     CLI::App* chosen = ChosenCommand(program);
     return PrintHelp(chosen ? chosen->get_name() : "", (chosen ? chosen : &program)->help());

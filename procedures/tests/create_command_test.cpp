@@ -171,6 +171,10 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
       {{"--records", "2147483648", "--last", "TEXT"}, "at most 2147483647 records"},
       {{"--records", "100"}, "expects FILE, --records N and --last TEXT"},
       {{"--last", "TEXT", "--records"}, "--records needs a value"},
+      // An empty value after "=" is no value: the next argument is not taken.
+      {{"--records=", "100", "--last", "TEXT"}, "--records needs a value"},
+      {{"--records", "100", "--last=", "TEXT"}, "--last needs a value"},
+      {{"--records", "100", "--last", "TEXT", "--seed=", "7"}, "--seed needs a value"},
       {{"--records", "100", "--last", "TEXT", "--colour"}, "unknown option --colour"},
   };
   // A file that cannot fit the disk is refused before it starts; where the
