@@ -26,8 +26,9 @@ bool IsOneOf(const QString& name, const auto& names) {
 }
 
 // `arguments` without Qt's options; `namesDisplay` tells whether one of them
-// chooses the platform or the display.
-QStringList WithoutQtOptions(const QStringList& arguments, bool& namesDisplay) {
+// chooses the platform or the display, and `withoutValue` names the first
+// written "-style=" with nothing after the "=", as the user wrote it.
+QStringList WithoutQtOptions(const QStringList& arguments, bool& namesDisplay, QString& withoutValue) {
   QStringList rest;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
@@ -36,7 +37,11 @@ QStringList WithoutQtOptions(const QStringList& arguments, bool& namesDisplay) {
       continue;
     }
     const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
-    if (IsOneOf(name.section('=', 0, 0), kQtOptionsJoined) && name.contains('=')) continue;
+    if (IsOneOf(name.section('=', 0, 0), kQtOptionsJoined) && name.contains('=')) {
+      // Qt would drop an empty style quietly and read "file:///" as the style sheet.
+      if (name.endsWith('=') && withoutValue.isEmpty()) withoutValue = argument.chopped(1);
+      continue;
+    }
     if (IsOneOf(name, kQtFlags)) continue;
     // Without its value an option is not Qt's, as Qt sees it.
     if (IsOneOf(name, kQtOptionsWithValue) && i + 1 < arguments.size()) {
@@ -63,7 +68,11 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
   const QString name = arguments.isEmpty() ? QString::fromLatin1(kProgramName)
                                            : QFileInfo(arguments.first()).fileName();
   bool namesDisplay = false;
-  if (!parser.parse(WithoutQtOptions(arguments, namesDisplay)))
+  QString withoutValue;
+  const QStringList ours = WithoutQtOptions(arguments, namesDisplay, withoutValue);
+  if (!withoutValue.isEmpty())
+    return {false, 2, QStringLiteral("%1: %2 needs a value\nTry '%1 --help'.\n").arg(name, withoutValue)};
+  if (!parser.parse(ours))
     return {false, 2, QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(name, parser.errorText())};
   if (!parser.positionalArguments().isEmpty())
     return {false, 2, QStringLiteral("%1: takes no arguments\nTry '%1 --help'.\n").arg(name)};

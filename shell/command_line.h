@@ -20,7 +20,8 @@ struct CommandLineAnswer {
 // Reads `arguments` (the program's name first) without any application
 // object. Qt's standard options, single or double dash, with their values,
 // are passed over here: the application object takes them from the
-// command line it is given.
+// command line it is given. One written "-style=", with nothing after the
+// "=", is refused: "-style needs a value".
 CommandLineAnswer ParseCommandLine(const QStringList& arguments);
 
 }  // namespace fleetscan::shell

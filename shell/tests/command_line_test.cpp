@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace fleetscan::shell {
 namespace {
 
@@ -63,6 +65,28 @@ TEST(CommandLineTest, RefusesWhatIsNotQtsNorOurs) {
     EXPECT_EQ(answer.exitCode, 2);
     EXPECT_TRUE(answer.text.startsWith("fleetscan-demo: ")) << answer.text.toStdString();
     EXPECT_TRUE(answer.text.contains(c.error)) << answer.text.toStdString();
+  }
+}
+
+// Refused before Qt sees them: Qt would drop an empty style quietly and take
+// "file:///" as the style sheet.
+TEST(CommandLineTest, RefusesQtsOptionsWithNothingAfterTheEquals) {
+  const struct {
+    QStringList arguments;
+    const char* option;  // as written
+  } cases[] = {
+      {{"-style="}, "-style"},
+      {{"--style=", "fusion"}, "--style"},
+      {{"-stylesheet=", "look.qss"}, "-stylesheet"},
+      {{"-reverse", "--qmljsdebugger=", "-style=fusion"}, "--qmljsdebugger"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const CommandLineAnswer answer = Parse(c.arguments);
+    EXPECT_FALSE(answer.run);
+    EXPECT_EQ(answer.exitCode, 2);
+    EXPECT_EQ(answer.text.toStdString(),
+              "fleetscan-demo: " + std::string(c.option) + " needs a value\nTry 'fleetscan-demo --help'.\n");
   }
 }
 
