@@ -82,7 +82,7 @@ std::optional<InstanceFolderError> CheckLockFile(const QString& lockFile) {
   if (S_ISDIR(info.st_mode)) return InstanceFolderError{QStringLiteral("the lock file %1 is a folder").arg(lockFile)};
   if (!S_ISREG(info.st_mode))
     return InstanceFolderError{QStringLiteral("the lock file %1 is not a regular file").arg(lockFile)};
-  // The lock tells a live holder from a crashed one by what the file says.
+  // No copy of this user's program made a file this user cannot read.
   const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return InstanceFolderError{QStringLiteral("cannot read the lock file %1: %2").arg(lockFile, SystemReason())};

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLockFile>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "shell/command_line.h"
 #include "shell/frame.h"
 #include "shell/info.h"
+#include "shell/instance_lock.h"
 #include "shell/program.h"
 #include "shell/window_activation.h"
 
@@ -28,7 +28,7 @@ namespace {
 
 // Kept from the start of the program to its end.
 StartupValues startupValues;
-std::unique_ptr<QLockFile> instanceLock;
+std::unique_ptr<InstanceLock> instanceLock;
 std::unique_ptr<ActivationServer> activationServer;
 
 void Report(const QString& sentence) {
@@ -125,8 +125,6 @@ int ProgramMain(int argc, char** argv) {
   // which it reports with the old file kept, instead of ending the program.
   rt::IgnoreFileSizeSignal();
   RaiseOpenFileLimit();
-  // Before the lock is taken: the lock file records the name, by which a
-  // later start tells a crashed copy from a new process with its number.
   QCoreApplication::setApplicationName(kProgramName);
   QCoreApplication::setApplicationVersion(FLEETSCAN_VERSION);
   QStringList arguments;
@@ -153,13 +151,15 @@ int ProgramMain(int argc, char** argv) {
     Report(fault->message);
     return 1;
   }
-  instanceLock = std::make_unique<QLockFile>(startupValues.paths.lockFile);
-  // A lock left by a copy that crashed is taken over at once: its process is gone.
-  if (!instanceLock->tryLock(0)) {
-    if (instanceLock->error() != QLockFile::LockFailedError) {
-      Report(QStringLiteral("cannot take the lock file %1").arg(startupValues.paths.lockFile));
-      return 1;
-    }
+  instanceLock = std::make_unique<InstanceLock>(startupValues.paths.lockFile);
+  // A lock file left by a copy that crashed is taken over at once: the
+  // kernel let its lock go with its process.
+  const auto taken = instanceLock->tryTake();
+  if (const auto* fault = std::get_if<InstanceFolderError>(&taken)) {
+    Report(fault->message);
+    return 1;
+  }
+  if (std::get<LockHolder>(taken) == LockHolder::kAnotherProcess) {
     instanceLock.reset();
     startupValues.previousInstance = true;
     return StartWinMain();  // the runtime is not started at all

@@ -1,7 +1,6 @@
 // This process as the first copy, running WINMAIN, and the built program
 // started as the second copy: the frame comes back to the front.
 #include <QApplication>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include "shell/frame.h"
+#include "shell/instance_lock.h"
 #include "shell/startup.h"
 #include "shell/tests/driving.h"
 
@@ -22,7 +22,8 @@ class FirstCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
-    ASSERT_TRUE(lock_.tryLock(0));  // as the first copy's start holds it
+    const auto taken = lock_.tryTake();  // as the first copy's start holds it
+    ASSERT_TRUE(std::holds_alternative<LockHolder>(taken) && std::get<LockHolder>(taken) == LockHolder::kThisProcess);
     stranger_.setWindowTitle("Another program's window");
     stranger_.resize(200, 100);
   }
@@ -64,7 +65,7 @@ class FirstCopyTest : public ::testing::Test {
   static QWidget* Frame() { return rt::testing::FindWindow("$APPWIN"); }
 
   QTemporaryDir folder_;
-  QLockFile lock_{folder_.filePath("fleetscan-demo.lock")};
+  InstanceLock lock_{folder_.filePath("fleetscan-demo.lock")};
   QProcess second_;
   std::optional<int> secondExitCode_;
   bool checked_ = false;

@@ -1,7 +1,6 @@
 // The built program, started as real processes: its command line, its start
 // without a display, and the single-instance rule between two copies.
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "shell/instance_lock.h"
 #include "tests/support/child_process.h"
 
 namespace fleetscan::shell {
@@ -135,7 +135,7 @@ class ProgramTest : public ::testing::Test {
                            const Preparation& preparation = {}) {
     QProcess* first = Start(arguments, environment, preparation);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return (LockHolder() == first->processId() && Listening()) || first->state() != QProcess::Running; },
+        [&] { return (HoldsTheLock(*first) && Listening()) || first->state() != QProcess::Running; },
         kWaitMs));
     EXPECT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
     return first;
@@ -147,10 +147,19 @@ class ProgramTest : public ::testing::Test {
     return probe.waitForConnected(kWaitMs);
   }
 
-  qint64 LockHolder() const {
-    qint64 pid = 0;
-    QString host, application;
-    return QLockFile(folder_.filePath("fleetscan-demo.lock")).getLockInfo(&pid, &host, &application) ? pid : 0;
+  // Whether `copy` holds a kernel lock on the lock file, as /proc tells: it
+  // looks on without taking the lock, which a starting copy would then find
+  // taken.
+  bool HoldsTheLock(const QProcess& copy) const {
+    const QString lock = QFileInfo(LockFile()).canonicalFilePath();
+    if (lock.isEmpty()) return false;
+    const QString process = QStringLiteral("/proc/%1/").arg(copy.processId());
+    for (const QString& fd : QDir(process + "fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+      if (QFile::symLinkTarget(process + "fd/" + fd) != lock) continue;
+      QFile info(process + "fdinfo/" + fd);
+      if (info.open(QIODevice::ReadOnly) && info.readAll().contains("\nlock:")) return true;
+    }
+    return false;
   }
 
   // A second copy hands over and ends at once, saying nothing.
@@ -161,6 +170,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   QString Socket() const { return folder_.filePath("fleetscan-demo.socket"); }
+  QString LockFile() const { return folder_.filePath("fleetscan-demo.lock"); }
 
   QTemporaryDir folder_;
   std::vector<QProcess*> copies_;
@@ -227,7 +237,7 @@ TEST_F(ProgramTest, AFirstCopyRunningForHoursKeepsItsLock) {
   ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3 * 3600), QFileDevice::FileModificationTime));
   lock.close();
   ExpectHandedOver();
-  EXPECT_EQ(LockHolder(), first->processId());
+  EXPECT_TRUE(HoldsTheLock(*first));
 }
 
 TEST_F(ProgramTest, TakesOverTheLockOfACopyThatCrashed) {
@@ -239,6 +249,31 @@ TEST_F(ProgramTest, TakesOverTheLockOfACopyThatCrashed) {
   QProcess* first = StartFirstCopy();
   ExpectHandedOver();  // answered by the new first copy
   EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, StartsAtOnceOverALockFileNoProcessHolds) {
+  // Just written, so young; only a lock held by a live process means a copy runs.
+  const struct {
+    const char* name;
+    QByteArray text;
+  } cases[] = {
+      {"empty", ""},
+      {"garbage", QByteArray("\x01\xff not a lock\n", 14)},
+      {"a live process's number", QByteArray::number(getpid()) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile lock(LockFile());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(lock.write(c.text), c.text.size());
+    lock.close();
+    QProcess* first = StartFirstCopy();
+    ExpectHandedOver();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->kill();
+    first->waitForFinished(kWaitMs);
+    ASSERT_EQ(first->state(), QProcess::NotRunning);
+  }
 }
 
 TEST_F(ProgramTest, DropsClientsThatSendGarbageOrNothingAndGoesOn) {
@@ -256,8 +291,10 @@ TEST_F(ProgramTest, DropsClientsThatSendGarbageOrNothingAndGoesOn) {
 }
 
 TEST_F(ProgramTest, ASecondCopySaysSoWhenTheFirstDoesNotAnswer) {
-  QLockFile held(folder_.filePath("fleetscan-demo.lock"));  // a live holder that never listens
-  ASSERT_TRUE(held.tryLock(0));
+  // A live holder that never listens, its lock file empty.
+  InstanceLock held(LockFile());
+  const auto taken = held.tryTake();
+  ASSERT_TRUE(std::holds_alternative<LockHolder>(taken) && std::get<LockHolder>(taken) == LockHolder::kThisProcess);
   const Outcome second = Run();
   EXPECT_NE(second.exitCode, 0);
   EXPECT_EQ(second.err, "fleetscan-demo: the running copy did not answer within 5 seconds\n");
@@ -351,7 +388,7 @@ TEST_F(ProgramTest, RunsWithoutHandingOverWhenItCannotListen) {
       kWaitMs));
   EXPECT_EQ(err.toStdString(), "fleetscan-demo: cannot listen on " + Socket().toStdString() +
                                    ": Is a directory; this copy runs without answering a second start\n");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return LockHolder() == first->processId(); }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return HoldsTheLock(*first); }, kWaitMs));
   EXPECT_EQ(first->state(), QProcess::Running);
   EXPECT_TRUE(QFileInfo(Socket() + "/notes").isDir());
 }

@@ -1,0 +1,42 @@
+// The lock that makes one copy of the program the running one.
+#ifndef FLEETSCAN_SHELL_INSTANCE_LOCK_H_
+#define FLEETSCAN_SHELL_INSTANCE_LOCK_H_
+
+#include <QString>
+#include <variant>
+
+#include "shell/instance_folder.h"
+
+namespace fleetscan::shell {
+
+// Who holds the instance lock, as a try to take it found.
+enum class LockHolder { kThisProcess, kAnotherProcess };
+
+// A lock the kernel holds on the lock file for as long as this object keeps
+// the file open, and drops when the process ends, however it ends. Only
+// whether a live process holds it counts: what the file says and how old it
+// is play no part.
+class InstanceLock {
+ public:
+  explicit InstanceLock(QString lockFile);
+  // Gives the lock up and removes the lock file, unless the name no longer
+  // names the very file locked (a symbolic link, or a file put in its place).
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // Takes the lock unless a live process holds it, and never waits; makes
+  // the lock file (mode 0600) when missing, and leaves what it says as it
+  // is. A sentence when the file cannot be opened or locked.
+  std::variant<LockHolder, InstanceFolderError> tryTake();
+
+  const QString& fileName() const { return lockFile_; }
+
+ private:
+  QString lockFile_;
+  int fd_ = -1;  // open while this process holds the lock
+};
+
+}  // namespace fleetscan::shell
+
+#endif  // FLEETSCAN_SHELL_INSTANCE_LOCK_H_
