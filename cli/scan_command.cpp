@@ -12,9 +12,9 @@
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
-#include "cli/record_reader.h"
 #include "cli/scan_stats.h"
 #include "cli/status.h"
+#include "runtime/datafile/datafile.h"
 #include "searchkit/layout.h"
 #include "searchkit/isa.h"
 #include "searchkit/scan_session.h"
@@ -32,7 +32,8 @@ constexpr CommandHelp kHelp = {
 data file FILE whose record window holds all the strings. A missing or empty
 STRING2, STRING3 or STRING4 is taken as STRING1. Each string is at most 30
 characters. Letters match in either case (bytes that differ at most in bit
-0x20) unless --exact is given.)",
+0x20) unless --exact is given. FILE is checked as show and count check it,
+unless --layout-only is given.)",
     R"("--" ends the options: a string may then begin with "-".
 
 Exit status: 0 a record matched, 1 none did, 2 an error, a scan that stopped
@@ -43,12 +44,16 @@ constexpr std::size_t kMaxModeLength = 10;
 // More threads than this serve no file: the kit's pool takes what it can use.
 constexpr std::uint32_t kMaxThreads = 1024;
 
-// "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH": record `number`, each field
-// without its trailing blanks and escaped as show escapes it.
-std::optional<std::string> RecordLine(const RecordReader& reader, std::uint32_t number,
+// "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH": record `number`, read from
+// the file the session scans, each field without its trailing blanks and
+// escaped as show escapes it.
+std::optional<std::string> RecordLine(const searchkit::ScanSession& session, std::uint32_t number,
                                       std::string& error) {
-  const std::optional<std::string> record = reader.Read(number, error);
-  if (!record) return std::nullopt;
+  char record[layout::kRecordLength];
+  if (const searchkit::ScanStatus read = session.ReadRecord(number, record); read.failed()) {
+    error = read.message;
+    return std::nullopt;
+  }
   std::string line = std::to_string(number);
   const std::pair<std::size_t, std::size_t> fields[] = {
       {layout::kCodeOffset, layout::kCodeWidth},
@@ -57,7 +62,7 @@ std::optional<std::string> RecordLine(const RecordReader& reader, std::uint32_t 
       {layout::kPurchOffset, layout::kPurchWidth}};
   for (const auto& [offset, width] : fields) {
     line += '\t';
-    line += ShownField({record->data() + offset, width});
+    line += ShownField({record + offset, width});
   }
   return line;
 }
@@ -83,6 +88,7 @@ struct ScanArguments {
   bool count = false;
   bool show = false;
   bool stats = false;
+  bool layoutOnly = false;
 };
 
 // A scan the arguments ask for, in the file's encoding.
@@ -154,8 +160,7 @@ enum class Listing { kNumbers, kCount, kRecords };
 // limit. Returns their number; on a failure to read a record for
 // kRecords, `error` is set.
 std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& request,
-                          Listing listing, const RecordReader* reader, ResultOutput& output,
-                          std::string& error) {
+                          Listing listing, ResultOutput& output, std::string& error) {
   std::uint32_t matches = 0;
   while (!request.limit || matches < *request.limit) {
     const std::optional<std::uint32_t> found = session.Next();
@@ -163,7 +168,7 @@ std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& re
     ++matches;
     if (listing == Listing::kNumbers && !output.WriteLine(std::to_string(*found))) break;
     if (listing == Listing::kRecords) {
-      const std::optional<std::string> line = RecordLine(*reader, *found, error);
+      const std::optional<std::string> line = RecordLine(session, *found, error);
       if (!line || !output.WriteLine(*line)) break;
     }
   }
@@ -182,33 +187,43 @@ int RunScanCommand(const ScanArguments& arguments) {
   const std::optional<ScanRequest> request = CheckRequest(arguments, error);
   if (!request) return ReportError(kCommand, error);
 
+  // The file is checked as show and count check it, and the scan reads the
+  // very file checked; with --layout-only the kit's own checks of the
+  // layout are all, for files another writer made.
+  rt::DemoFile file(request->fileName);
+  if (!arguments.layoutOnly) {
+    rt::OpenFile(file, rt::kReadWriteDenyWrite);
+    if (!rt::LastStatus(file).ok()) return ReportError(kCommand, rt::LastStatus(file).message());
+  }
   // One session for the whole command: one open, one pass over the file.
   const std::string_view strings[] = {request->strings[0], request->strings[1],
                                       request->strings[2], request->strings[3]};
   searchkit::ScanOptions options;
   options.threads = request->threads;
-  searchkit::ScanSession session(request->fileName, strings, request->mode, request->start, options);
-  if (session.status().failed()) return ReportError(kCommand, session.status().message);
+  std::optional<searchkit::ScanSession> session;
+  if (arguments.layoutOnly) {
+    session.emplace(request->fileName, strings, request->mode, request->start, options);
+  } else {
+    session.emplace(rt::OpenDescriptor(file), request->fileName, strings, request->mode,
+                    request->start, options);
+  }
+  if (session->status().failed()) return ReportError(kCommand, session->status().message);
   const Listing listing = arguments.count  ? Listing::kCount
                           : arguments.show ? Listing::kRecords
                                            : Listing::kNumbers;
-  const std::optional<RecordReader> reader =
-      listing == Listing::kRecords ? RecordReader::Open(request->fileName, error) : std::nullopt;
-  if (listing == Listing::kRecords && !reader) return ReportError(kCommand, error);
 
   ResultOutput output(kCommand);
-  const std::uint32_t matches = ListMatches(session, *request, listing, reader ? &*reader : nullptr,
-                                            output, error);
+  const std::uint32_t matches = ListMatches(*session, *request, listing, output, error);
   const int status = output.Finish(matches > 0 ? kExitFound : kExitNoMatch);
   if (arguments.stats) {
-    const ScanStats done{matches, session.bytesRead(),
+    const ScanStats done{matches, session->bytesRead(),
                          std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::duration<double>(session.seconds())),
-                         session.threads(), searchkit::ActiveInstructionSet()};
+                             std::chrono::duration<double>(session->seconds())),
+                         session->threads(), searchkit::ActiveInstructionSet()};
     std::fprintf(stderr, "%s\n", FormatScanStats(done).c_str());
   }
   // A scan that stopped short is no result, whatever it listed before.
-  if (session.status().failed()) return ReportError(kCommand, session.status().message);
+  if (session->status().failed()) return ReportError(kCommand, session->status().message);
   if (!error.empty()) return ReportError(kCommand, error);
   return status;
 }
@@ -244,6 +259,11 @@ CommandAction DefineScanCommand(CLI::App& program) {
                                            "from the cores and the file's size, 1 scans\n"
                                            "serially")
       ->type_name("N");
+  command.add_flag("--layout-only", arguments->layoutOnly,
+                   "scan any file whose header gives a slot length\n"
+                   "and a data offset in range, as another writer\n"
+                   "may make it, without the checks of show and\n"
+                   "count");
   command.add_flag("--stats", arguments->stats,
                    "print the bytes read, the time, the throughput,\n"
                    "the threads and the instruction set on\n"

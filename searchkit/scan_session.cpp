@@ -70,6 +70,24 @@ struct Outcome {
   bool ok() const { return code == ScanCode::kNone; }
 };
 
+// Reads `count` bytes at `offset` through short reads and EINTR, until the
+// end of the file; `got` says how many arrived. -1 with errno set when a
+// read fails, else 0.
+int ReadAt(const ScanOptions& options, int fd, unsigned char* to, std::size_t count,
+           std::uint64_t offset, std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    const off_t at = static_cast<off_t>(offset + got);
+    const ssize_t n = options.readAt ? options.readAt(fd, to + got, count - got, at)
+                                     : pread(fd, to + got, count - got, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 unsigned CoresAvailable() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
@@ -80,8 +98,10 @@ unsigned CoresAvailable() {
 
 class ScanSession::Impl {
  public:
-  Impl(std::string_view fileName, std::span<const std::string_view> strings, ScanMode mode,
-       std::uint32_t startRecord, ScanOptions options);
+  // Scans the file open as `fd` (through a duplicate) or, when `fd` is -1,
+  // the file it opens by name.
+  Impl(int fd, std::string_view fileName, std::span<const std::string_view> strings,
+       ScanMode mode, std::uint32_t startRecord, ScanOptions options);
   ~Impl();
 
   // The next record, or 0 when the scan stopped; the other matches of the
@@ -89,6 +109,7 @@ class ScanSession::Impl {
   std::uint32_t Next(Given& given);
   void Cancel();
   bool SetThreads(unsigned wanted);
+  ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
 
   ScanStatus status_;
   // Its own cache line: every thread adds to it, and Next's own fields
@@ -122,11 +143,14 @@ class ScanSession::Impl {
   };
 
   bool Fail(const Outcome& outcome);
+  ScanStatus StatusOf(const Outcome& outcome) const;
+  bool Open(int fd);
   bool End(ScanCode code);
   bool ReadHeader();
   void ChooseThreads(unsigned wanted);
   unsigned threads_ = 0;  // 0 until chosen
   Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
+  Outcome CheckDescriptor() const;
   Outcome CheckIdentity() const;
   bool ReadNextChunk();
   bool MarkRun(const unsigned char* data, std::size_t n, std::size_t end, std::uint64_t firstRecord,
@@ -154,6 +178,7 @@ class ScanSession::Impl {
   std::atomic<bool> cancelled_{false};
 
   std::size_t R_ = 0;
+  std::uint32_t D_ = 0;
   std::uint64_t firstWindowOffset_ = 0;  // of record startRecord + 1
   Query query_;
   bool prepared_ = false;
@@ -192,8 +217,9 @@ class ScanSession::Impl {
 
 };
 
-ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_view> strings,
-                        ScanMode mode, std::uint32_t startRecord, ScanOptions options)
+ScanSession::Impl::Impl(int fd, std::string_view fileName,
+                        std::span<const std::string_view> strings, ScanMode mode,
+                        std::uint32_t startRecord, ScanOptions options)
     : fileName_(fileName), startRecord_(startRecord), options_(std::move(options)) {
   fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
   if (strings.empty() || strings.size() > kMaxStrings) {
@@ -203,7 +229,7 @@ ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_v
   for (std::size_t i = 0; i < strings.size(); ++i) {
     if (strings[i].size() > kMaxStringLength) {
       Fail({ScanCode::kArgument, 0, "search string " + std::to_string(i + 1) + " is over 30 bytes"});
-      return;
+        return;
     }
     strings_[i] = std::string(strings[i]);
   }
@@ -218,22 +244,27 @@ ScanSession::Impl::Impl(std::string_view fileName, std::span<const std::string_v
     Fail({ScanCode::kArgument, 0, "the file name is empty, too long or holds a zero byte"});
     return;
   }
+  if (Open(fd)) ReadHeader();
+}
+
+// A descriptor of the session's own: a duplicate of `fd`, or when that is
+// -1, the file opened by name.
+bool ScanSession::Impl::Open(int fd) {
+  if (fd >= 0) {
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) return Fail({ScanCode::kOpen, errno, "cannot open"});
+  }
   // Only a regular file is scanned: a FIFO would block the open (hence
   // O_NONBLOCK) and a device could feed the scan without end.
-  do {
+  while (fd_ < 0) {
     fd_ = open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0 && errno != EINTR) return Fail({ScanCode::kOpen, errno, "cannot open"});
+  }
   struct stat s;
-  if (fd_ < 0 || fstat(fd_, &s) != 0) {
-    Fail({ScanCode::kOpen, errno, "cannot open"});
-    return;
-  }
-  if (!S_ISREG(s.st_mode)) {
-    Fail({ScanCode::kOpen, 0, "not a regular file"});
-    return;
-  }
+  if (fstat(fd_, &s) != 0) return Fail({ScanCode::kOpen, errno, "cannot open"});
+  if (!S_ISREG(s.st_mode)) return Fail({ScanCode::kOpen, 0, "not a regular file"});
   identity_ = IdentityOf(s);
-  ReadHeader();
+  return true;
 }
 
 ScanSession::Impl::~Impl() {
@@ -257,12 +288,14 @@ void ScanSession::Impl::Cancel() {
   slotFreed_.notify_all();
 }
 
+ScanStatus ScanSession::Impl::StatusOf(const Outcome& outcome) const {
+  ScanStatus status{outcome.code, outcome.error, fileName_ + ": " + outcome.what};
+  if (outcome.error != 0) status.message += ": " + SystemReason(outcome.error);
+  return status;
+}
+
 bool ScanSession::Impl::Fail(const Outcome& outcome) {
-  if (status_.code != ScanCode::kNone) return false;
-  status_.code = outcome.code;
-  status_.systemError = outcome.error;
-  status_.message = fileName_ + ": " + outcome.what;
-  if (outcome.error != 0) status_.message += ": " + SystemReason(outcome.error);
+  if (status_.code == ScanCode::kNone) status_ = StatusOf(outcome);
   return false;
 }
 
@@ -271,23 +304,15 @@ bool ScanSession::Impl::End(ScanCode code) {
   return false;
 }
 
-Outcome ScanSession::Impl::ReadFully(unsigned char* to, std::size_t count,
-                                                        std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    const off_t at = static_cast<off_t>(offset + done);
-    const ssize_t got = options_.readAt ? options_.readAt(fd_, to + done, count - done, at)
-                                        : pread(fd_, to + done, count - done, at);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return {ScanCode::kRead, errno, "read error at offset " + std::to_string(at)};
-    }
-    if (got == 0) {
-      return {ScanCode::kChanged, 0,
-              "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
-    }
-    done += static_cast<std::size_t>(got);
-    bytesRead_.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+Outcome ScanSession::Impl::ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset) {
+  std::size_t got = 0;
+  const int failed = ReadAt(options_, fd_, to, count, offset, got);
+  bytesRead_.fetch_add(got, std::memory_order_relaxed);
+  const std::uint64_t at = offset + got;
+  if (failed) return {ScanCode::kRead, errno, "read error at offset " + std::to_string(at)};
+  if (got < count) {
+    return {ScanCode::kChanged, 0,
+            "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
   }
   return {};
 }
@@ -308,6 +333,7 @@ bool ScanSession::Impl::ReadHeader() {
     return Fail({ScanCode::kFormat, 0, "not a demo data file: data offset " + std::to_string(D) + " out of range"});
   }
   R_ = R;
+  D_ = D;
   // In 64 bits: a file over 4 GiB is scanned from the right record.
   firstWindowOffset_ = layout::RecordOffset(D, R, 1) + std::uint64_t{startRecord_} * R;
   const std::size_t chunk = options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk;
@@ -342,7 +368,7 @@ bool ScanSession::Impl::SetThreads(unsigned wanted) {
   return true;
 }
 
-Outcome ScanSession::Impl::CheckIdentity() const {
+Outcome ScanSession::Impl::CheckDescriptor() const {
   struct stat s;
   if (fstat(fd_, &s) != 0) return {ScanCode::kRead, errno, "cannot check the file"};
   if (IdentityOf(s) != identity_) {
@@ -350,6 +376,12 @@ Outcome ScanSession::Impl::CheckIdentity() const {
             "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
                 std::to_string(s.st_size) + " now)"};
   }
+  return {};
+}
+
+Outcome ScanSession::Impl::CheckIdentity() const {
+  if (Outcome same = CheckDescriptor(); !same.ok()) return same;
+  struct stat s;
   if (stat(fileName_.c_str(), &s) != 0 || s.st_dev != identity_.device || s.st_ino != identity_.inode) {
     return {ScanCode::kChanged, 0, "replaced or removed under the scan"};
   }
@@ -382,6 +414,24 @@ bool ScanSession::Impl::ReadNextChunk() {
   end_ = count;
   nextSize_ = std::min(largest_, nextSize_ * 2);
   return true;
+}
+
+ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
+                                         std::span<char, layout::kRecordLength> fields) const {
+  if (R_ == 0) return status_;  // never opened: the reason it was not
+  const std::uint64_t offset = layout::RecordOffset(D_, static_cast<std::uint32_t>(R_), number);
+  if (number == 0 || offset >= static_cast<std::uint64_t>(identity_.size)) {
+    return StatusOf({ScanCode::kArgument, 0, "has no record " + std::to_string(number)});
+  }
+  if (const Outcome same = CheckDescriptor(); !same.ok()) return StatusOf(same);
+  std::size_t got = 0;
+  auto* to = reinterpret_cast<unsigned char*>(fields.data());
+  if (ReadAt(options_, fd_, to, fields.size(), offset, got) != 0) {
+    return StatusOf({ScanCode::kRead, errno, "cannot read record " + std::to_string(number)});
+  }
+  // A last record another writer's file cuts short shows what there is.
+  std::fill(fields.begin() + static_cast<std::ptrdiff_t>(got), fields.end(), ' ');
+  return {};
 }
 
 std::uint32_t ScanSession::Impl::Next(Given& given) {
@@ -589,7 +639,18 @@ std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
 ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
                          ScanMode mode, std::uint32_t startRecord, ScanOptions options) {
   try {
-    impl_ = std::make_unique<Impl>(fileName, strings, mode, startRecord, std::move(options));
+    impl_ = std::make_unique<Impl>(-1, fileName, strings, mode, startRecord, std::move(options));
+  } catch (const std::bad_alloc&) {
+    impl_.reset();
+  }
+}
+
+ScanSession::ScanSession(int fd, std::string_view fileName, std::span<const std::string_view> strings,
+                         ScanMode mode, std::uint32_t startRecord, ScanOptions options) {
+  try {
+    // An invalid descriptor is refused by the duplicate, not opened by name.
+    impl_ = std::make_unique<Impl>(fd < 0 ? INT_MAX : fd, fileName, strings, mode, startRecord,
+                                   std::move(options));
   } catch (const std::bad_alloc&) {
     impl_.reset();
   }
@@ -622,6 +683,11 @@ double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
 unsigned ScanSession::threads() const { return impl_ ? impl_->Threads() : 1; }
 
 bool ScanSession::SetThreads(unsigned threads) { return impl_ && impl_->SetThreads(threads); }
+
+ScanStatus ScanSession::ReadRecord(std::uint32_t number,
+                                   std::span<char, layout::kRecordLength> fields) const {
+  return impl_ ? impl_->ReadRecord(number, fields) : status();
+}
 
 void ScanSession::Cancel() {
   cancelled_.store(true, std::memory_order_relaxed);

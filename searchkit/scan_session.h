@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "searchkit/layout.h"
+
 namespace fleetscan::searchkit {
 
 // Folded: bytes are equal when they differ at most in bit 0x20 (letters in
@@ -81,6 +83,14 @@ class ScanSession {
   // session cannot scan, status() says why and Next() gives nothing.
   ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
               ScanMode mode, std::uint32_t startRecord, ScanOptions options = {});
+
+  // The same scan of the file already open as `fd`, for a caller that has
+  // checked that file itself and must scan the very file it checked. The
+  // session reads through a duplicate of `fd` (the caller keeps `fd`);
+  // `fileName` names the file in messages and is looked up to tell that
+  // the file was replaced.
+  ScanSession(int fd, std::string_view fileName, std::span<const std::string_view> strings,
+              ScanMode mode, std::uint32_t startRecord, ScanOptions options = {});
   ~ScanSession();
 
   ScanSession(const ScanSession&) = delete;
@@ -115,6 +125,17 @@ class ScanSession {
   // The threads option anew, before the first Next; false (and no change)
   // once Next has been called.
   bool SetThreads(unsigned threads);
+
+  // The field data of record `number` (CODE, NAME, NUMBER, PURCH, as the
+  // layout has them), read through the session's own descriptor: from the
+  // very file the scan reads, whatever its name has come to name since.
+  // Blank-padded where the file ends before the record's end. The status
+  // of this read alone (the scan goes on either way): kNone when read;
+  // kArgument for a number that names no record of the file as opened;
+  // kChanged when the file's size is no longer what it was; kRead; or the
+  // session's own failure when it never opened the file. From the thread
+  // that calls Next.
+  ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
 
   // Stops the scan: a running Next returns within one chunk, and every Next
   // from then on gives nothing with status kCancelled (unless the scan had

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/datafile/datafile.h"
@@ -64,6 +67,10 @@ class FleetscanTest : public ::testing::Test {
     AddRaw("@slot68", RawHeader(68, 0));
     AddRaw("@slot32641", RawHeader(32641, 0));
     AddRaw("@offset65531", RawHeader(69, 65531));
+
+    // A file of ours cut short: four whole records and part of a fifth.
+    MakeDemoFile(folder_->PathOf("whole.dat"));
+    AddRaw("@truncated", testsupport::ReadWholeFile(folder_->PathOf("whole.dat")).substr(0, 300));
 
     files_["@controls"] = folder_->PathOf("controls.dat");
     MakeDemoFile(files_["@controls"], {{"A\tB", "line\nforged", "\x1B[2J", "back\\slash \x9B"}});
@@ -159,7 +166,7 @@ const Case kCases[] = {
     {"ScanLimit", {"scan", "@data", "widget", "--limit", "2"}, 0, "1\n3\n", ""},
     {"ScanStartAndLimit", {"scan", "@data", "--limit", "1", "widget", "--start", "1"}, 0, "3\n", ""},
     {"ScanLeadingBlank", {"scan", "@data", " zebra"}, 0, "4\n", ""},
-    {"ScanOtherWritersLayout", {"scan", "@raw", "NEEDLE"}, 0, "2\n", ""},
+    {"ScanOtherWritersLayout", {"scan", "@raw", "NEEDLE", "--layout-only"}, 0, "2\n", ""},
     // "--" ends the options.
     {"ScanDashString", {"scan", "@data", "--", "-x"}, 0, "3\n", ""},
     {"ScanDashStringWithoutEnd", {"scan", "@data", "-x"}, 2, "", "unknown option -x"},
@@ -189,16 +196,23 @@ const Case kCases[] = {
     {"ScanOptionWithoutValue", {"scan", "@data", "a", "--limit"}, 2, "", "needs a value"},
     {"ScanTooFewArguments", {"scan", "@data"}, 2, "", "expects FILE"},
     {"ScanTooManyArguments", {"scan", "@data", "a", "b", "c", "d", "e"}, 2, "", "expects FILE"},
-    // Files that cannot be scanned.
+    // Files that cannot be scanned: checked as show and count check them,
+    // in the same words.
     {"ScanMissingFile", {"scan", "@missing", "a"}, 2, "", "No such file"},
-    {"ScanDirectory", {"scan", "@dir", "a"}, 2, "", "not a regular file"},
+    {"ScanDirectory", {"scan", "@dir", "a"}, 2, "", "Is a directory"},
     {"ScanFifo", {"scan", "@fifo", "a"}, 2, "", "not a regular file"},
-    {"ScanEmptyFile", {"scan", "@empty", "a"}, 2, "", "empty.dat: not a demo data file: 0 bytes, less than a header"},
-    {"ScanShortHeader", {"scan", "@short", "a"}, 2, "", "not a demo data file: 24 bytes, less than a header"},
-    {"ScanSlotLength0", {"scan", "@slot0", "a"}, 2, "", "slot length 0 out of range"},
-    {"ScanSlotLength68", {"scan", "@slot68", "a"}, 2, "", "slot length 68 out of range"},
-    {"ScanSlotLength32641", {"scan", "@slot32641", "a"}, 2, "", "slot length 32641 out of range"},
-    {"ScanDataOffset65531", {"scan", "@offset65531", "a"}, 2, "", "data offset 65531 out of range"},
+    {"ScanEmptyFile", {"scan", "@empty", "a"}, 2, "", "empty.dat: not a demo data file (too short)"},
+    {"ScanOtherWritersLayoutIsNotOurs", {"scan", "@raw", "NEEDLE"}, 2, "", "raw.dat: not a demo data file"},
+    {"ScanTruncated", {"scan", "@truncated", "a"}, 2, "", "truncated.dat: size is 300 bytes, but its header says 385"},
+    // With --layout-only, only what the layout itself rules out.
+    {"ScanLayoutDirectory", {"scan", "@dir", "a", "--layout-only"}, 2, "", "not a regular file"},
+    {"ScanLayoutEmptyFile", {"scan", "@empty", "a", "--layout-only"}, 2, "", "empty.dat: not a demo data file: 0 bytes, less than a header"},
+    {"ScanLayoutShortHeader", {"scan", "@short", "a", "--layout-only"}, 2, "", "not a demo data file: 24 bytes, less than a header"},
+    {"ScanLayoutSlotLength0", {"scan", "@slot0", "a", "--layout-only"}, 2, "", "slot length 0 out of range"},
+    {"ScanLayoutSlotLength68", {"scan", "@slot68", "a", "--layout-only"}, 2, "", "slot length 68 out of range"},
+    {"ScanLayoutSlotLength32641", {"scan", "@slot32641", "a", "--layout-only"}, 2, "", "slot length 32641 out of range"},
+    {"ScanLayoutDataOffset65531", {"scan", "@offset65531", "a", "--layout-only"}, 2, "", "data offset 65531 out of range"},
+    {"ScanLayoutTruncated", {"scan", "@truncated", "e", "--layout-only", "--count"}, 0, "4\n", ""},
     // show: labelled fields, trailing blanks dropped, leading ones kept.
     {"ShowRecord", {"show", "@data", "4"}, 0,
      "CODE: DELT\nNAME: DELTA\nNUMBER: 9999-1000-1000-1000\nPURCH:   Zebra Quartz 42\n", ""},
@@ -264,7 +278,8 @@ const Case kCases[] = {
      "5\tEPSI\tEPSILON\t1234-5678-9012-3456\tWIDGET Caf\xC3\xA9\n", ""},
     {"ScanShowCLocale", {"scan", "@data", "caf\xE9", "--show", "--limit", "1"}, 0,
      "2\tBETA\tBETA\t1111-2222-3333-4444\tCaf\xE9 cr\xE8me\n", "", kC},
-    {"ScanShowOtherWritersLayout", {"scan", "@raw", "NEEDLE", "--show"}, 0, "2\tseco\tnd Needle\t\t\n", ""},
+    {"ScanShowOtherWritersLayout", {"scan", "@raw", "NEEDLE", "--show", "--layout-only"}, 0,
+     "2\tseco\tnd Needle\t\t\n", ""},
     {"ScanShowLeadingBlanksKept", {"scan", "@data", "zebra", "--show"}, 0,
      "4\tDELT\tDELTA\t9999-1000-1000-1000\t  Zebra Quartz 42\n", ""},
     {"ScanShowEscapes", {"scan", "@controls", "forged", "--show"}, 0,
@@ -332,7 +347,7 @@ TEST_F(FleetscanTest, HelpForEachCommand) {
 TEST_F(FleetscanTest, CountAndShowAgreeWithTheList) {
   const std::vector<std::vector<std::string>> queries = {
       {"@data", "widget"}, {"@data", "a"}, {"@data", "e", "--start", "2"},
-      {"@data", "zzz"},    {"@raw", "d"},  {"@data", "caf", "-s"}};
+      {"@data", "zzz"},    {"@raw", "d", "--layout-only"},  {"@data", "caf", "-s"}};
   for (const std::vector<std::string>& query : queries) {
     std::vector<std::string> args = {"scan"};
     args.insert(args.end(), query.begin(), query.end());
@@ -360,7 +375,8 @@ TEST_F(FleetscanTest, CountAndShowAgreeWithTheList) {
 
 // A read that fails, a file cut short or replaced mid-scan: the scan ends
 // with exit 2 and one line saying why, never as a complete result. The
-// fault comes at the third read (the header's is the first).
+// fault comes at the fourth read: the check's and the scan's reads of the
+// header are the first two.
 TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
   const std::string source = folder_->PathOf("many.source");
   std::vector<Record> records(20000, {"EEEE", "EEE", "1000-1000-1000-1000", "EVERY RECORD"});
@@ -371,13 +387,13 @@ TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
     std::vector<std::string> options;
     std::string message;
   } cases[] = {
-      {"eio:3", {"-j1"}, "many.dat: read error at offset "},
-      {"eio:3", {"-j1", "--count"}, "many.dat: read error at offset "},
-      {"eio:4", {"-j4", "--count"}, ": Input/output error"},
-      {"eio:3", {"-j1", "--show"}, "many.dat: read error at offset "},
-      {"truncate:3", {"-j1"}, "many.dat: ends at offset "},
-      {"replace:3:" + other, {"-j1"}, "many.dat: replaced or removed under the scan"},
-      {"replace:3:" + other, {"-j1", "--count"}, "many.dat: replaced or removed under the scan"},
+      {"eio:4", {"-j1"}, "many.dat: read error at offset "},
+      {"eio:4", {"-j1", "--count"}, "many.dat: read error at offset "},
+      {"eio:5", {"-j4", "--count"}, ": Input/output error"},
+      {"eio:4", {"-j1", "--show"}, "many.dat: cannot read record 1: Input/output error"},
+      {"truncate:4", {"-j1"}, "many.dat: ends at offset "},
+      {"replace:4:" + other, {"-j1"}, "many.dat: replaced or removed under the scan"},
+      {"replace:4:" + other, {"-j1", "--count"}, "many.dat: replaced or removed under the scan"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault + " " + c.options.back());
@@ -409,6 +425,48 @@ TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
   EXPECT_EQ(Run({"scan", file, "e", "--count"}).out, "20000\n");
 }
 
+// The fields shown come from the very file the scan read, however often
+// its name is given to another file meanwhile: each run shows a record that
+// holds the string, or finds none, or ends with exit 2 and one line.
+TEST_F(FleetscanTest, ShowReadsTheFileTheScanRead) {
+  const std::string file = folder_->PathOf("swapped.dat"), next = folder_->PathOf("swapped.next");
+  const std::string with = folder_->PathOf("with.source"), without = folder_->PathOf("without.source");
+  // Only `with` holds "PIDO", in its record 1; `without` has another record 1.
+  std::vector<Record> records(1000, {"BABA", "BABASHIPA", "1000-2000-3000-4000", "MODULAR"});
+  records[0] = {"PIDO", "PIDOSHIPA", "1000-2000-3000-4000", "MODULAR"};
+  MakeDemoFile(with, records);
+  records[0] = {"KUFI", "KUFISHIPA", "1000-2000-3000-4000", "MODULAR"};
+  MakeDemoFile(without, records);
+  std::filesystem::copy_file(with, file);
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      std::filesystem::copy_file(i % 2 ? with : without, next,
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::rename(next, file);
+    }
+  });
+  int shown = 0, none = 0, failed = 0;
+  for (int run = 0; run < 2000; ++run) {
+    const Outcome outcome = Run({"scan", file, "PIDO", "--show", "--limit", "1"});
+    if (outcome.exitCode == 0) {
+      ++shown;
+      EXPECT_EQ(outcome.out, "1\tPIDO\tPIDOSHIPA\t1000-2000-3000-4000\tMODULAR\n") << run;
+    } else if (outcome.exitCode == 1) {
+      ++none;
+      EXPECT_EQ(outcome.out, "") << run;
+    } else {
+      ++failed;
+      EXPECT_EQ(outcome.exitCode, 2) << run;
+      ExpectOneLine(outcome.err);
+    }
+  }
+  stop = true;
+  swapper.join();
+  std::printf("shown %d, none found %d, failed %d\n", shown, none, failed);
+}
+
 TEST_F(FleetscanTest, StatsOnStandardError) {
   // The bytes read: the raw file's 25-byte header, then its records from
   // offset 105 in windows of 74 bytes, from the start record on.
@@ -422,8 +480,13 @@ TEST_F(FleetscanTest, StatsOnStandardError) {
       {{"scan", "@raw", "d", "--stats", "--start", "1"}, "2\n3\n", "2 matches, 173 bytes in "},
       {{"scan", "@raw", "zzz", "--stats", "--start", "9"}, "", "0 matches, 25 bytes in "},
       {{"scan", "@raw", "d", "--stats", "--count", "-j", "3"}, "3\n", "3 matches, 247 bytes in "},
+      // The records shown are read beside the scan, not counted in it.
+      {{"scan", "@raw", "d", "--stats", "--show"},
+       "1\tfirs\tt record\t\t\n2\tseco\tnd Needle\t\t\n3\tthir\td\t\t\n",
+       "3 matches, 247 bytes in "},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
+    c.args.push_back("--layout-only");
     Outcome outcome = Run(c.args);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_TRUE(std::regex_match(

@@ -108,6 +108,11 @@ void FinishFile(DemoFile& file);
 // kept the old file.
 bool NewFileInPlace(const DemoFile& file);
 
+// The descriptor of the file OpenFile opened, for a reader of its own that
+// must read the very file this object checked (the command line's scan);
+// -1 when none is open. It stays the object's, open until CloseFile.
+int OpenDescriptor(const DemoFile& file);
+
 // N of the open file; 0 when none is open.
 std::uint32_t RecordCount(const DemoFile& file);
 

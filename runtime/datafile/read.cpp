@@ -49,6 +49,8 @@ void OpenFile(DemoFile& file, unsigned accessMode) {
 
 bool NewFileInPlace(const DemoFile& file) { return StateOf(file).newFileInPlace; }
 
+int OpenDescriptor(const DemoFile& file) { return StateOf(file).data.Get(); }
+
 std::uint32_t RecordCount(const DemoFile& file) {
   const DemoFile::State& s = StateOf(file);
   return s.build ? datafile::RecordsAdded(*s.build) : s.records;

@@ -2,10 +2,12 @@
 // another thread, and each kind of failure with its one-line message.
 #include "searchkit/scan_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -126,6 +128,52 @@ TEST_F(ScanSessionTest, WhatCannotBeScannedSaysWhy) {
     EXPECT_EQ(message.rfind(c.path + ": ", 0), 0u) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos);
   }
+}
+
+// A session on a descriptor scans, and reads records from, the file that
+// descriptor is open on, whatever the name comes to name; a record read is
+// checked on its own and leaves the scan going.
+TEST_F(ScanSessionTest, ReadsRecordsOfTheFileItScans) {
+  std::vector<unsigned char> bytes = Marked(3, {2});
+  std::copy_n("KODE", 4, bytes.begin() + RecordStart(74, kD, 2));
+  bytes.resize(RecordStart(74, kD, 3) + 10);  // another writer's last record cut short
+  const std::string path = Write(bytes);
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ScanSession session(fd, path, kK, ScanMode::kFolded, 0);
+  // Another file under the name: the session keeps to the one it opened.
+  ASSERT_EQ(std::rename(Write(Marked(3, {1, 3}), "other").c_str(), path.c_str()), 0);
+  ASSERT_EQ(session.Next(), 2u);
+
+  const std::string lastRecord =
+      std::string(bytes.end() - 10, bytes.end()) + std::string(layout::kRecordLength - 10, ' ');
+  struct Case {
+    std::uint32_t number;
+    ScanCode code;
+    std::string head;  // what the fields begin with
+  } const cases[] = {
+      {2, ScanCode::kNone, "KODE"},
+      {3, ScanCode::kNone, lastRecord},  // blank-padded
+      {0, ScanCode::kArgument, ""},
+      {4, ScanCode::kArgument, ""},
+  };
+  char fields[layout::kRecordLength];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const ScanStatus read = session.ReadRecord(c.number, fields);
+    EXPECT_EQ(read.code, c.code) << read.message;
+    if (c.code == ScanCode::kNone) {
+      EXPECT_EQ(std::string(fields, c.head.size()), c.head);
+    } else {
+      EXPECT_EQ(read.message, path + ": has no record " + std::to_string(c.number));
+    }
+  }
+  EXPECT_EQ(session.status().code, ScanCode::kNone);  // the reads left the scan alone
+
+  // The scanned file cut short: a record read says so.
+  ASSERT_EQ(ftruncate(fd, 100), 0);
+  EXPECT_EQ(session.ReadRecord(2, fields).code, ScanCode::kChanged);
+  close(fd);
 }
 
 // A read that fails mid-scan: the matches before it come, then the error

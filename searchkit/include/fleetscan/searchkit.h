@@ -1,7 +1,10 @@
 /* The Fleetscan search kit's C interface: scans of demo data files for the
  * records whose window holds up to four strings, usable from C and from any
  * language with a C foreign-function interface. No call throws; every
- * failure is a negative code and a one-line message. */
+ * failure is a negative code and a one-line message. The kit checks of a
+ * file only the layout it scans (a slot length and a data offset in range),
+ * not that a file is whole or was made by this kit's own writer, so that
+ * files of the layout that other writers make scan too. */
 #ifndef FLEETSCAN_SEARCHKIT_H_
 #define FLEETSCAN_SEARCHKIT_H_
 
