@@ -71,17 +71,41 @@ std::uint32_t RecordsAdded(const Build& build) { return build.header.records; }
 
 namespace {
 
+Status ChangedWhileExamined(const std::string& name) {
+  return Status::Refused(EAGAIN, name + ": changed while it was examined; try again");
+}
+
 // Follows symbolic links from `name` to the file a build replaces (which
-// need not exist yet), so that the link stays a link.
+// need not exist yet), so that the link stays a link. Only as far as the
+// kernel itself follows them for this user: a link it refuses (another
+// user's, in a sticky folder open to all) is refused here too, and the file
+// reached by hand must be the one the kernel reaches.
 Status ResolveLinks(const std::string& name, std::string& target) {
+  // O_PATH: the kernel's own walk, without reading, blocking or needing any
+  // right to the file. Only "no such file" lets a build go on to make one.
+  const UniqueFd reached(::open(name.c_str(), O_PATH | O_CLOEXEC));
+  const int refusal = reached ? 0 : errno;
+  struct stat st;
+  if (refusal != 0 && refusal != ENOENT) {
+    const bool link = ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return SystemError(name, link ? "cannot follow the link" : "cannot examine", refusal);
+  }
   target = name;
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
     if (::lstat(target.c_str(), &st) != 0) {
-      if (errno == ENOENT) return Status::Ok();  // its folder is looked at next
-      return SystemError(name, "cannot examine", errno);
+      if (errno != ENOENT) return SystemError(name, "cannot examine", errno);
+      // Nothing there, as the kernel found; its folder is looked at next.
+      if (!reached) return Status::Ok();
+      return ChangedWhileExamined(name);
     }
-    if (!S_ISLNK(st.st_mode)) return Status::Ok();
+    if (!S_ISLNK(st.st_mode)) {
+      struct stat kernels;
+      if (reached && ::fstat(reached.Get(), &kernels) == 0 && kernels.st_dev == st.st_dev &&
+          kernels.st_ino == st.st_ino) {
+        return Status::Ok();
+      }
+      return ChangedWhileExamined(name);
+    }
     char link[PATH_MAX];
     const ssize_t size = ::readlink(target.c_str(), link, sizeof link);
     if (size < 0) return SystemError(name, "cannot examine", errno);

@@ -107,6 +107,12 @@ class DataFileTest : public ::testing::Test {
     }
     return names;
   }
+  static std::string KeyPathIn(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".key") return entry.path();
+    }
+    return {};
+  }
   std::string KeyPath() const {
     for (const auto& entry : Entries()) {
       if (entry.size() > 4 && entry.ends_with(".key")) return folder_.PathOf(entry);
@@ -724,6 +730,71 @@ TEST_F(DataFileTest, BuildThroughALinkReplacesTheFileItPointsTo) {
     GetRecordByNumber(file, 1);
     EXPECT_EQ(Bytes(file.DEM), Bytes(MakeRecord(first)));
   }
+}
+
+// Turns the kernel's protection of links in sticky folders on for the
+// test's life, where this process may; off again after if it was off.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() {
+    was_ = ReadWholeFile(kSetting);
+    if (was_ != "1\n" && geteuid() == 0) {
+      std::ofstream(kSetting) << "1\n";
+      changed_ = true;
+    }
+  }
+  ~ProtectedSymlinks() {
+    if (changed_) std::ofstream(kSetting) << was_;
+  }
+  bool On() const { return ReadWholeFile(kSetting) == "1\n"; }
+
+ private:
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+  std::string was_;
+  bool changed_ = false;
+};
+
+// A link that the kernel would not follow for this user (another user's
+// link in a sticky folder open to all) is not followed by a build either:
+// nothing is made or replaced where it points, forced or not.
+TEST_F(DataFileTest, BuildRefusesALinkTheKernelWouldNotFollow) {
+  const ProtectedSymlinks protection;
+  if (geteuid() != 0 || !protection.On()) GTEST_SKIP() << "needs root and fs.protected_symlinks";
+  const std::string shared = folder_.PathOf("shared"), target = folder_.PathOf("private");
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  fs::create_directory(target);
+  BuildFile(target + "/existing.dat", 3);
+  const std::set<std::string> before = {"existing.dat",
+                                        fs::path(KeyPathIn(target)).filename().string()};
+  const std::string existing = ReadWholeFile(target + "/existing.dat");
+  // A user of no name: the kernel goes by the number alone.
+  constexpr uid_t kOtherUser = 54321;
+  for (const char* name : {"existing.dat", "new.dat"}) {
+    const std::string link = shared + "/" + name;
+    fs::create_symlink(target + "/" + name, link);
+    ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+    for (bool force : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (force ? " forced" : ""));
+      DemoFile file(link, {.replaceAnyRegularFile = force});
+      TryBuild(file, 5);
+      EXPECT_EQ(LastErrorText(file), link + ": cannot follow the link: " + std::strerror(EACCES));
+      EXPECT_FALSE(NewFileInPlace(file));
+      CloseFile(file);
+      std::set<std::string> after;
+      for (const auto& entry : fs::directory_iterator(target)) after.insert(entry.path().filename());
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(ReadWholeFile(target + "/existing.dat"), existing);
+      EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()),
+                name == std::string("new.dat") ? 2 : 1);
+    }
+  }
+  // The same link of this user's own is followed, as the kernel follows it.
+  const std::string own = shared + "/own.dat";
+  fs::create_symlink(target + "/existing.dat", own);
+  BuildFile(own, 4);
+  EXPECT_TRUE(fs::is_symlink(own));
+  EXPECT_NE(ReadWholeFile(target + "/existing.dat"), existing);
 }
 
 // The sweep removes a key of ours whose data file was replaced, and nothing
