@@ -11,15 +11,10 @@ namespace {
 
 constexpr std::int32_t kMinimumRecords = 100;
 
-// The failure of the last operation on the file, in words; empty when none.
-std::string Failure(const DemoFile& file) {
-  return LastError(file) == 0 ? std::string() : LastErrorText(file);
-}
-
 // Stops a build after a failure: the unfinished file is discarded and the
 // old one stays. The failure is taken before CloseFile can clear it.
-std::string Abandon(DemoFile& file) {
-  std::string failure = Failure(file);
+Status Abandon(DemoFile& file) {
+  Status failure = LastStatus(file);
   CloseFile(file);
   return failure;
 }
@@ -40,6 +35,12 @@ std::string BuiltMessage(std::int32_t recordsWanted) {
 std::string BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
                           const char (&lastRecordText)[kLastRecordTextWidth],
                           const RecordWritten& recordWritten) {
+  return BuildDemoFileOutcome(file, recordsWanted, lastRecordText, recordWritten).message();
+}
+
+Status BuildDemoFileOutcome(DemoFile& file, std::int32_t recordsWanted,
+                            const char (&lastRecordText)[kLastRecordTextWidth],
+                            const RecordWritten& recordWritten) {
   DemRecord& DEM = file.DEM;
   CloseFile(file);
   CreateFile(file, static_cast<std::uint32_t>(recordsWanted));
@@ -64,7 +65,7 @@ std::string BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
   FinishFile(file);
   if (LastError(file) != 0) return Abandon(file);
   CloseFile(file);
-  return std::string();
+  return Status::Ok();
 }
 
 }  // namespace fleetscan::procedures

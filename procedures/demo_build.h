@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/status.h"
 #include "runtime/datafile/datafile.h"
 
 namespace fleetscan::procedures {
@@ -42,6 +43,12 @@ using RecordWritten = std::function<void(std::int32_t recordsWritten)>;
 std::string BuildDemoFile(rt::DemoFile& file, std::int32_t recordsWanted,
                           const char (&lastRecordText)[kLastRecordTextWidth],
                           const RecordWritten& recordWritten);
+
+// As BuildDemoFile, the failure given as the driver's Status, whose category
+// and code tell failures apart; OK when the file is complete.
+rt::Status BuildDemoFileOutcome(rt::DemoFile& file, std::int32_t recordsWanted,
+                                const char (&lastRecordText)[kLastRecordTextWidth],
+                                const RecordWritten& recordWritten);
 
 }  // namespace fleetscan::procedures
 
