@@ -1,10 +1,12 @@
 #include "procedures/creator.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "procedures/demo_build.h"
+#include "runtime/core/status.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/core/texts.h"
@@ -21,6 +23,7 @@ using namespace windows::creator_window;  // the window's control numbers
 
 constexpr std::string_view kSavingText = "Saving the file to disk";
 constexpr std::string_view kClosingText = "Closing when the build is done";
+constexpr std::string_view kMoveItAwayText = "Move it away or delete it, then press Build again.";
 
 // The status line during a build: saving once the gauge is full, and that
 // a close request waits for the end.
@@ -49,30 +52,43 @@ class BuildStatus {
   bool closing_ = false;
 };
 
+// A failed build in words. A file that is not ours is kept whatever the
+// build does, so the user alone can get it out of the way: said how.
+std::string FailureMessage(const Status& failure) {
+  if (failure.IsRefused() && failure.code() == EEXIST) {
+    return failure.message() + ". " + std::string(kMoveItAwayText);
+  }
+  return failure.message();
+}
+
 // The build of an accepted request, inside the handling of its event: both
-// buttons stay disabled until the closing message has been shown, and only
-// "&Exit" comes back.
+// buttons stay disabled until the closing message has been shown. After a
+// success only "&Exit" comes back. A failure kept the old file, so "&Build"
+// comes back too, for the user to mend the cause and build again.
 void Build(DemoFile& file, std::int32_t recordsWanted,
            const char (&lastRecordText)[kLastRecordTextWidth]) {
   DisableControl(kBuildButton);
   DisableControl(kExitButton);
   BuildStatus status;
-  const std::string failure =
-      BuildDemoFile(file, recordsWanted, lastRecordText, [recordsWanted, &status](std::int32_t r) {
+  const Status outcome = BuildDemoFileOutcome(
+      file, recordsWanted, lastRecordText, [recordsWanted, &status](std::int32_t r) {
         // The key is written after the last record: said as the gauge fills.
         if (r == recordsWanted) status.Saving();
         SetControlProperty(kGauge, "value", static_cast<double>(r) / recordsWanted * 100.0);
         status.LookForClose();
       });
   status.Clear();
-  if (failure.empty()) {
+  if (outcome.ok()) {
     ShowMessage(BuiltMessage(recordsWanted), "", kIconNone);
-  } else {
-    // Not the user's slip to mend: shown as an error, as the command line
-    // reports it.
-    ShowMessage(failure, "", kIconHand);
+    EnableControl(kExitButton);
+    return;
   }
+  // Not the user's slip to mend: shown as an error, as the command line
+  // reports it.
+  ShowMessage(FailureMessage(outcome), "", kIconHand);
+  EnableControl(kBuildButton);
   EnableControl(kExitButton);
+  SelectControl(kBuildButton);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 namespace fleetscan::procedures {
 
 // Runs the window "CREATOR$CREWIN" until "&Exit" or its close; at most one
-// build per call. Needs the window runtime.
+// build that succeeds per call, and as many tries as fail before it. Needs
+// the window runtime.
 void CREATOR();
 
 }  // namespace fleetscan::procedures

@@ -5,7 +5,13 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -95,9 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CreatorCase{"BothWrong", "99", "", kTooFew, kRecordsEntry}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Runs CREATOR with one build request, then "&Exit". Whatever the build's
-// outcome, "&Build" stays disabled and "&Exit" is back after it: one build
-// per call.
+// Runs CREATOR with one build request that succeeds, then "&Exit". After
+// the build "&Build" stays disabled and "&Exit" is back: one build per call.
 void BuildAndLeave(ScriptedUser& user, const std::string& records, const std::string& text) {
   user.Type(kWindow, kRecordsEntry, records)
       .Type(kWindow, kTextEntry, text)
@@ -168,38 +173,184 @@ INSTANTIATE_TEST_SUITE_P(
 using CreatorFailureTest = testsupport::WindowTest;
 using CreatorCloseTest = testsupport::WindowTest;
 
-// Builds 100 records through the window when the build must fail: the one
-// message names the file and the system's reason, as an error, and the user
-// can leave but not build again.
-void FailingBuild(const std::string& reason) {
+// A file size limit on the process, with SIGXFSZ ignored so that a write
+// past it fails with EFBIG instead of ending the test; both undone by Lift.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    previous_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  ~FileSizeLimit() { Lift(); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  void Lift() {
+    if (lifted_) return;
+    lifted_ = true;
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+  bool lifted_ = false;
+};
+
+// The names in the current folder, sorted.
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+constexpr std::string_view kNotOursText = "Notes, not records\n";
+constexpr std::string_view kNotOursRefusal =
+    "DEMOFILE.DAT: is not a demo data file, so it is not replaced. "
+    "Move it away or delete it, then press Build again.";
+
+void ExpectBuilt(std::int32_t records, const std::string& text) {
+  rt::DemoFile file("DEMOFILE.DAT");
+  rt::OpenFile(file, rt::kReadWriteDenyWrite);
+  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+  ASSERT_EQ(rt::RecordCount(file), static_cast<std::uint32_t>(records));
+  rt::GetRecordByNumber(file, static_cast<std::uint32_t>(records));
+  std::string expected = text;
+  expected.resize(kLastRecordTextWidth, ' ');
+  EXPECT_EQ(Purch(file.DEM), expected);
+}
+
+enum class Press { kClick, kAccessLetter, kEnter };
+
+// Presses "&Build" as the user chooses. A disabled "&Build" would take the
+// press without an event and leave the loop waiting for ever: then the
+// window is closed instead, and the test fails.
+void PressBuild(Press how) {
+  if (!testsupport::RequireControl(kWindow, kBuild).isEnabled()) {
+    ADD_FAILURE() << "\"&Build\" is disabled";
+    testsupport::CloseAsUser(kWindow);
+    return;
+  }
+  switch (how) {
+    case Press::kClick: testsupport::ClickAsUser(kWindow, kBuild); break;
+    case Press::kAccessLetter: testsupport::PressKey(kWindow, Qt::Key_B, Qt::AltModifier); break;
+    case Press::kEnter: testsupport::PressKey(kWindow, Qt::Key_Return); break;
+  }
+}
+
+// A build that fails or is refused leaves the window ready for another: the
+// failure is shown as an error naming the file and the reason, "&Build" and
+// "&Exit" come back with the focus on "&Build", and once the user has mended
+// the cause, "&Build" pressed again (by mouse, access letter or Enter) makes
+// the file; after that success "&Build" stays disabled.
+TEST_F(CreatorFailureTest, AFailedBuildCanBeBuiltAgainOnceTheCauseIsMended) {
+  std::optional<rt::DemoFile> other;
+  std::optional<FileSizeLimit> limit;
+  std::string old;
+  const auto keepsTheOldFile = [&] { EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old); };
+  struct Case {
+    const char* name;
+    std::function<void()> cause;
+    std::string reason;  // in the message, after the file's name
+    bool moveAway;       // the message says to move the file away or delete it
+    std::function<void()> kept;
+    std::function<void()> mend;
+    Press again;
+  };
+  const Case table[] = {
+      {"AFolderOfTheFilesName", [] { std::filesystem::create_directory("DEMOFILE.DAT"); },
+       "Is a directory", false, [] { EXPECT_TRUE(std::filesystem::is_directory("DEMOFILE.DAT")); },
+       [] { std::filesystem::remove("DEMOFILE.DAT"); }, Press::kClick},
+      {"AnotherBuildOfTheSameFile",
+       [&] {
+         MakeOldFile();
+         old = ReadWholeFile("DEMOFILE.DAT");
+         other.emplace("DEMOFILE.DAT");
+         rt::CreateFile(*other);  // left running through the creator's build
+         ASSERT_EQ(rt::LastError(*other), 0) << rt::LastErrorText(*other);
+       },
+       "another build of this file is running", false, keepsTheOldFile, [&] { other.reset(); },
+       Press::kAccessLetter},
+      {"AWriteFailsOnTheFileSizeLimit",
+       [&] {
+         MakeOldFile();
+         old = ReadWholeFile("DEMOFILE.DAT");
+         limit.emplace(20000);  // well below the new file's 69,000 bytes of records
+       },
+       "File too large", false, keepsTheOldFile, [&] { limit->Lift(); }, Press::kEnter},
+      {"AFileNotOurs", [] { testsupport::WriteWholeFile("DEMOFILE.DAT", kNotOursText); },
+       "is not a demo data file, so it is not replaced", true,
+       [] { EXPECT_EQ(ReadWholeFile("DEMOFILE.DAT"), kNotOursText); },
+       [] { std::filesystem::rename("DEMOFILE.DAT", "NOTES.TXT"); }, Press::kAccessLetter},
+  };
+  // One case a call, so that a failed assertion ends only its case.
+  const auto run = [&](const Case& c) {
+    testsupport::InScratchFolder folder;
+    c.cause();
+
+    ScriptedUser user;
+    user.Type(kWindow, kRecordsEntry, "1000")
+        .Type(kWindow, kTextEntry, "AGAIN")
+        .Click(kWindow, kBuild)
+        .Then([&] {
+          EXPECT_TRUE(testsupport::RequireControl(kWindow, kBuild).isEnabled());
+          EXPECT_TRUE(testsupport::RequireControl(kWindow, kExit).isEnabled());
+          EXPECT_TRUE(testsupport::HasFocus(kWindow, kBuild));
+          c.kept();
+          c.mend();
+        })
+        .Do([&] { PressBuild(c.again); })
+        .Then([] {
+          EXPECT_FALSE(testsupport::RequireControl(kWindow, kBuild).isEnabled());
+          EXPECT_TRUE(testsupport::RequireControl(kWindow, kExit).isEnabled());
+        })
+        .Click(kWindow, kExit);
+    CREATOR();
+    other.reset();
+    limit.reset();
+
+    ASSERT_EQ(user.Messages().size(), 2u);
+    const Message& failure = user.Messages()[0];
+    EXPECT_EQ(failure.text.rfind("DEMOFILE.DAT: ", 0), 0u) << failure.text;
+    EXPECT_NE(failure.text.find(c.reason), std::string::npos) << failure.text;
+    EXPECT_EQ(failure.text.find("Move it away") != std::string::npos, c.moveAway) << failure.text;
+    EXPECT_EQ(failure.caption, "");
+    EXPECT_EQ(failure.icon, QMessageBox::Critical);
+    EXPECT_EQ(user.Messages()[1].text, "You now created a random DemoFile with 1000 records");
+    EXPECT_EQ(user.Messages()[1].icon, QMessageBox::NoIcon);
+    ExpectBuilt(1000, "AGAIN");
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    run(c);
+  }
+}
+
+// A file that is not a demo data file is kept as it is, nothing is left
+// beside it, and the message says what the user can do about it.
+TEST_F(CreatorFailureTest, AFileNotOursIsKeptAndTheMessageSaysHowToGetItOutOfTheWay) {
+  testsupport::InScratchFolder folder;
+  testsupport::WriteWholeFile("DEMOFILE.DAT", kNotOursText);
+
   ScriptedUser user;
-  BuildAndLeave(user, "100", "TEXT");
+  user.Type(kWindow, kRecordsEntry, "100")
+      .Type(kWindow, kTextEntry, "TEXT")
+      .Click(kWindow, kBuild)
+      .Then([] { EXPECT_TRUE(testsupport::RequireControl(kWindow, kBuild).isEnabled()); })
+      .Click(kWindow, kExit);
+  CREATOR();
 
   ASSERT_EQ(user.Messages().size(), 1u);
-  const Message& message = user.Messages()[0];
-  EXPECT_NE(message.text.find("DEMOFILE.DAT"), std::string::npos) << message.text;
-  EXPECT_NE(message.text.find(reason), std::string::npos) << message.text;
-  EXPECT_EQ(message.caption, "");
-  EXPECT_EQ(message.icon, QMessageBox::Critical);
-}
-
-TEST_F(CreatorFailureTest, AFolderOfTheFilesName) {
-  testsupport::InScratchFolder folder;
-  std::filesystem::create_directory("DEMOFILE.DAT");
-  FailingBuild("Is a directory");
-  EXPECT_TRUE(std::filesystem::is_directory("DEMOFILE.DAT"));
-}
-
-TEST_F(CreatorFailureTest, AnotherBuildOfTheSameFileKeepsTheOldFile) {
-  testsupport::InScratchFolder folder;
-  MakeOldFile();
-  const std::string old = ReadWholeFile("DEMOFILE.DAT");
-  rt::DemoFile other("DEMOFILE.DAT");
-  rt::CreateFile(other);  // left running through the creator's build
-  ASSERT_EQ(rt::LastError(other), 0) << rt::LastErrorText(other);
-  FailingBuild("another build of this file is running");
-  rt::CloseFile(other);
-  EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old);
+  EXPECT_EQ(user.Messages()[0].text, kNotOursRefusal);
+  EXPECT_EQ(user.Messages()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(ReadWholeFile("DEMOFILE.DAT"), kNotOursText);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"DEMOFILE.DAT"});
 }
 
 // A close request during the build neither stops it nor is lost.
