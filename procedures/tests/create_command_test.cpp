@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/datafile/datafile.h"
@@ -61,16 +65,23 @@ class CreateCommandTest : public ::testing::Test {
   // shows `marker`; `sent` says whether it came to that.
   testsupport::ChildOutcome RunAndInterrupt(std::vector<std::string> args, std::string_view marker,
                                             int signal, bool& sent) const {
-    args.insert(args.begin(), {FLEETSCAN_BINARY, "create"});
-    testsupport::ChildOptions options;
-    options.terminal = true;
     sent = false;
-    options.onOutput = [&sent, marker, signal](pid_t child, std::string_view soFar) {
+    return RunAndDo(std::move(args), [&sent, marker, signal](pid_t child, std::string_view soFar) {
       if (!sent && soFar.find(marker) != std::string_view::npos) {
         kill(child, signal);
         sent = true;
       }
-    };
+    });
+  }
+
+  // Runs the command on a terminal, calling `onOutput` as its output comes.
+  testsupport::ChildOutcome RunAndDo(
+      std::vector<std::string> args,
+      std::function<void(pid_t child, std::string_view soFar)> onOutput) const {
+    args.insert(args.begin(), {FLEETSCAN_BINARY, "create"});
+    testsupport::ChildOptions options;
+    options.terminal = true;
+    options.onOutput = std::move(onOutput);
     return testsupport::RunChild(args, options);
   }
 
@@ -246,6 +257,41 @@ TEST_F(CreateCommandTest, AnInterruptedBuildLeavesTheOldFileAndNothingElse) {
         << outcome.terminal;
     EXPECT_TRUE(ReadWholeFile(file) == old);
     EXPECT_EQ(NamesInFolder(), before);
+  }
+}
+
+// A build killed outright, at any moment, leaves files that the next build
+// of the same file proves its own and takes over: whether that build is
+// small (and needs none of them) or large enough to spill its key's sorted
+// runs to a file, it succeeds and leaves just the data file and its key.
+TEST_F(CreateCommandTest, WhatAKilledBuildLeftIsTakenOverByTheNext) {
+  const std::string file = folder_.PathOf("DEMOFILE.DAT");
+  // More records than the key keeps in memory: its runs go to a file.
+  const std::string spilling = "2200000";
+  std::mt19937 random(16);  // the moments: the same in every run
+  for (int kill = 0; kill < 20; ++kill) {
+    const int percent = std::uniform_int_distribution<int>(1, 100)(random);
+    const int lateMs = std::uniform_int_distribution<int>(0, 150)(random);
+    SCOPED_TRACE("killed at " + std::to_string(percent) + "% + " + std::to_string(lateMs) + " ms");
+    bool sent = false;
+    const std::string marker = std::to_string(percent) + "%";
+    RunAndDo({file, "--records", spilling, "--last", "KILLED"}, [&](pid_t child, std::string_view soFar) {
+      if (sent || soFar.find(marker) == std::string_view::npos) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+      ::kill(child, SIGKILL);
+      sent = true;
+    });
+    // Small first, then large, or the other way round: each finds leftovers.
+    for (const std::string& records : kill % 2 == 0 ? std::vector<std::string>{"100", spilling}
+                                                    : std::vector<std::string>{spilling, "100"}) {
+      SCOPED_TRACE(records + " records after");
+      const Outcome outcome = Run({file, "--records", records, "--last", "AFTER", "--quiet"});
+      ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+      const std::vector<std::string> names = NamesInFolder();
+      ASSERT_EQ(names.size(), 2u) << testing::PrintToString(names);
+      EXPECT_EQ(names[0], "DEMOFILE.DAT");
+      EXPECT_TRUE(names[1].starts_with("DEMOFILE.DAT.") && names[1].ends_with(".key")) << names[1];
+    }
   }
 }
 

@@ -153,4 +153,9 @@ int SerializedCalls::Rename(const char* from, const char* to) {
   return inner_->Rename(from, to);
 }
 
+int SerializedCalls::FcntlLock(int fd, int command, struct flock* range) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_->FcntlLock(fd, command, range);
+}
+
 }  // namespace fleetscan::rt::datafile

@@ -45,6 +45,7 @@ struct Build {
   UniqueFd folder;     // for the name limit and the folder's sync
   std::size_t nameMax = NAME_MAX;
   Header header;  // the records added so far; the fingerprint once finished
+  std::optional<std::uint32_t> replaced;  // the fingerprint of the data file at the target
   TempFile data;  // the new data file; holds the build lock
   TempFile key;
   TempFile run;                          // the key's sorted runs, made only when they are needed
@@ -134,7 +135,7 @@ std::optional<std::uint32_t> CurrentFingerprint(SystemCalls& system, const std::
   return header.fingerprint;
 }
 
-// Up to 8 first bytes of the open file.
+// Up to 8 first bytes of the open file, or "?" when they cannot be read.
 std::string Head(SystemCalls& system, int fd) {
   char head[8];
   std::size_t got = 0;
@@ -195,7 +196,12 @@ Status CheckTarget(Build& b, bool replaceAnyFile) {
   if (Status e = OpenRegularFile(b.target, fd, st); !e.ok()) {
     return SystemError(b.name, "cannot examine", e.code());
   }
-  if (HasDataSignature(Head(b.calls, fd.Get()))) return Status::Ok();
+  char head[8];
+  std::size_t got = 0;
+  if (const int e = ReadAll(b.calls, fd.Get(), head, sizeof head, 0, got)) {
+    return SystemError(b.name, "cannot examine", e);
+  }
+  if (HasDataSignature(std::string_view(head, got))) return Status::Ok();
   return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
 }
 
@@ -232,22 +238,35 @@ bool RemoveAbandoned(SystemCalls& system, const std::string& path, bool locked) 
 
 // Opens the build file `suffix` of the target, creating it, and makes it
 // ours and empty. With `lock`, first takes the build lock on it: a live
-// build holds it, and only a file that nobody holds is taken over.
+// build holds it, and only a file that nobody holds is taken over. A file
+// this call made is gone again when the call fails.
 Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& file) {
   const std::string path = b.InFolder(TemporaryName(b.place.base, suffix));
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    // Made here or there before: only one that was there is looked at.
+    bool made = true;
+    UniqueFd fd(::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+    if (!fd && errno == EEXIST) {
+      made = false;
+      fd = UniqueFd(::open(path.c_str(), kFlags));
+      if (!fd && errno == ENOENT) continue;  // gone meanwhile: make it
+    }
     if (!fd) {
       const int error = errno;
       if ((error == EACCES || error == EPERM) && RemoveAbandoned(b.calls, path, lock)) continue;
       return SystemError(b.name, "cannot create a new file beside it", error);
     }
+    TempFile candidate;
+    if (made) candidate.Adopt(path, UniqueFd(::dup(fd.Get())));
     if (lock) {
       struct flock range {};
       range.l_type = F_WRLCK;
       range.l_whence = SEEK_SET;
-      if (::fcntl(fd.Get(), F_OFD_SETLK, &range) != 0) {
+      if (b.calls.FcntlLock(fd.Get(), F_OFD_SETLK, &range) != 0) {
         if (errno == EAGAIN || errno == EACCES) {
+          // Another build opened the file just made and holds it: its own.
+          candidate.Keep();
           return Status::Busy(b.name + ": another build of this file is running");
         }
         return SystemError(path, "cannot lock", errno);
@@ -259,12 +278,21 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
     if (::fstat(fd.Get(), &opened) != 0) return SystemError(path, "cannot examine", errno);
     if (::lstat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
         named.st_dev != opened.st_dev) {
+      candidate.Keep();  // the name is no longer this file's
       continue;
     }
-    if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(Head(b.calls, fd.Get()))) {
-      return Status::Refused(EEXIST, path + ": is not a file of this program, so it is left alone");
+    if (!made) {
+      std::size_t got = 0;
+      char head[8];
+      if (const int e = ReadAll(b.calls, fd.Get(), head, sizeof head, 0, got)) {
+        return SystemError(path, "cannot read", e);
+      }
+      if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(std::string_view(head, got))) {
+        return Status::Refused(EEXIST, path + ": is not a file of this program, so it is left alone");
+      }
     }
     // Ours from here on: removed when the build ends, whichever way.
+    candidate.Keep();
     file.Adopt(path, std::move(fd));
     if (::ftruncate(file.Fd(), 0) != 0) {
       return SystemError(b.name, "cannot write the new file", errno);
@@ -276,6 +304,19 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
     return Status::Ok();
   }
   return SystemError(b.name, "cannot create a new file beside it", EAGAIN);
+}
+
+// Removes the build file `suffix` of the target that a build killed outright
+// left and this build does not need, when it is ours by its content. Called
+// under the build lock, so no live build has it.
+void RemoveLeftover(Build& b, std::string_view suffix) {
+  const std::string path = b.InFolder(TemporaryName(b.place.base, suffix));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      LooksLikeOurs(Head(b.calls, fd.Get()))) {
+    ::unlink(path.c_str());
+  }
 }
 
 bool IsNoName(const std::string& base) { return base.empty() || base == "." || base == ".."; }
@@ -298,7 +339,10 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   // Under the lock now: what was checked before it is checked again.
   if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
   if (Status e = OpenBuildFile(b, kTemporaryKeySuffix, false, b.key); !e.ok()) return e;
-  SweepKeys(b, CurrentFingerprint(b.calls, b.target));
+  // The runs are made anew when a large build needs them.
+  RemoveLeftover(b, kTemporaryRunSuffix);
+  b.replaced = CurrentFingerprint(b.calls, b.target);
+  SweepKeys(b, b.replaced);
   // The header stays unwritten until FinishFile: an unfinished file is
   // never taken for one of ours.
   b.writer.emplace(b.calls, b.data.Fd(), kHeaderSize);
@@ -386,6 +430,12 @@ void Finish(DemoFile::State& s) {
                                                             b.nameMax)))) != 0) {
     return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
   }
+  // Once the new file is in place, the old one's key is of no file: an
+  // interrupt from then on removes it, and the sweep does below.
+  std::optional<StaleFile> oldKey;
+  if (b.replaced && *b.replaced != b.header.fingerprint) {
+    oldKey.emplace(b.InFolder(KeyFileName(b.place.base, *b.replaced, b.nameMax)));
+  }
   if ((e = b.data.RenameTo(b.calls, b.target)) != 0) {
     // The same records make the same key under the same name, so the key
     // just put in place may be the old file's own: it stays, and the next
@@ -393,6 +443,7 @@ void Finish(DemoFile::State& s) {
     b.key.Keep();
     return s.FailBuild(SystemError(s.name, "cannot put the new file in place", e));
   }
+  if (oldKey) oldKey->Arm();
   b.key.Keep();
   s.newFileInPlace = true;
   UniqueFd data = b.data.Keep();

@@ -53,7 +53,8 @@ struct RunReader {
     at = 0;
     std::size_t got = 0;
     const std::size_t bytes = count * sizeof(std::uint64_t);
-    if (const int e = ReadAll(system, fd, buffer.data(), bytes, next * sizeof(std::uint64_t), got))
+    if (const int e = ReadAll(system, fd, buffer.data(), bytes,
+                              KeyWriter::kRunsOffset + next * sizeof(std::uint64_t), got))
       return e;
     if (got != bytes) return EIO;
     next += count;
@@ -107,7 +108,7 @@ int KeyWriter::SpillChunk() {
   }
   const std::uint64_t start = runEnds_.empty() ? 0 : runEnds_.back();
   if (const int e = WriteAll(*system_, runFd_, chunk_.data(), chunk_.size() * sizeof(std::uint64_t),
-                             start * sizeof(std::uint64_t)))
+                             kRunsOffset + start * sizeof(std::uint64_t)))
     return e;
   runEnds_.push_back(start + chunk_.size());
   chunk_.clear();

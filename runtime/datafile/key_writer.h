@@ -24,9 +24,13 @@ class KeyWriter {
   static constexpr std::size_t kChunkEntries = std::size_t{1} << 21;
   static constexpr std::size_t kMergeBytes = std::size_t{32} << 20;
 
+  // The runs begin this far into their file: its head stays the mark of a
+  // build's temporary, so that a killed build's runs are known for ours.
+  static constexpr std::uint64_t kRunsOffset = kTemporarySignature.size();
+
   // `makeRunFile` is called once, when the first chunk is full; it returns
-  // the descriptor of an empty file the runs may go to, or -1 with errno
-  // set.
+  // the descriptor of a file the runs may go to from kRunsOffset on, or -1
+  // with errno set.
   // `chunkEntries` is for tests that want runs from few records.
   KeyWriter(SystemCalls& system, std::function<int()> makeRunFile,
             std::size_t chunkEntries = kChunkEntries);

@@ -1,5 +1,6 @@
 #include "runtime/datafile/system_calls.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ int SystemCalls::Fdatasync(int fd) { return ::fdatasync(fd); }
 int SystemCalls::Fsync(int fd) { return ::fsync(fd); }
 
 int SystemCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+
+int SystemCalls::FcntlLock(int fd, int command, struct flock* lock) {
+  return ::fcntl(fd, command, lock);
+}
 
 SystemCalls& SystemCalls::Real() {
   static SystemCalls calls;

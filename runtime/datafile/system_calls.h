@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+struct flock;
+
 namespace fleetscan::rt {
 
 class SystemCalls {
@@ -22,6 +24,8 @@ class SystemCalls {
   virtual int Fdatasync(int fd);
   virtual int Fsync(int fd);
   virtual int Rename(const char* from, const char* to);
+  // fcntl with a lock command (F_OFD_SETLK, ...).
+  virtual int FcntlLock(int fd, int command, struct flock* lock);
 
   // The real calls; shared, stateless.
   static SystemCalls& Real();

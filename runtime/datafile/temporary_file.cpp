@@ -16,9 +16,10 @@ namespace {
 
 // The list a signal handler reads: fixed slots, no allocation, states
 // changed atomically. A path is written while its slot is kFilling and read
-// only once it is kLive. A build whose files find no free slot is still
-// removed as usual, only not from a signal handler.
-enum SlotState : int { kFree, kFilling, kLive };
+// only once it is kLive or kWaiting; a kWaiting path is not removed until
+// it becomes kLive. A build whose files find no free slot is still removed
+// as usual, only not from a signal handler.
+enum SlotState : int { kFree, kFilling, kWaiting, kLive };
 struct Slot {
   std::atomic<int> state{kFree};
   char path[PATH_MAX];
@@ -27,13 +28,13 @@ constexpr int kSlots = 16;
 Slot slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-int Register(const std::string& path) {
+int Register(const std::string& path, SlotState state = kLive) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (slots[i].state.compare_exchange_strong(expected, kFilling)) {
       std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-      slots[i].state.store(kLive);
+      slots[i].state.store(state);
       return i;
     }
   }
@@ -76,6 +77,14 @@ UniqueFd TempFile::Keep() {
 void TempFile::Forget() {
   Unregister(slot_);
   slot_ = -1;
+}
+
+StaleFile::StaleFile(const std::string& path) : slot_(Register(path, kWaiting)) {}
+
+StaleFile::~StaleFile() { Unregister(slot_); }
+
+void StaleFile::Arm() {
+  if (slot_ >= 0) slots[slot_].state.store(kLive);
 }
 
 }  // namespace datafile

@@ -42,6 +42,22 @@ class TempFile {
   int slot_ = -1;  // in the list of temporaries, or -1
 };
 
+// A file of a replaced build, the old key, that RemoveBuildTemporaries
+// removes once Arm has been called: right after the rename that replaced
+// its data file. The object itself removes nothing.
+class StaleFile {
+ public:
+  explicit StaleFile(const std::string& path);
+  StaleFile(const StaleFile&) = delete;
+  StaleFile& operator=(const StaleFile&) = delete;
+  ~StaleFile();
+
+  void Arm();
+
+ private:
+  int slot_ = -1;  // in the list of temporaries, or -1
+};
+
 }  // namespace fleetscan::rt::datafile
 
 #endif  // FLEETSCAN_RUNTIME_DATAFILE_TEMPORARY_FILE_H_

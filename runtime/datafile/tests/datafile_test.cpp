@@ -953,6 +953,103 @@ TEST_F(DataFileTest, RemovingBuildTemporariesLeavesTheOldFile) {
   EXPECT_EQ(Entries(), entries);
 }
 
+// An interrupt right after the rename that puts the new file in place
+// takes the old file's key with the build's files: the new file and its
+// key are all that stay.
+TEST_F(DataFileTest, InterruptRightAfterTheRenameLeavesOnlyTheNewFile) {
+  BuildFile(name_, 3);
+  const std::string oldKey = KeyPath();
+  class InterruptAfterRename : public SystemCalls {
+   public:
+    explicit InterruptAfterRename(std::string target) : target_(std::move(target)) {}
+    std::set<std::string> seen;  // what the folder held once the handler ran
+    std::function<std::set<std::string>()> entries;
+
+   private:
+    int Rename(const char* from, const char* to) override {
+      const int result = SystemCalls::Rename(from, to);
+      renamed_ = renamed_ || (result == 0 && to == target_);
+      return result;
+    }
+    // The next call after the rename is where the signal lands.
+    ssize_t Pread(int fd, void* data, std::size_t size, off_t offset) override {
+      Interrupt();
+      return SystemCalls::Pread(fd, data, size, offset);
+    }
+    int Fsync(int fd) override {
+      Interrupt();
+      return SystemCalls::Fsync(fd);
+    }
+    void Interrupt() {
+      if (!renamed_ || !seen.empty()) return;
+      RemoveBuildTemporaries();
+      seen = entries();
+    }
+    std::string target_;
+    bool renamed_ = false;
+  } interrupt(name_);
+  interrupt.entries = [this] { return Entries(); };
+  BuildFile(name_, 3, 11, {.system = &interrupt});  // other codes: another key
+  ASSERT_NE(KeyPath(), oldKey);
+  EXPECT_EQ(interrupt.seen,
+            (std::set<std::string>{"DEMOFILE.DAT", fs::path(KeyPath()).filename().string()}));
+}
+
+// A build that fails on the way to its own files leaves none of them, and
+// what it made is never called another program's by the next build.
+TEST_F(SystemFailureTest, ABuildThatCannotStartLeavesNoFileOfItsOwn) {
+  class Failing : public SystemCalls {
+   public:
+    int lockError = 0, readError = 0;
+
+   private:
+    int FcntlLock(int fd, int command, struct flock* lock) override {
+      if (lockError == 0) return SystemCalls::FcntlLock(fd, command, lock);
+      errno = lockError;
+      return -1;
+    }
+    ssize_t Pread(int fd, void* data, std::size_t size, off_t offset) override {
+      if (readError == 0) return SystemCalls::Pread(fd, data, size, offset);
+      errno = readError;
+      return -1;
+    }
+  } failing;
+  const std::string temporary = folder_.PathOf(datafile::TemporaryName("DEMOFILE.DAT", ".tmp"));
+  struct {
+    const char* name;
+    int Failing::*fault;
+    bool leftover;  // a killed build's empty temporary is there first
+    const char* message;  // empty: the build starts
+  } const cases[] = {
+      {"lock", &Failing::lockError, false, "cannot lock: No locks available"},
+      {"read back its own", &Failing::readError, false, ""},
+      {"lock over a leftover", &Failing::lockError, true, "cannot lock: No locks available"},
+      {"read back", &Failing::readError, true, "cannot read: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.leftover) WriteWholeFile(temporary, "");
+    failing.*c.fault = c.fault == &Failing::lockError ? ENOLCK : EIO;
+    {
+      DemoFile file(name_, {.system = &failing});
+      CreateFile(file);
+      if (*c.message == '\0') {
+        EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+      } else {
+        EXPECT_NE(LastErrorText(file).find(c.message), std::string::npos) << LastErrorText(file);
+      }
+      CloseFile(file);
+      EXPECT_EQ(Entries(), c.leftover ? std::set<std::string>{fs::path(temporary).filename()}
+                                      : std::set<std::string>{});
+    }
+    failing.*c.fault = 0;
+    BuildFile(name_, 3);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"DEMOFILE.DAT", fs::path(KeyPath()).filename()}));
+    fs::remove(name_);
+    fs::remove(KeyPath());
+  }
+}
+
 // A program's SIGINT handler that calls RemoveBuildTemporaries, as the
 // command line's does: interrupted mid-build, nothing of the build stays.
 TEST_F(DataFileTest, InterruptedBuildLeavesOnlyTheOldFile) {
