@@ -297,10 +297,10 @@ bool BuildFile(const std::string& path, std::int32_t records) {
     rt::DemoFile file(path);
     char lastText[procedures::kLastRecordTextWidth];
     rt::AssignString(lastText, sizeof lastText, "ZEBRA QUARTZ 42", 15);
-    const std::string failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) {});
-    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    const rt::Status failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) {});
+    if (!failure.ok()) std::fprintf(stderr, "%s\n", failure.message().c_str());
     std::fflush(stderr);
-    _exit(failure.empty() ? 0 : 1);
+    _exit(failure.ok() ? 0 : 1);
   }
   int status;
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -179,7 +179,7 @@ std::optional<CreateRequest> CheckRequest(const CreateArguments& arguments, std:
 // The exit status, every failure told.
 int Build(const CreateRequest& request, bool force, bool showBar) {
   InterruptWatch interrupt(request.fileName, showBar ? ProgressBar::kEraser : "");
-  std::string failure;
+  rt::Status failure;
   try {
     // The file object goes before anything is reported: with it goes the
     // unfinished file of an interrupted build.
@@ -201,7 +201,7 @@ int Build(const CreateRequest& request, bool force, bool showBar) {
     return ReportError(kCommand,
                        "out of memory: nothing was replaced, " + request.fileName + " is as it was");
   }
-  return failure.empty() ? kExitSuccess : ReportError(kCommand, failure);
+  return failure.ok() ? kExitSuccess : ReportError(kCommand, failure.message());
 }
 
 int RunCreate(const CreateArguments& arguments) {

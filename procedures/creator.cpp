@@ -70,7 +70,7 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
   DisableControl(kBuildButton);
   DisableControl(kExitButton);
   BuildStatus status;
-  const Status outcome = BuildDemoFileOutcome(
+  const Status outcome = BuildDemoFile(
       file, recordsWanted, lastRecordText, [recordsWanted, &status](std::int32_t r) {
         // The key is written after the last record: said as the gauge fills.
         if (r == recordsWanted) status.Saving();

@@ -32,15 +32,9 @@ std::string BuiltMessage(std::int32_t recordsWanted) {
          " records";
 }
 
-std::string BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
-                          const char (&lastRecordText)[kLastRecordTextWidth],
-                          const RecordWritten& recordWritten) {
-  return BuildDemoFileOutcome(file, recordsWanted, lastRecordText, recordWritten).message();
-}
-
-Status BuildDemoFileOutcome(DemoFile& file, std::int32_t recordsWanted,
-                            const char (&lastRecordText)[kLastRecordTextWidth],
-                            const RecordWritten& recordWritten) {
+Status BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
+                     const char (&lastRecordText)[kLastRecordTextWidth],
+                     const RecordWritten& recordWritten) {
   DemRecord& DEM = file.DEM;
   CloseFile(file);
   CreateFile(file, static_cast<std::uint32_t>(recordsWanted));

@@ -37,18 +37,12 @@ using RecordWritten = std::function<void(std::int32_t recordsWritten)>;
 // Makes the file of `file` anew with `recordsWanted` generated records, the
 // last one's DEM.PURCH being `lastRecordText`, all 30 characters. Stops at
 // the first file operation that fails, before any further record: the file
-// that was there stays as it was, and the result is the failure in words
-// (the file and the system's reason). The empty text means the file and its
-// key are complete on disk and closed.
-std::string BuildDemoFile(rt::DemoFile& file, std::int32_t recordsWanted,
-                          const char (&lastRecordText)[kLastRecordTextWidth],
-                          const RecordWritten& recordWritten);
-
-// As BuildDemoFile, the failure given as the driver's Status, whose category
-// and code tell failures apart; OK when the file is complete.
-rt::Status BuildDemoFileOutcome(rt::DemoFile& file, std::int32_t recordsWanted,
-                                const char (&lastRecordText)[kLastRecordTextWidth],
-                                const RecordWritten& recordWritten);
+// that was there stays as it was, and the result is the driver's failure
+// (its message names the file and the system's reason). OK means the file
+// and its key are complete on disk and closed.
+rt::Status BuildDemoFile(rt::DemoFile& file, std::int32_t recordsWanted,
+                         const char (&lastRecordText)[kLastRecordTextWidth],
+                         const RecordWritten& recordWritten);
 
 }  // namespace fleetscan::procedures
 

@@ -45,7 +45,8 @@ void MakeOldFile() {
   rt::DemoFile file("DEMOFILE.DAT");
   char text[kLastRecordTextWidth];
   rt::AssignString(text, sizeof text, "OLD", 3);
-  ASSERT_EQ(BuildDemoFile(file, 100, text, [](std::int32_t) {}), "");
+  const rt::Status built = BuildDemoFile(file, 100, text, [](std::int32_t) {});
+  ASSERT_TRUE(built.ok()) << built.ToString();
 }
 
 std::string Purch(const rt::DemRecord& DEM) { return std::string(DEM.PURCH, sizeof DEM.PURCH); }
