@@ -17,7 +17,8 @@
 
 namespace fleetscan::rt {
 
-class Status {
+// [[nodiscard]]: a failure that nobody looks at is a failure lost.
+class [[nodiscard]] Status {
  public:
   enum class Category {
     kOk,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/status_or.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -61,6 +63,23 @@ TEST(StatusTest, CorruptAndInvalidArgumentAreDifferentCategories) {
   EXPECT_EQ(Status::NotFound("F.DAT: gone").code(), ENOENT);
   EXPECT_EQ(Status::Refused(EISDIR, "F.DAT: Is a directory").category(),
             Status::Category::kRefused);
+}
+
+// A value or why there is none; never neither.
+TEST(StatusOrTest, HoldsAValueOrAFailure) {
+  StatusOr<std::string> value(std::string("found"));
+  ASSERT_TRUE(value.ok());
+  EXPECT_TRUE(value.status().ok());
+  EXPECT_EQ(*value, "found");
+  EXPECT_EQ(value->size(), 5u);
+
+  const StatusOr<std::string> failure(Status::NotFound("F.DAT: gone"));
+  EXPECT_FALSE(failure.ok());
+  EXPECT_EQ(failure.status().message(), "F.DAT: gone");
+
+  const StatusOr<int> neither(Status::Ok());
+  EXPECT_FALSE(neither.ok());
+  EXPECT_TRUE(neither.status().IsInvalidArgument());
 }
 
 }  // namespace
