@@ -448,7 +448,14 @@ TEST_F(FleetscanTest, ShowReadsTheFileTheScanRead) {
     }
   });
   int shown = 0, none = 0, failed = 0;
-  for (int run = 0; run < 2000; ++run) {
+  // Under the sanitizers each run starts ten times slower, and what they
+  // look for shows in fewer runs.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRuns = 200;
+#else
+  constexpr int kRuns = 2000;
+#endif
+  for (int run = 0; run < kRuns; ++run) {
     const Outcome outcome = Run({"scan", file, "PIDO", "--show", "--limit", "1"});
     if (outcome.exitCode == 0) {
       ++shown;

@@ -269,7 +269,14 @@ TEST_F(CreateCommandTest, WhatAKilledBuildLeftIsTakenOverByTheNext) {
   // More records than the key keeps in memory: its runs go to a file.
   const std::string spilling = "2200000";
   std::mt19937 random(16);  // the moments: the same in every run
-  for (int kill = 0; kill < 20; ++kill) {
+  // Under the sanitizers a large build takes ten times as long, and what
+  // they look for shows in fewer builds.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kKills = 4;
+#else
+  constexpr int kKills = 20;
+#endif
+  for (int kill = 0; kill < kKills; ++kill) {
     const int percent = std::uniform_int_distribution<int>(1, 100)(random);
     const int lateMs = std::uniform_int_distribution<int>(0, 150)(random);
     SCOPED_TRACE("killed at " + std::to_string(percent) + "% + " + std::to_string(lateMs) + " ms");
