@@ -15,7 +15,7 @@
 #include "cli/scan_stats.h"
 #include "cli/status.h"
 #include "runtime/datafile/datafile.h"
-#include "searchkit/layout.h"
+#include "layout/layout.h"
 #include "searchkit/isa.h"
 #include "searchkit/scan_session.h"
 

@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "searchkit/layout.h"
-#include "searchkit/little_endian.h"
+#include "layout/layout.h"
+#include "layout/little_endian.h"
 #include "searchkit/query.h"
 #include "searchkit/worker_pool.h"
 

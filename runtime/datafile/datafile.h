@@ -15,7 +15,7 @@
 
 #include "runtime/core/status.h"
 #include "runtime/datafile/system_calls.h"
-#include "searchkit/layout.h"
+#include "layout/layout.h"
 
 namespace fleetscan::rt {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/datafile/crc32.h"
-#include "searchkit/little_endian.h"
+#include "layout/little_endian.h"
 
 namespace fleetscan::rt::datafile {
 namespace {

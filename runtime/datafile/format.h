@@ -40,7 +40,7 @@
 #include <string>
 #include <string_view>
 
-#include "searchkit/layout.h"
+#include "layout/layout.h"
 
 namespace fleetscan::rt::datafile {
 

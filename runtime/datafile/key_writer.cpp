@@ -9,7 +9,7 @@
 
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/io.h"
-#include "searchkit/little_endian.h"
+#include "layout/little_endian.h"
 
 namespace fleetscan::rt::datafile {
 namespace {

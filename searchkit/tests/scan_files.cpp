@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "searchkit/layout.h"
+#include "layout/layout.h"
 
 namespace fleetscan::scantest {
 

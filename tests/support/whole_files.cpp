@@ -5,8 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "searchkit/layout.h"
-#include "searchkit/little_endian.h"
+#include "layout/layout.h"
+#include "layout/little_endian.h"
 
 namespace fleetscan::testsupport {
 

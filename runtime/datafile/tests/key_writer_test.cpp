@@ -10,7 +10,7 @@
 
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/io.h"
-#include "searchkit/little_endian.h"
+#include "layout/little_endian.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/whole_files.h"
 

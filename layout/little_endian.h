@@ -1,7 +1,7 @@
 // Little-endian integers as the data file stores them, read and written in
 // one place for the scan, the driver and the tools that make test files.
-#ifndef FLEETSCAN_SEARCHKIT_LITTLE_ENDIAN_H_
-#define FLEETSCAN_SEARCHKIT_LITTLE_ENDIAN_H_
+#ifndef FLEETSCAN_LAYOUT_LITTLE_ENDIAN_H_
+#define FLEETSCAN_LAYOUT_LITTLE_ENDIAN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -22,4 +22,4 @@ constexpr void StoreLittleEndian(unsigned char* at, std::uint64_t value, std::si
 
 }  // namespace fleetscan::layout
 
-#endif  // FLEETSCAN_SEARCHKIT_LITTLE_ENDIAN_H_
+#endif  // FLEETSCAN_LAYOUT_LITTLE_ENDIAN_H_

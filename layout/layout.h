@@ -1,8 +1,8 @@
 // The demo data file's layout, as far as the scan and the record numbering
 // rely on it. Whatever writes the file keeps these rules; the rest of the
 // format is the writer's own.
-#ifndef FLEETSCAN_SEARCHKIT_LAYOUT_H_
-#define FLEETSCAN_SEARCHKIT_LAYOUT_H_
+#ifndef FLEETSCAN_LAYOUT_LAYOUT_H_
+#define FLEETSCAN_LAYOUT_LAYOUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -37,4 +37,4 @@ constexpr std::uint64_t RecordOffset(std::uint32_t dataOffset,
 
 }  // namespace fleetscan::layout
 
-#endif  // FLEETSCAN_SEARCHKIT_LAYOUT_H_
+#endif  // FLEETSCAN_LAYOUT_LAYOUT_H_
