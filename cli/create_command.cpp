@@ -101,17 +101,15 @@ std::optional<std::string> NoRoomFor(const std::string& fileName, std::int32_t r
 
 // --records as a signed 32-bit count. Negative counts are taken: the check
 // of the count refuses them as too few, as the window does.
-std::optional<std::int32_t> ParseRecordsWanted(const std::string& text, std::string& error) {
+rt::StatusOr<std::int32_t> ParseRecordsWanted(const std::string& text) {
   std::int64_t number = 0;
   const char* end = text.data() + text.size();
   const auto [stop, failure] = std::from_chars(text.data(), end, number);
   if (failure != std::errc() || stop != end) {
-    error = "\"" + text + "\" is not a whole number";
-    return std::nullopt;
+    return rt::Status::InvalidArgument("\"" + text + "\" is not a whole number");
   }
   if (number > std::numeric_limits<std::int32_t>::max()) {
-    error = "at most 2147483647 records";
-    return std::nullopt;
+    return rt::Status::InvalidArgument("at most 2147483647 records");
   }
   return static_cast<std::int32_t>(
       std::max<std::int64_t>(number, std::numeric_limits<std::int32_t>::min()));
@@ -145,32 +143,30 @@ struct CreateRequest {
 };
 
 // The numbers and the text of `arguments`, then the window's two checks in
-// their order. On failure, nullopt with `error` set.
-std::optional<CreateRequest> CheckRequest(const CreateArguments& arguments, std::string& error) {
+// their order.
+rt::StatusOr<CreateRequest> CheckRequest(const CreateArguments& arguments) {
   CreateRequest request;
   request.fileName = arguments.operands[0];
-  const std::optional<std::int32_t> count = ParseRecordsWanted(*arguments.records, error);
-  if (!count) return std::nullopt;
+  const rt::StatusOr<std::int32_t> count = ParseRecordsWanted(*arguments.records);
+  if (!count.ok()) return count.status();
   request.recordsWanted = *count;
-  const std::optional<std::string> lastText = ArgumentToLatin1(*arguments.last, error);
-  if (!lastText) return std::nullopt;
+  const rt::StatusOr<std::string> lastText = ArgumentToLatin1(*arguments.last);
+  if (!lastText.ok()) return lastText.status();
   if (lastText->size() > procedures::kLastRecordTextWidth) {
-    error = "the text of the last record has more than 30 characters";
-    return std::nullopt;
+    return rt::Status::InvalidArgument("the text of the last record has more than 30 characters");
   }
   rt::AssignString(request.lastRecordText, sizeof request.lastRecordText, lastText->data(),
                    lastText->size());
   if (arguments.seed) {
-    request.seed = ParseNumber(*arguments.seed, 0, error);
-    if (!request.seed) return std::nullopt;
+    const rt::StatusOr<std::uint32_t> seed = ParseNumber(*arguments.seed, 0);
+    if (!seed.ok()) return seed.status();
+    request.seed = *seed;
   }
   if (procedures::TooFewRecords(request.recordsWanted)) {
-    error = procedures::kTooFewRecordsMessage;
-    return std::nullopt;
+    return rt::Status::InvalidArgument(std::string(procedures::kTooFewRecordsMessage));
   }
   if (procedures::LastRecordTextEmpty(request.lastRecordText)) {
-    error = procedures::kNoLastRecordTextMessage;
-    return std::nullopt;
+    return rt::Status::InvalidArgument(std::string(procedures::kNoLastRecordTextMessage));
   }
   return request;
 }
@@ -208,9 +204,9 @@ int RunCreate(const CreateArguments& arguments) {
   if (arguments.operands.size() != 1 || !arguments.records || !arguments.last) {
     return ReportUsageError(kCommand, "expects FILE, --records N and --last TEXT");
   }
-  std::string error;
-  const std::optional<CreateRequest> request = CheckRequest(arguments, error);
-  if (!request) return ReportError(kCommand, error);
+  const rt::StatusOr<CreateRequest> checked = CheckRequest(arguments);
+  if (!checked.ok()) return ReportError(kCommand, checked.status().message());
+  const CreateRequest* request = &*checked;
   if (const std::optional<std::string> noRoom = NoRoomFor(request->fileName, request->recordsWanted)) {
     return ReportError(kCommand, *noRoom);
   }

@@ -13,8 +13,7 @@ bool LocaleIsUtf8() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-std::optional<std::string> ArgumentToLatin1(std::string_view argument,
-                                            std::string& error) {
+rt::StatusOr<std::string> ArgumentToLatin1(std::string_view argument) {
   if (!LocaleIsUtf8()) return std::string(argument);
   // The C library decodes UTF-8 strictly (no overlong forms, no surrogates),
   // and its wide characters are Unicode code points.
@@ -32,9 +31,8 @@ std::optional<std::string> ArgumentToLatin1(std::string_view argument,
       char codePoint[16];
       std::snprintf(codePoint, sizeof codePoint, "U+%04X",
                     static_cast<unsigned>(character));
-      error = "\"" + std::string(argument) + "\" holds " + codePoint +
-              ", which the file's ISO-8859-1 cannot hold";
-      return std::nullopt;
+      return rt::Status::InvalidArgument("\"" + std::string(argument) + "\" holds " + codePoint +
+                                         ", which the file's ISO-8859-1 cannot hold");
     }
     latin1.push_back(static_cast<char>(character));
     at += used == 0 ? 1 : used;  // a NUL decodes with a length of 0

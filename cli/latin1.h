@@ -3,9 +3,10 @@
 #ifndef FLEETSCAN_CLI_LATIN1_H_
 #define FLEETSCAN_CLI_LATIN1_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "runtime/core/status_or.h"
 
 namespace fleetscan::cli {
 
@@ -14,11 +15,10 @@ namespace fleetscan::cli {
 bool LocaleIsUtf8();
 
 // An argument as the file stores it. In a UTF-8 locale a valid UTF-8
-// argument is converted to ISO-8859-1; a character above U+00FF then gives
-// nullopt with `error` set (never a stand-in such as "?"). Otherwise (another
+// argument is converted to ISO-8859-1; a character above U+00FF then is an
+// invalid argument (never a stand-in such as "?"). Otherwise (another
 // locale, or bytes that are not UTF-8) the bytes are taken as they are.
-std::optional<std::string> ArgumentToLatin1(std::string_view argument,
-                                            std::string& error);
+rt::StatusOr<std::string> ArgumentToLatin1(std::string_view argument);
 
 // A text of the file for the terminal: converted to UTF-8 in a UTF-8 locale,
 // otherwise the bytes as they are.

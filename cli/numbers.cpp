@@ -5,17 +5,15 @@
 
 namespace fleetscan::cli {
 
-std::optional<std::uint32_t> ParseNumber(const std::string& text,
-                                         std::uint32_t min, std::string& error) {
+rt::StatusOr<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t min) {
   std::uint32_t number = 0;
   const char* end = text.data() + text.size();
   auto [stop, failure] = std::from_chars(text.data(), end, number);
   // For an unsigned type from_chars takes digits only: no sign, no blank.
   if (failure != std::errc() || stop != end || number < min) {
-    error = "\"" + text + "\" is not a whole number from " +
-            std::to_string(min) + " to " +
-            std::to_string(std::numeric_limits<std::uint32_t>::max());
-    return std::nullopt;
+    return rt::Status::InvalidArgument("\"" + text + "\" is not a whole number from " +
+                                       std::to_string(min) + " to " +
+                                       std::to_string(std::numeric_limits<std::uint32_t>::max()));
   }
   return number;
 }

@@ -3,15 +3,15 @@
 #define FLEETSCAN_CLI_NUMBERS_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "runtime/core/status_or.h"
 
 namespace fleetscan::cli {
 
 // `text` as a whole decimal number from `min` to 2^32 - 1: digits only, no
-// sign, no blanks, no exponent. Otherwise nullopt with `error` set.
-std::optional<std::uint32_t> ParseNumber(const std::string& text,
-                                         std::uint32_t min, std::string& error);
+// sign, no blanks, no exponent. Otherwise an invalid argument that says so.
+rt::StatusOr<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t min);
 
 }  // namespace fleetscan::cli
 

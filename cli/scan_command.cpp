@@ -12,6 +12,7 @@
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
+#include "cli/record_fields.h"
 #include "cli/scan_stats.h"
 #include "cli/status.h"
 #include "runtime/datafile/datafile.h"
@@ -47,35 +48,26 @@ constexpr std::uint32_t kMaxThreads = 1024;
 // "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH": record `number`, read from
 // the file the session scans, each field without its trailing blanks and
 // escaped as show escapes it.
-std::optional<std::string> RecordLine(const searchkit::ScanSession& session, std::uint32_t number,
-                                      std::string& error) {
+rt::StatusOr<std::string> RecordLine(const searchkit::ScanSession& session, std::uint32_t number) {
   char record[layout::kRecordLength];
   if (const searchkit::ScanStatus read = session.ReadRecord(number, record); read.failed()) {
-    error = read.message;
-    return std::nullopt;
+    return rt::Status::SystemError(read.systemError, read.message);
   }
   std::string line = std::to_string(number);
-  const std::pair<std::size_t, std::size_t> fields[] = {
-      {layout::kCodeOffset, layout::kCodeWidth},
-      {layout::kNameOffset, layout::kNameWidth},
-      {layout::kNumberOffset, layout::kNumberWidth},
-      {layout::kPurchOffset, layout::kPurchWidth}};
-  for (const auto& [offset, width] : fields) {
+  for (const RecordField& field : kRecordFields) {
     line += '\t';
-    line += ShownField({record + offset, width});
+    line += ShownField({record + field.offset, field.width});
   }
   return line;
 }
 
 // An argument in the file's encoding, at most `maxLength` bytes.
-std::optional<std::string> FileText(const std::string& argument,
-                                    const char* what, std::size_t maxLength,
-                                    std::string& error) {
-  std::optional<std::string> text = ArgumentToLatin1(argument, error);
-  if (text && text->size() > maxLength) {
-    error = std::string(what) + " \"" + argument + "\" is longer than " +
-            std::to_string(maxLength) + " characters";
-    return std::nullopt;
+rt::StatusOr<std::string> FileText(const std::string& argument, const char* what,
+                                   std::size_t maxLength) {
+  rt::StatusOr<std::string> text = ArgumentToLatin1(argument);
+  if (text.ok() && text->size() > maxLength) {
+    return rt::Status::InvalidArgument(std::string(what) + " \"" + argument + "\" is longer than " +
+                                       std::to_string(maxLength) + " characters");
   }
   return text;
 }
@@ -102,51 +94,43 @@ struct ScanRequest {
 };
 
 // The strings, the mode and the numbers of `arguments`, checked.
-std::optional<ScanRequest> CheckRequest(const ScanArguments& arguments, std::string& error) {
+rt::StatusOr<ScanRequest> CheckRequest(const ScanArguments& arguments) {
   const std::vector<std::string>& operands = arguments.operands;
   ScanRequest request;
   request.fileName = operands[0];
   // Strings 2 to 4 default to string 1, a condition that is always met.
   for (std::size_t i = 0; i < 4; ++i) {
     if (i + 1 >= operands.size() || operands[i + 1].empty()) {
-      if (i == 0) {
-        error = "the first string is empty";
-        return std::nullopt;
-      }
+      if (i == 0) return rt::Status::InvalidArgument("the first string is empty");
       request.strings[i] = request.strings[0];
       continue;
     }
-    std::optional<std::string> text = FileText(operands[i + 1], "the string", kMaxStringLength, error);
-    if (!text) return std::nullopt;
+    rt::StatusOr<std::string> text = FileText(operands[i + 1], "the string", kMaxStringLength);
+    if (!text.ok()) return text.status();
     request.strings[i] = *text;
   }
   // Any mode text not beginning with "A" or "a" compares exactly.
-  std::optional<std::string> mode =
+  const rt::StatusOr<std::string> mode =
       arguments.exact ? std::string("Exact")
-                      : FileText(arguments.mode.value_or("All"), "the mode", kMaxModeLength, error);
-  if (!mode) return std::nullopt;
+                      : FileText(arguments.mode.value_or("All"), "the mode", kMaxModeLength);
+  if (!mode.ok()) return mode.status();
   request.mode = searchkit::ScanModeOfText(*mode);
   if (arguments.start) {
-    std::optional<std::uint32_t> number = ParseNumber(*arguments.start, 0, error);
-    if (!number) {
-      error = "--start: " + error;
-      return std::nullopt;
-    }
+    const rt::StatusOr<std::uint32_t> number = ParseNumber(*arguments.start, 0);
+    if (!number.ok()) return rt::Status::InvalidArgument("--start: " + number.status().message());
     request.start = *number;
   }
   if (arguments.limit) {
-    request.limit = ParseNumber(*arguments.limit, 1, error);
-    if (!request.limit) {
-      error = "--limit: " + error;
-      return std::nullopt;
-    }
+    const rt::StatusOr<std::uint32_t> limit = ParseNumber(*arguments.limit, 1);
+    if (!limit.ok()) return rt::Status::InvalidArgument("--limit: " + limit.status().message());
+    request.limit = *limit;
   }
   if (arguments.threads) {
-    const std::optional<std::uint32_t> threads = ParseNumber(*arguments.threads, 0, error);
-    if (!threads || *threads > kMaxThreads) {
-      error = "--threads: \"" + *arguments.threads + "\" is not a whole number from 0 to " +
-              std::to_string(kMaxThreads);
-      return std::nullopt;
+    const rt::StatusOr<std::uint32_t> threads = ParseNumber(*arguments.threads, 0);
+    if (!threads.ok() || *threads > kMaxThreads) {
+      return rt::Status::InvalidArgument("--threads: \"" + *arguments.threads +
+                                         "\" is not a whole number from 0 to " +
+                                         std::to_string(kMaxThreads));
     }
     request.threads = *threads;
   }
@@ -158,9 +142,9 @@ enum class Listing { kNumbers, kCount, kRecords };
 
 // Writes the matches of `session` as `listing` asks, up to the request's
 // limit. Returns their number; on a failure to read a record for
-// kRecords, `error` is set.
+// kRecords, `failure` says why.
 std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& request,
-                          Listing listing, ResultOutput& output, std::string& error) {
+                          Listing listing, ResultOutput& output, rt::Status& failure) {
   std::uint32_t matches = 0;
   while (!request.limit || matches < *request.limit) {
     const std::optional<std::uint32_t> found = session.Next();
@@ -168,8 +152,9 @@ std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& re
     ++matches;
     if (listing == Listing::kNumbers && !output.WriteLine(std::to_string(*found))) break;
     if (listing == Listing::kRecords) {
-      const std::optional<std::string> line = RecordLine(session, *found, error);
-      if (!line || !output.WriteLine(*line)) break;
+      const rt::StatusOr<std::string> line = RecordLine(session, *found);
+      if (!line.ok()) failure = line.status();
+      if (!line.ok() || !output.WriteLine(*line)) break;
     }
   }
   // A count of a scan that stopped short would read as the whole answer.
@@ -183,9 +168,9 @@ int RunScanCommand(const ScanArguments& arguments) {
   if (arguments.operands.size() < 2 || arguments.operands.size() > 5) {
     return ReportUsageError(kCommand, "expects FILE and one to four strings");
   }
-  std::string error;
-  const std::optional<ScanRequest> request = CheckRequest(arguments, error);
-  if (!request) return ReportError(kCommand, error);
+  const rt::StatusOr<ScanRequest> checked = CheckRequest(arguments);
+  if (!checked.ok()) return ReportError(kCommand, checked.status().message());
+  const ScanRequest* request = &*checked;
 
   // The file is checked as show and count check it, and the scan reads the
   // very file checked; with --layout-only the kit's own checks of the
@@ -213,7 +198,8 @@ int RunScanCommand(const ScanArguments& arguments) {
                                            : Listing::kNumbers;
 
   ResultOutput output(kCommand);
-  const std::uint32_t matches = ListMatches(*session, *request, listing, output, error);
+  rt::Status failure;
+  const std::uint32_t matches = ListMatches(*session, *request, listing, output, failure);
   const int status = output.Finish(matches > 0 ? kExitFound : kExitNoMatch);
   if (arguments.stats) {
     const ScanStats done{matches, session->bytesRead(),
@@ -224,7 +210,7 @@ int RunScanCommand(const ScanArguments& arguments) {
   }
   // A scan that stopped short is no result, whatever it listed before.
   if (session->status().failed()) return ReportError(kCommand, session->status().message);
-  if (!error.empty()) return ReportError(kCommand, error);
+  if (!failure.ok()) return ReportError(kCommand, failure.message());
   return status;
 }
 

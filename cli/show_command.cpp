@@ -1,4 +1,5 @@
 // fleetscan show: the four fields of one or more records.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "cli/escape.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
+#include "cli/record_fields.h"
 #include "cli/status.h"
 #include "runtime/datafile/datafile.h"
 
@@ -41,35 +43,30 @@ struct RecordRange {
   std::uint32_t last;
 };
 
-std::optional<RecordRange> ParseRange(const std::string& text, std::string& error) {
+rt::StatusOr<RecordRange> ParseRange(const std::string& text) {
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos || dash == 0) {
-    std::optional<std::uint32_t> number = ParseNumber(text, 1, error);
-    if (!number) return std::nullopt;
+    const rt::StatusOr<std::uint32_t> number = ParseNumber(text, 1);
+    if (!number.ok()) return number.status();
     return RecordRange{*number, *number};
   }
-  std::optional<std::uint32_t> first = ParseNumber(text.substr(0, dash), 1, error);
-  std::optional<std::uint32_t> last =
-      first ? ParseNumber(text.substr(dash + 1), 1, error) : std::nullopt;
-  if (!last) return std::nullopt;
-  if (*last < *first) {
-    error = "the range " + text + " runs backwards";
-    return std::nullopt;
-  }
+  const rt::StatusOr<std::uint32_t> first = ParseNumber(text.substr(0, dash), 1);
+  if (!first.ok()) return first.status();
+  const rt::StatusOr<std::uint32_t> last = ParseNumber(text.substr(dash + 1), 1);
+  if (!last.ok()) return last.status();
+  if (*last < *first) return rt::Status::InvalidArgument("the range " + text + " runs backwards");
   return RecordRange{*first, *last};
 }
 
 // The record in the file object's buffer, in the help's form.
+static_assert(offsetof(rt::DemRecord, NAME) == layout::kNameOffset &&
+              offsetof(rt::DemRecord, NUMBER) == layout::kNumberOffset &&
+              offsetof(rt::DemRecord, PURCH) == layout::kPurchOffset);
 bool WriteRecord(ResultOutput& output, const rt::DemRecord& DEM) {
-  const struct {
-    const char* name;
-    std::string_view text;
-  } fields[] = {{"CODE", {DEM.CODE, sizeof DEM.CODE}},
-                {"NAME", {DEM.NAME, sizeof DEM.NAME}},
-                {"NUMBER", {DEM.NUMBER, sizeof DEM.NUMBER}},
-                {"PURCH", {DEM.PURCH, sizeof DEM.PURCH}}};
-  for (const auto& field : fields) {
-    if (!output.WriteLine(std::string(field.name) + ": " + ShownField(field.text))) {
+  const char* record = reinterpret_cast<const char*>(&DEM);
+  for (const RecordField& field : kRecordFields) {
+    if (!output.WriteLine(std::string(field.name) + ": " +
+                          ShownField({record + field.offset, field.width}))) {
       return false;
     }
   }
@@ -78,11 +75,10 @@ bool WriteRecord(ResultOutput& output, const rt::DemRecord& DEM) {
 
 int RunShow(const std::vector<std::string>& operands) {
   if (operands.size() < 2) return ReportUsageError(kCommand, "expects FILE and N");
-  std::string error;
   std::vector<RecordRange> ranges;
   for (std::size_t i = 1; i < operands.size(); ++i) {
-    std::optional<RecordRange> range = ParseRange(operands[i], error);
-    if (!range) return ReportError(kCommand, error);
+    const rt::StatusOr<RecordRange> range = ParseRange(operands[i]);
+    if (!range.ok()) return ReportError(kCommand, range.status().message());
     ranges.push_back(*range);
   }
 
