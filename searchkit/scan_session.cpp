@@ -15,8 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "layout/file_identity.h"
+#include "layout/full_read.h"
+#include "layout/header.h"
 #include "layout/layout.h"
-#include "layout/little_endian.h"
 #include "searchkit/query.h"
 #include "searchkit/worker_pool.h"
 
@@ -51,17 +53,6 @@ constexpr std::chrono::microseconds kLinger{500};
 
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// The file as it was opened: any other identity or size later means the
-// scan would mix two files' bytes.
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const struct stat& s) { return {s.st_dev, s.st_ino, s.st_size}; }
-
 // How a step that touches the file went: code kNone when well.
 struct Outcome {
   ScanCode code = ScanCode::kNone;
@@ -70,22 +61,12 @@ struct Outcome {
   bool ok() const { return code == ScanCode::kNone; }
 };
 
-// Reads `count` bytes at `offset` through short reads and EINTR, until the
-// end of the file; `got` says how many arrived. -1 with errno set when a
-// read fails, else 0.
-int ReadAt(const ScanOptions& options, int fd, unsigned char* to, std::size_t count,
-           std::uint64_t offset, std::size_t& got) {
-  got = 0;
-  while (got < count) {
-    const off_t at = static_cast<off_t>(offset + got);
-    const ssize_t n = options.readAt ? options.readAt(fd, to + got, count - got, at)
-                                     : pread(fd, to + got, count - got, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return 0;
+// Reads `count` bytes at `offset` whole, through the option's reader or
+// pread (layout::ReadFull).
+layout::FullRead ReadAt(const ScanOptions& options, int fd, void* to, std::size_t count,
+                        std::uint64_t offset) {
+  return options.readAt ? layout::ReadFull(options.readAt, fd, to, count, offset)
+                        : layout::ReadFull(fd, to, count, offset);
 }
 
 unsigned CoresAvailable() {
@@ -174,7 +155,9 @@ class ScanSession::Impl {
   std::uint32_t startRecord_ = 0;
   ScanOptions options_;
   int fd_ = -1;
-  Identity identity_;
+  // The file as it was opened: any other identity or size later means the
+  // scan would mix two files' bytes.
+  layout::FileIdentity identity_;
   std::atomic<bool> cancelled_{false};
 
   std::size_t R_ = 0;
@@ -263,7 +246,7 @@ bool ScanSession::Impl::Open(int fd) {
   struct stat s;
   if (fstat(fd_, &s) != 0) return Fail({ScanCode::kOpen, errno, "cannot open"});
   if (!S_ISREG(s.st_mode)) return Fail({ScanCode::kOpen, 0, "not a regular file"});
-  identity_ = IdentityOf(s);
+  identity_ = layout::IdentityOf(s);
   return true;
 }
 
@@ -305,12 +288,11 @@ bool ScanSession::Impl::End(ScanCode code) {
 }
 
 Outcome ScanSession::Impl::ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset) {
-  std::size_t got = 0;
-  const int failed = ReadAt(options_, fd_, to, count, offset, got);
-  bytesRead_.fetch_add(got, std::memory_order_relaxed);
-  const std::uint64_t at = offset + got;
-  if (failed) return {ScanCode::kRead, errno, "read error at offset " + std::to_string(at)};
-  if (got < count) {
+  const layout::FullRead read = ReadAt(options_, fd_, to, count, offset);
+  bytesRead_.fetch_add(read.got, std::memory_order_relaxed);
+  const std::uint64_t at = offset + read.got;
+  if (read.error != 0) return {ScanCode::kRead, read.error, "read error at offset " + std::to_string(at)};
+  if (read.got < count) {
     return {ScanCode::kChanged, 0,
             "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
   }
@@ -324,21 +306,22 @@ bool ScanSession::Impl::ReadHeader() {
   }
   unsigned char header[layout::kHeaderSize];
   if (const Outcome read = ReadFully(header, sizeof header, 0); !read.ok()) return Fail(read);
-  const auto R = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kSlotLengthOffset, 2));
-  const auto D = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kDataOffsetOffset, 2));
-  if (R < layout::kMinSlotLength || R > layout::kMaxSlotLength) {
-    return Fail({ScanCode::kFormat, 0, "not a demo data file: slot length " + std::to_string(R) + " out of range"});
+  const layout::DecodedHeader decoded = layout::DecodeHeader(header);
+  const layout::Geometry geometry = decoded.geometry;
+  if (decoded.fault == layout::HeaderFault::kSlotLength) {
+    return Fail({ScanCode::kFormat, 0,
+                 "not a demo data file: slot length " + std::to_string(geometry.slotLength) + " out of range"});
   }
-  if (D > layout::kMaxDataOffset) {
-    return Fail({ScanCode::kFormat, 0, "not a demo data file: data offset " + std::to_string(D) + " out of range"});
+  if (decoded.fault == layout::HeaderFault::kDataOffset) {
+    return Fail({ScanCode::kFormat, 0,
+                 "not a demo data file: data offset " + std::to_string(geometry.dataOffset) + " out of range"});
   }
-  R_ = R;
-  D_ = D;
+  R_ = geometry.slotLength;
+  D_ = geometry.dataOffset;
   // In 64 bits: a file over 4 GiB is scanned from the right record.
-  firstWindowOffset_ = layout::RecordOffset(D, R, 1) + std::uint64_t{startRecord_} * R;
-  const std::size_t chunk = options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk;
-  largest_ = std::max<std::size_t>(1, chunk / R_) * R_;
-  nextSize_ = std::min(largest_, std::max<std::size_t>(1, kFirstChunk / R_) * R_);
+  firstWindowOffset_ = geometry.RecordOffset(1) + std::uint64_t{startRecord_} * R_;
+  largest_ = geometry.WholeWindowBytes(options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk);
+  nextSize_ = std::min(largest_, geometry.WholeWindowBytes(kFirstChunk));
   chunkOffset_ = firstWindowOffset_;
   return true;
 }
@@ -369,12 +352,14 @@ bool ScanSession::Impl::SetThreads(unsigned wanted) {
 }
 
 Outcome ScanSession::Impl::CheckDescriptor() const {
-  struct stat s;
-  if (fstat(fd_, &s) != 0) return {ScanCode::kRead, errno, "cannot check the file"};
-  if (IdentityOf(s) != identity_) {
+  layout::FileIdentity now;
+  if (const int error = layout::ReadIdentity(fd_, now); error != 0) {
+    return {ScanCode::kRead, error, "cannot check the file"};
+  }
+  if (now != identity_) {
     return {ScanCode::kChanged, 0,
             "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
-                std::to_string(s.st_size) + " now)"};
+                std::to_string(now.size) + " now)"};
   }
   return {};
 }
@@ -382,7 +367,7 @@ Outcome ScanSession::Impl::CheckDescriptor() const {
 Outcome ScanSession::Impl::CheckIdentity() const {
   if (Outcome same = CheckDescriptor(); !same.ok()) return same;
   struct stat s;
-  if (stat(fileName_.c_str(), &s) != 0 || s.st_dev != identity_.device || s.st_ino != identity_.inode) {
+  if (stat(fileName_.c_str(), &s) != 0 || !layout::IdentityOf(s).SameFileAs(identity_)) {
     return {ScanCode::kChanged, 0, "replaced or removed under the scan"};
   }
   return {};
@@ -424,13 +409,12 @@ ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
     return StatusOf({ScanCode::kArgument, 0, "has no record " + std::to_string(number)});
   }
   if (const Outcome same = CheckDescriptor(); !same.ok()) return StatusOf(same);
-  std::size_t got = 0;
-  auto* to = reinterpret_cast<unsigned char*>(fields.data());
-  if (ReadAt(options_, fd_, to, fields.size(), offset, got) != 0) {
-    return StatusOf({ScanCode::kRead, errno, "cannot read record " + std::to_string(number)});
+  const layout::FullRead read = ReadAt(options_, fd_, fields.data(), fields.size(), offset);
+  if (read.error != 0) {
+    return StatusOf({ScanCode::kRead, read.error, "cannot read record " + std::to_string(number)});
   }
   // A last record another writer's file cuts short shows what there is.
-  std::fill(fields.begin() + static_cast<std::ptrdiff_t>(got), fields.end(), ' ');
+  std::fill(fields.begin() + static_cast<std::ptrdiff_t>(read.got), fields.end(), ' ');
   return {};
 }
 
