@@ -29,6 +29,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,8 +41,11 @@
 #include "runtime/core/texts.h"
 #include "runtime/datafile/datafile.h"
 #include "searchkit/isa.h"
+#include "layout/file_identity.h"
+#include "layout/full_read.h"
+#include "layout/geometry.h"
+#include "layout/header.h"
 #include "layout/layout.h"
-#include "layout/little_endian.h"
 #include "searchkit/pattern.h"
 #include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
@@ -81,7 +85,7 @@ constexpr int kRuns = 5;
 
 std::string gFile;
 std::uint64_t gFileSize = 0;
-std::uint32_t gSlotLength = 0, gDataOffset = 0;
+layout::Geometry gGeometry;
 unsigned gThreads = 1;  // as the automatic choice has it for this file
 
 std::string SerialName(const Query& q) { return std::string(q.name) + ", 1 thread"; }
@@ -174,15 +178,14 @@ void OldCountKeys(const unsigned char* data, std::size_t n, unsigned char fold,
 // read one 32,640-byte chunk and count its bytes to choose its probes; its
 // few comparisons after that are left out, so this is a floor of its time.
 void NineOld(benchmark::State& state) {
-  const std::size_t chunk = layout::kMaxSlotLength / gSlotLength * gSlotLength;
+  const std::size_t chunk = gGeometry.WholeWindowBytes(layout::kMaxSlotLength);
   std::vector<unsigned char> buffer(chunk);
   searchkit::ByteCounts counts;
   for (auto _ : state) {
     for (std::uint32_t start = 0; start < 9; ++start) {
       const int fd = open(gFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       benchmark::DoNotOptimize(read(fd, buffer.data(), layout::kHeaderSize));
-      lseek(fd, static_cast<off_t>(layout::RecordOffset(gDataOffset, gSlotLength, 1) + start * gSlotLength),
-            SEEK_SET);
+      lseek(fd, static_cast<off_t>(gGeometry.RecordOffset(start + 1)), SEEK_SET);
       const ssize_t got = read(fd, buffer.data(), chunk);
       OldCountKeys(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)), 0x20, counts);
       benchmark::DoNotOptimize(counts);
@@ -312,14 +315,14 @@ bool Measure(const std::string& path) {
   unsigned char header[layout::kHeaderSize];
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool read25 = read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
-  const off_t size = lseek(fd, 0, SEEK_END);
+  const layout::FullRead read = layout::ReadFull(fd, header, sizeof header, 0);
+  layout::FileIdentity identity;
+  const int checked = layout::ReadIdentity(fd, identity);
   close(fd);
-  if (!read25 || size < 0) return false;
-  gSlotLength = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kSlotLengthOffset, 2));
-  gDataOffset = static_cast<std::uint32_t>(layout::LoadLittleEndian(header + layout::kDataOffsetOffset, 2));
-  if (gSlotLength < layout::kMinSlotLength || gSlotLength > layout::kMaxSlotLength) return false;
-  gFileSize = static_cast<std::uint64_t>(size);
+  const layout::DecodedHeader decoded = layout::DecodeHeader(std::span(header, read.got));
+  if (read.error != 0 || checked != 0 || !decoded.ok()) return false;
+  gGeometry = decoded.geometry;
+  gFileSize = static_cast<std::uint64_t>(identity.size);
   const std::string_view strings[] = {"x"};
   gThreads = searchkit::ScanSession(path, strings, searchkit::ScanMode::kFolded, 0).threads();
   return true;
@@ -387,7 +390,7 @@ void PrintTwoCores(const RunTimes& t) {
 
 void PrintSummary(RunTimes& t, std::int32_t records) {
   std::printf("\n%d records, %.0f MB, slot length %u; %u automatic threads of %u cores; kernels: %s\n",
-              records, static_cast<double>(gFileSize) / 1e6, gSlotLength, gThreads,
+              records, static_cast<double>(gFileSize) / 1e6, gGeometry.slotLength, gThreads,
               std::thread::hardware_concurrency(), searchkit::ActiveInstructionSet());
   for (const char* name : {kRead32K, kRead1M, kPread}) PrintSpeed(t, name);
   for (const Query& q : kQueries) PrintSpeed(t, SerialName(q));
@@ -537,7 +540,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   if (!peakMode.empty()) return PeakMemoryChild(peakMode, peakLabel);
-  records = static_cast<std::int32_t>((gFileSize - gDataOffset - layout::kDataGap) / gSlotLength);
+  records = static_cast<std::int32_t>(gGeometry.WholeWindowsIn(gFileSize));
 
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
