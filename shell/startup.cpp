@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "procedures/creator.h"
+#include "procedures/show_info.h"
 #include "procedures/vesko.h"
 #include "runtime/datafile/signals.h"
 #include "runtime/gui/runtime.h"
@@ -18,7 +19,6 @@
 #include "shell/activation_server.h"
 #include "shell/command_line.h"
 #include "shell/frame.h"
-#include "shell/info.h"
 #include "shell/instance_lock.h"
 #include "shell/program.h"
 #include "shell/window_activation.h"
@@ -174,7 +174,7 @@ int WINMAIN(const StartupValues& values) {
   InitialiseApplication();
   ListenForSecondCopies(values.paths);
   qAddPostRoutine(ProgramHalt);
-  MAIN({&procedures::CREATOR, &procedures::VESKO, &INFO});
+  MAIN({&procedures::CREATOR, &procedures::VESKO, &procedures::INFO});
   return 0;
 }
 

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "shell/info.h"
+#include "procedures/show_info.h"
 #include "shell/tests/driving.h"
 #include "windows/app_frame.h"
 #include "windows/info_window.h"
@@ -109,7 +109,7 @@ TEST_F(Frame, ClosingTheFrameEndsMain) { EXPECT_EQ(RunFrame({}), Calls{}); }
 TEST_F(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
   constexpr ToolbarProcedures kInfoOnCreate{[] {
                                               ++calls.create;
-                                              INFO();
+                                              procedures::INFO();
                                             },
                                             [] { ++calls.search; }, [] { ++calls.info; }};
   const auto pressToolbarThenOk = [] {

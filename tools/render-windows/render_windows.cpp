@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "procedures/scan_figures.h"
+#include "procedures/show_info.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/testing.h"
-#include "shell/info.h"
 #include "tests/support/sample_windows.h"
 #include "windows/app_frame.h"
 #include "windows/creator_window.h"
@@ -61,7 +61,7 @@ std::optional<QString> RenderInfo(const QDir& out) {
     saved = Save(out, windows::info_window::kId);
     if (QWidget* window = rt::testing::FindWindow(windows::info_window::kId)) window->close();
   });
-  shell::INFO();
+  procedures::INFO();
   rt::testing::SetIdleHook({});
   return saved;
 }

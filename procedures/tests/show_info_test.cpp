@@ -1,14 +1,18 @@
-#include "shell/info.h"
+#include "procedures/show_info.h"
 
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "runtime/core/expression_stack.h"
-#include "shell/tests/driving.h"
+#include "runtime/gui/testing.h"
+#include "tests/support/window_driver.h"
 #include "windows/info_window.h"
 
-namespace fleetscan::shell {
+namespace fleetscan::procedures {
 
 namespace {
 
@@ -17,8 +21,9 @@ using namespace windows::info_window;  // the info window's id and controls
 // Every test starts from a runtime without windows.
 using Info = testsupport::WindowTest;
 
-using shell::testing::ClickAsUser;
-using shell::testing::IdleScript;
+using testsupport::ClickAsUser;
+using testsupport::ScriptedUser;
+using Step = std::function<void()>;
 
 const QString kInfoText =
     "This simple demo shows how easy it is to integrate the Fleetscan text retrieval kit with Tessaro for "
@@ -28,18 +33,20 @@ const QString kInfoText =
 // The info text as its field shows it, trailing blanks of the 300-character
 // variable left out.
 QString ShownText() {
-  QWidget* field = shell::testing::Control(kId, kInfoTextField);
-  return field ? field->property("plainText").toString().remove(QRegularExpression(" +$")) : QString();
+  const QWidget& field = testsupport::RequireControl(kId, kInfoTextField);
+  return field.property("plainText").toString().remove(QRegularExpression(" +$"));
 }
 
 // Runs INFO through `steps`, "OK" pressed at each wait after them; answers
 // how often its loop waited.
-int RunInfo(std::vector<IdleScript::Step> steps) {
-  const IdleScript script(std::move(steps), [] { ClickAsUser(kId, kOkButton); });
+int RunInfo(std::vector<Step> steps) {
+  ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
+  for (Step& step : steps) user.Do(std::move(step));
+  user.AtEveryFurtherWait([] { ClickAsUser(kId, kOkButton); });
   INFO();
   EXPECT_EQ(rt::ExpressionStackDepth(), 0u);
   EXPECT_EQ(rt::testing::FindWindow(kId), nullptr) << "the info window is not released";
-  return script.waits();
+  return user.Waits();
 }
 
 TEST_F(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
@@ -47,7 +54,7 @@ TEST_F(Info, ShowsTheTextBuiltFromItsPiecesReadOnly) {
   bool readOnly = false;
   RunInfo({[&] {
     shown = ShownText();
-    readOnly = shell::testing::Control(kId, kInfoTextField)->property("readOnly").toBool();
+    readOnly = testsupport::RequireControl(kId, kInfoTextField).property("readOnly").toBool();
     ClickAsUser(kId, kOkButton);
   }});
   EXPECT_EQ(shown.size(), 266);
@@ -77,11 +84,12 @@ TEST_F(Info, ASecondCallShowsTheSameText) {
 TEST_F(Info, OkEndsItOnTheFirstPress) { EXPECT_EQ(RunInfo({}), 1); }
 
 TEST_F(Info, ClosingTheWindowEndsItJustTheSame) {
-  const IdleScript script({}, [] { shell::testing::CloseAsUser(kId); });
+  ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
+  user.AtEveryFurtherWait([] { testsupport::CloseAsUser(kId); });
   INFO();
   EXPECT_EQ(rt::testing::FindWindow(kId), nullptr);
 }
 
 }  // namespace
 
-}  // namespace fleetscan::shell
+}  // namespace fleetscan::procedures

@@ -1,4 +1,4 @@
-#include "shell/info.h"
+#include "procedures/show_info.h"
 
 #include <span>
 #include <string_view>
@@ -9,7 +9,7 @@
 #include "windows/catalog.h"
 #include "windows/info_window.h"
 
-namespace fleetscan::shell {
+namespace fleetscan::procedures {
 
 namespace {
 
@@ -56,4 +56,4 @@ void INFO() {
   rt::ReleaseWindow(window);
 }
 
-}  // namespace fleetscan::shell
+}  // namespace fleetscan::procedures
