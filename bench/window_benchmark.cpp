@@ -20,7 +20,7 @@
 
 #include "bench/bench_support.h"
 #include "procedures/creator.h"
-#include "procedures/vesko.h"
+#include "procedures/search.h"
 #include "runtime/gui/testing.h"
 #include "tests/support/window_driver.h"
 #include "windows/creator_window.h"

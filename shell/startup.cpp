@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "procedures/creator.h"
+#include "procedures/search.h"
 #include "procedures/show_info.h"
-#include "procedures/vesko.h"
 #include "runtime/datafile/signals.h"
 #include "runtime/gui/runtime.h"
 #include "shell/activation_client.h"

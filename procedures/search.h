@@ -1,8 +1,8 @@
 // The search behind the frame's "&Fleetscan": asks for up to four strings
 // and lists the records of "DEMOFILE.DAT" that hold them all, nine at first
 // and one more per " Next &Item ".
-#ifndef FLEETSCAN_PROCEDURES_VESKO_H_
-#define FLEETSCAN_PROCEDURES_VESKO_H_
+#ifndef FLEETSCAN_PROCEDURES_SEARCH_H_
+#define FLEETSCAN_PROCEDURES_SEARCH_H_
 
 namespace fleetscan::procedures {
 
@@ -13,4 +13,4 @@ void VESKO();
 
 }  // namespace fleetscan::procedures
 
-#endif  // FLEETSCAN_PROCEDURES_VESKO_H_
+#endif  // FLEETSCAN_PROCEDURES_SEARCH_H_

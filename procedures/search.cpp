@@ -1,4 +1,4 @@
-#include "procedures/vesko.h"
+#include "procedures/search.h"
 
 #include <array>
 #include <cstddef>

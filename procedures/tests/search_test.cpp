@@ -1,5 +1,5 @@
 // VESKO driven through its real windows, on small files of known content.
-#include "procedures/vesko.h"
+#include "procedures/search.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
