@@ -1,6 +1,7 @@
 // The whole program in one process, driven by clicks and typing the way the
 // user does it: build a demo data file, find its last record, read the info,
 // close the frame.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -9,24 +10,27 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "runtime/datafile/datafile.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
-#include "shell/tests/driving.h"
+#include "runtime/gui/testing.h"
 #include "tests/support/window_driver.h"
 
 namespace fleetscan {
 
 namespace {
 
-using shell::testing::ClickAsUser;
-using shell::testing::Control;
+using testsupport::ClickAsUser;
+using testsupport::ScriptedUser;
 using testsupport::TypeAsUser;
 
 // The rows of a list, its columns joined by "|" with their blanks cut.
 QStringList Rows(std::string_view windowId, rt::Equate equate) {
   QStringList rows;
-  auto* list = qobject_cast<QAbstractItemView*>(Control(windowId, equate));
+  auto* list = qobject_cast<QAbstractItemView*>(&testsupport::RequireControl(windowId, equate));
   if (!list) return rows;
   const QAbstractItemModel* model = list->model();
   for (int row = 0; row < model->rowCount(); ++row) {
@@ -48,11 +52,13 @@ TEST(EndToEnd, CreateFindTheLastRecordReadTheInfoAndClose) {
   QStringList messages;
   rt::testing::SetMessageHook([&](QMessageBox& box) {
     messages << box.text();
-    ClickAsUser(box.buttons().value(0));
+    QAbstractButton* button = box.buttons().value(0);
+    ASSERT_NE(button, nullptr);
+    ClickAsUser(*button);
   });
   QStringList found;
   QString foundCount, info;
-  const std::vector<shell::testing::IdleScript::Step> steps{
+  const std::vector<std::function<void()>> steps{
       [] { ClickAsUser("$APPWIN", -1); },  // "&Create"
       [&] {
         TypeAsUser("CREATOR$CREWIN", 2, "500");
@@ -67,16 +73,18 @@ TEST(EndToEnd, CreateFindTheLastRecordReadTheInfoAndClose) {
       },
       [&] {
         found = Rows("VESKO$SKREL", 1);
-        foundCount = qobject_cast<QLineEdit*>(Control("VESKO$SKREL", 7))->text().trimmed();
+        foundCount = testsupport::Require<QLineEdit>("VESKO$SKREL", 7).text().trimmed();
         ClickAsUser("VESKO$SKREL", 6);  // "  E&xit  "
       },
       [] { ClickAsUser("$APPWIN", -3); },  // "Info"
       [&] {
-        info = Control("INFO$INFWIN", 1)->property("plainText").toString();
+        info = testsupport::RequireControl("INFO$INFWIN", 1).property("plainText").toString();
         ClickAsUser("INFO$INFWIN", 3);  // "OK"
       },
   };
-  const shell::testing::IdleScript script(steps, [] { shell::testing::CloseAsUser("$APPWIN"); });
+  ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
+  for (const auto& step : steps) user.Do(step);
+  user.AtEveryFurtherWait([] { testsupport::CloseAsUser("$APPWIN"); });
 
   shell::InitialiseModule();
   const int result = shell::WINMAIN({{folder.filePath("fleetscan-demo.lock"), folder.filePath("fleetscan-demo.socket")},
@@ -88,7 +96,7 @@ TEST(EndToEnd, CreateFindTheLastRecordReadTheInfoAndClose) {
   // Named for its desktop file, which carries the icon on Wayland.
   EXPECT_EQ(QGuiApplication::desktopFileName(), "io.github.fleetscan.FleetscanDemo");
   EXPECT_FALSE(QApplication::windowIcon().isNull());
-  EXPECT_EQ(script.waits(), static_cast<int>(steps.size()) + 1) << "a step did not lead where it should";
+  EXPECT_EQ(user.Waits(), static_cast<int>(steps.size()) + 1) << "a step did not lead where it should";
   EXPECT_EQ(messages, QStringList{"You now created a random DemoFile with 500 records"});
   EXPECT_TRUE(QFileInfo(folder.filePath("DEMOFILE.DAT")).size() > 500 * 69);
   // Only the last record holds the text: the made-up fields have no Z.

@@ -3,20 +3,26 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "shell/frame.h"
 #include "shell/instance_lock.h"
 #include "shell/startup.h"
-#include "shell/tests/driving.h"
+#include "runtime/gui/testing.h"
+#include "tests/support/window_driver.h"
 
 namespace fleetscan::shell {
 namespace {
 
-using testing::ClickAsUser;
-using testing::IdleScript;
+using testsupport::ClickAsUser;
+using testsupport::CloseAsUser;
+using testsupport::ScriptedUser;
+using Step = std::function<void()>;
 
 class FirstCopyTest : public ::testing::Test {
  protected:
@@ -54,10 +60,12 @@ class FirstCopyTest : public ::testing::Test {
   // Runs the first copy, with the frame bound as the start-up does; the
   // frame is closed at the first wait after the second copy's check with no
   // procedure window open.
-  int RunFirstCopy(std::vector<IdleScript::Step> steps) {
+  int RunFirstCopy(std::vector<Step> steps) {
     InitialiseModule();
-    const IdleScript script(std::move(steps), [this] {
-      if (checked_ && !rt::testing::FindWindow("INFO$INFWIN")) testing::CloseAsUser("$APPWIN");
+    ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
+    for (Step& step : steps) user.Do(std::move(step));
+    user.AtEveryFurtherWait([this] {
+      if (checked_ && !rt::testing::FindWindow("INFO$INFWIN")) CloseAsUser("$APPWIN");
     });
     return WINMAIN({{lock_.fileName(), folder_.filePath("fleetscan-demo.socket")}, false});
   }
@@ -84,7 +92,7 @@ TEST_F(FirstCopyTest, RestoresTheMinimisedFrameAndMakesItActive) {
           restored = !Frame()->isMinimized() && Frame()->isVisible();
           active = QApplication::activeWindow() == Frame();
         },
-        [] { testing::CloseAsUser("$APPWIN"); });
+        [] { CloseAsUser("$APPWIN"); });
   }});
   EXPECT_EQ(result, 0);
   EXPECT_EQ(secondExitCode_, 0);
@@ -117,7 +125,7 @@ TEST_F(FirstCopyTest, BringsAnOpenProcedureWindowToTheFront) {
 }
 
 TEST_F(FirstCopyTest, NamesTheApplicationForTheTitleBarsOfItsMessageBoxes) {
-  EXPECT_EQ(RunFirstCopy({[] { testing::CloseAsUser("$APPWIN"); }}), 0);
+  EXPECT_EQ(RunFirstCopy({[] { CloseAsUser("$APPWIN"); }}), 0);
   EXPECT_EQ(rt::ProgramName(), "Fleetscan Demo");
   // Qt's display name stays unset: the X11 platform would append it to
   // every declared window title.

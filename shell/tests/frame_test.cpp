@@ -1,13 +1,18 @@
 // The frame's loop, with procedures that only count their calls.
 #include "shell/frame.h"
 
+#include <QAbstractButton>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "procedures/show_info.h"
-#include "shell/tests/driving.h"
+#include "runtime/gui/testing.h"
+#include "tests/support/window_driver.h"
 #include "windows/app_frame.h"
 #include "windows/info_window.h"
 
@@ -19,9 +24,10 @@ using namespace windows::app_frame;  // the frame's id and buttons
 // Every test starts from a runtime without windows.
 using Frame = testsupport::WindowTest;
 
-using testing::ClickAsUser;
-using testing::CloseAsUser;
-using testing::IdleScript;
+using testsupport::ClickAsUser;
+using testsupport::CloseAsUser;
+using testsupport::ScriptedUser;
+using Step = std::function<void()>;
 
 struct Calls {
   int create = 0;
@@ -35,10 +41,12 @@ constexpr ToolbarProcedures kCounting{[] { ++calls.create; }, [] { ++calls.searc
 
 // Binds the frame and runs MAIN through `steps`; the frame is closed at the
 // first wait after them.
-Calls RunFrame(std::vector<IdleScript::Step> steps, const ToolbarProcedures& procedures = kCounting) {
+Calls RunFrame(std::vector<Step> steps, const ToolbarProcedures& procedures = kCounting) {
   calls = {};
   InitialiseModule();
-  const IdleScript script(std::move(steps), [] { CloseAsUser(kId); });
+  ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
+  for (Step& step : steps) user.Do(std::move(step));
+  user.AtEveryFurtherWait([] { CloseAsUser(kId); });
   MAIN(procedures);
   return calls;
 }
@@ -64,7 +72,7 @@ TEST_F(Frame, ToolbarButtonsCarryTheirTextsAndStatusMessages) {
                  {kInfoButton, "Info", "Info"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
-    auto* button = qobject_cast<QAbstractButton*>(testing::Control(kId, c.button));
+    auto* button = qobject_cast<QAbstractButton*>(&testsupport::RequireControl(kId, c.button));
     ASSERT_NE(button, nullptr);
     // "Info" shows the warning icon in place of its text.
     EXPECT_EQ(button->text().isEmpty() ? button->accessibleName() : button->text(), c.name);
@@ -92,7 +100,7 @@ TEST_F(Frame, EachPressCallsAgain) {
 TEST_F(Frame, OtherEventsCallNothing) {
   const auto pointAtButtons = [] {
     for (const rt::Equate button : {kCreateButton, kFleetscanButton, kInfoButton}) {
-      QWidget* control = testing::Control(kId, button);
+      QWidget* control = &testsupport::RequireControl(kId, button);
       control->setFocus();
       // Pressed, but let go elsewhere: no click.
       QWindow* window = control->window()->windowHandle();
