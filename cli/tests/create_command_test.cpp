@@ -20,7 +20,7 @@
 #include "tests/support/temporary_folder.h"
 #include "tests/support/whole_files.h"
 
-namespace fleetscan::procedures {
+namespace fleetscan::cli {
 
 namespace {
 
@@ -367,4 +367,4 @@ TEST_F(CreateCommandTest, ShowsProgressOnATerminal) {
 
 }  // namespace
 
-}  // namespace fleetscan::procedures
+}  // namespace fleetscan::cli
