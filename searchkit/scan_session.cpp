@@ -75,6 +75,233 @@ unsigned CoresAvailable() {
   return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
+// A count that every scanning thread adds to, on a cache line of its own:
+// the fields beside it must not move between caches at each add.
+struct alignas(64) SharedCount {
+  std::atomic<std::uint64_t> value{0};
+};
+
+// The file as the session opened it: its name, the session's own
+// descriptor, what it was when opened (identity, size, and the geometry its
+// header gives), and the count of the bytes read from it. Reads and checks
+// may run on several threads at once.
+class OpenedFile {
+ public:
+  OpenedFile(std::string_view name, const ScanOptions& options) : name_(name), options_(options) {}
+  ~OpenedFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  std::uint64_t size() const { return static_cast<std::uint64_t>(identity_.size); }
+  // Zero until ReadHeader has read it.
+  const layout::Geometry& geometry() const { return geometry_; }
+  std::uint64_t bytesRead() const { return bytesRead_.value.load(std::memory_order_relaxed); }
+
+  // A descriptor of the session's own: a duplicate of `fd`, or when that is
+  // -1, the file opened by name; a regular file only.
+  Outcome Open(int fd);
+  // The header's slot length and data offset, in range.
+  Outcome ReadHeader();
+  // Reads `count` bytes at `offset` whole; kRead when a read fails,
+  // kChanged when the file ends before them. Counted in bytesRead().
+  Outcome Read(unsigned char* to, std::size_t count, std::uint64_t offset);
+  // Reads what the file has of `count` bytes at `offset`, uncounted.
+  layout::FullRead ReadUpTo(void* to, std::size_t count, std::uint64_t offset) const {
+    return ReadAt(options_, fd_, to, count, offset);
+  }
+  // kChanged unless the descriptor's file has the identity and size it had
+  // when opened.
+  Outcome CheckDescriptor() const;
+  // The same, and the name still names that file.
+  Outcome CheckIdentity() const;
+
+ private:
+  std::string name_;
+  const ScanOptions& options_;  // the session's: its reader
+  int fd_ = -1;
+  layout::FileIdentity identity_;
+  layout::Geometry geometry_;
+  SharedCount bytesRead_;
+};
+
+Outcome OpenedFile::Open(int fd) {
+  if (fd >= 0) {
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) return {ScanCode::kOpen, errno, "cannot open"};
+  }
+  // Only a regular file is scanned: a FIFO would block the open (hence
+  // O_NONBLOCK) and a device could feed the scan without end.
+  while (fd_ < 0) {
+    fd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0 && errno != EINTR) return {ScanCode::kOpen, errno, "cannot open"};
+  }
+  struct stat s;
+  if (fstat(fd_, &s) != 0) return {ScanCode::kOpen, errno, "cannot open"};
+  if (!S_ISREG(s.st_mode)) return {ScanCode::kOpen, 0, "not a regular file"};
+  identity_ = layout::IdentityOf(s);
+  return {};
+}
+
+Outcome OpenedFile::ReadHeader() {
+  if (identity_.size < static_cast<off_t>(layout::kHeaderSize)) {
+    return {ScanCode::kFormat, 0,
+            "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header"};
+  }
+  unsigned char header[layout::kHeaderSize];
+  if (Outcome read = Read(header, sizeof header, 0); !read.ok()) return read;
+  const layout::DecodedHeader decoded = layout::DecodeHeader(header);
+  if (decoded.fault == layout::HeaderFault::kSlotLength) {
+    return {ScanCode::kFormat, 0,
+            "not a demo data file: slot length " + std::to_string(decoded.geometry.slotLength) + " out of range"};
+  }
+  if (decoded.fault == layout::HeaderFault::kDataOffset) {
+    return {ScanCode::kFormat, 0,
+            "not a demo data file: data offset " + std::to_string(decoded.geometry.dataOffset) + " out of range"};
+  }
+  geometry_ = decoded.geometry;
+  return {};
+}
+
+Outcome OpenedFile::Read(unsigned char* to, std::size_t count, std::uint64_t offset) {
+  const layout::FullRead read = ReadAt(options_, fd_, to, count, offset);
+  bytesRead_.value.fetch_add(read.got, std::memory_order_relaxed);
+  const std::uint64_t at = offset + read.got;
+  if (read.error != 0) return {ScanCode::kRead, read.error, "read error at offset " + std::to_string(at)};
+  if (read.got < count) {
+    return {ScanCode::kChanged, 0,
+            "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
+  }
+  return {};
+}
+
+Outcome OpenedFile::CheckDescriptor() const {
+  layout::FileIdentity now;
+  if (const int error = layout::ReadIdentity(fd_, now); error != 0) {
+    return {ScanCode::kRead, error, "cannot check the file"};
+  }
+  if (now != identity_) {
+    return {ScanCode::kChanged, 0,
+            "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
+                std::to_string(now.size) + " now)"};
+  }
+  return {};
+}
+
+Outcome OpenedFile::CheckIdentity() const {
+  if (Outcome same = CheckDescriptor(); !same.ok()) return same;
+  struct stat s;
+  if (stat(name_.c_str(), &s) != 0 || !layout::IdentityOf(s).SameFileAs(identity_)) {
+    return {ScanCode::kChanged, 0, "replaced or removed under the scan"};
+  }
+  return {};
+}
+
+// The serial part of the scan, on the calling thread: the chunk in memory
+// (windows in buffer[0, n), bytes valid to `end`), its matches a bit a
+// window in `marks`, which the session gives out, and where the next chunk
+// begins. Reads grow from the first chunk's size to `largest`.
+struct SerialReader {
+  // Made once, at the largest size: the calling thread's slices fit too.
+  std::unique_ptr<unsigned char[]> buffer;
+  std::size_t largest = 0;   // whole windows
+  std::size_t nextSize = 0;  // of the next read, whole windows
+  std::uint64_t offset = 0;  // of buffer[0]
+  std::uint64_t window = 0;  // windows before buffer[0], from the first
+  std::size_t n = 0, end = 0;
+  std::vector<std::uint64_t> marks;
+  bool lastRecord = false;  // the chunk reached the last record number
+
+  // Past the chunk in memory, to the next one's start.
+  void MoveOn(std::size_t R) {
+    offset += n;
+    window += n / R;
+    n = 0;
+  }
+};
+
+// Where the parallel part's slices lie: from where the serial part stood
+// when it began, `count` slices of `bytes` (whole windows), the last cut
+// at the end of the file. Fixed once the part has begun.
+struct SlicePlan {
+  std::size_t bytes = 0;
+  std::uint64_t count = 0;
+  std::uint64_t offset = 0;  // of slice 0
+  std::uint64_t window = 0;  // windows before slice 0, from the first
+
+  std::uint64_t OffsetOf(std::uint64_t slice) const { return offset + slice * bytes; }
+  std::uint64_t WindowOf(std::uint64_t slice, std::size_t R) const { return window + slice * (bytes / R); }
+};
+
+// One slice's scan and what it found, in slot slice % size of the ring.
+// Its fields belong to the thread scanning it while kRunning, else to the
+// holder of the ring's mutex.
+struct alignas(64) Slot {  // a line of its own: neighbours fill at once
+  enum class State { kFree, kRunning, kDone } state = State::kFree;
+  // Bit i of word i / 64 set: record firstRecord + i matches. A bit a
+  // window, not a number a match: Next reads a sixtieth as much memory
+  // of another processor's cache where every record matches.
+  std::vector<std::uint64_t> matched;
+  std::uint64_t firstRecord = 0;
+  bool any = false;
+  bool lastRecord = false;  // no record number is left after these
+  Outcome outcome;
+};
+
+// The ring of slots of the parallel part and the positions in it: the
+// slice Next gives matches from, the next slice to start, the earliest
+// done slice with matches, and the pool jobs running. All guarded by
+// `mutex`.
+struct SliceRing {
+  alignas(64) std::mutex mutex;
+  std::condition_variable changed;    // a slice is done, a job ended, a cancel
+  std::condition_variable slotFreed;  // Next moved on: a slice may start
+  std::vector<Slot> slots;
+  std::uint64_t delivering = 0;  // the slice Next takes matches from
+  std::uint64_t nextToStart = 0;
+  std::uint64_t firstWithMatches = UINT64_MAX;  // the earliest done slice at or after delivering with matches
+  unsigned helpers = 0;  // pool jobs running for this session
+  bool listing_ = false;  // Next has taken every match of a slice and asked on
+  bool handed_ = false;   // slice delivering's matches are in the session's Given
+
+  Slot& SlotOf(std::uint64_t slice) { return slots[slice % slots.size()]; }
+
+  // The first of `slices` that may not start yet: the ring holds slices
+  // from `delivering` on. A match found early stops the slices after it:
+  // no more than keep every one of `threads` busy while Next gives it. A
+  // caller that has gone on past a slice with matches lists them all: then
+  // the whole ring may be ahead.
+  std::uint64_t StartLimit(std::uint64_t slices, unsigned threads) const {
+    const std::uint64_t afterMatch =
+        listing_ || firstWithMatches == UINT64_MAX ? UINT64_MAX : firstWithMatches + threads;
+    return std::min({slices, delivering + slots.size(), afterMatch});
+  }
+
+  // Slice `slice` is scanned and its slot filled.
+  void Done(std::uint64_t slice, Slot& slot) {
+    slot.state = Slot::State::kDone;
+    if (slot.any && slice < firstWithMatches) firstWithMatches = slice;
+  }
+
+  // Next is through with slice `delivering`: its slot is free for a later
+  // slice, and the earliest done slice with matches is sought after it.
+  void MoveOn() {
+    SlotOf(delivering).state = Slot::State::kFree;
+    handed_ = false;
+    if (firstWithMatches == delivering) {
+      firstWithMatches = UINT64_MAX;
+      listing_ = true;
+    }
+    ++delivering;
+    for (std::uint64_t k = delivering; k < nextToStart && firstWithMatches == UINT64_MAX; ++k) {
+      const Slot& later = SlotOf(k);
+      if (later.state == Slot::State::kDone && later.any) firstWithMatches = k;
+    }
+  }
+};
+
 }  // namespace
 
 class ScanSession::Impl {
@@ -91,11 +318,9 @@ class ScanSession::Impl {
   void Cancel();
   bool SetThreads(unsigned wanted);
   ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
+  std::uint64_t bytesRead() const { return file_.bytesRead(); }
 
   ScanStatus status_;
-  // Its own cache line: every thread adds to it, and Next's own fields
-  // must not move between caches each time.
-  alignas(64) std::atomic<std::uint64_t> bytesRead_{0};
   double seconds_ = 0;
 
   // The threads the scan runs on, chosen on first need: a scan that ends
@@ -109,30 +334,11 @@ class ScanSession::Impl {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // A slice of the file for the parallel part of the scan, in slot
-  // index % slots_.size() of the ring.
-  struct alignas(64) Slot {  // a line of its own: neighbours fill at once
-    enum class State { kFree, kRunning, kDone } state = State::kFree;
-    // Bit i of word i / 64 set: record firstRecord + i matches. A bit a
-    // window, not a number a match: Next reads a sixtieth as much memory
-    // of another processor's cache where every record matches.
-    std::vector<std::uint64_t> matched;
-    std::uint64_t firstRecord = 0;
-    bool any = false;
-    bool lastRecord = false;  // no record number is left after these
-    Outcome outcome;
-  };
-
   bool Fail(const Outcome& outcome);
   ScanStatus StatusOf(const Outcome& outcome) const;
-  bool Open(int fd);
   bool End(ScanCode code);
-  bool ReadHeader();
+  void PlanReads();
   void ChooseThreads(unsigned wanted);
-  unsigned threads_ = 0;  // 0 until chosen
-  Outcome ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset);
-  Outcome CheckDescriptor() const;
-  Outcome CheckIdentity() const;
   bool ReadNextChunk();
   bool MarkRun(const unsigned char* data, std::size_t n, std::size_t end, std::uint64_t firstRecord,
                std::vector<std::uint64_t>& marks) const;
@@ -142,6 +348,8 @@ class ScanSession::Impl {
 
   std::uint32_t NextSerial(Given& given);
   std::uint32_t NextParallel(Given& given);
+  std::uint32_t HandOut(Slot& slot, Given& given);
+  std::uint32_t EndParallel();
   void StartParallel();
   // Scans one slice if one may start; false when none may.
   bool ScanASlice(unsigned char* buffer, std::unique_lock<std::mutex>& lock);
@@ -149,61 +357,34 @@ class ScanSession::Impl {
   void Help();
   void CallHelpers(std::unique_lock<std::mutex>& lock);
 
-  std::string fileName_;
+  // What the scan is for, fixed at the start.
+  ScanOptions options_;
   std::string strings_[kMaxStrings];
   unsigned char fold_ = 0;
   std::uint32_t startRecord_ = 0;
-  ScanOptions options_;
-  int fd_ = -1;
-  // The file as it was opened: any other identity or size later means the
-  // scan would mix two files' bytes.
-  layout::FileIdentity identity_;
+  unsigned threads_ = 0;  // 0 until chosen
   std::atomic<bool> cancelled_{false};
 
-  std::size_t R_ = 0;
-  std::uint32_t D_ = 0;
+  OpenedFile file_;
+  std::size_t R_ = 0;  // the file's slot length, once its header is read
   std::uint64_t firstWindowOffset_ = 0;  // of record startRecord + 1
   Query query_;
   bool prepared_ = false;
   bool clockStarted_ = false;
   Clock::time_point started_;
 
-  // The serial part. The chunk in memory: windows in buffer_[0, n_), valid
-  // bytes to end_, its matches a bit a window in marks_, which the session
-  // gives out.
-  std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t largest_ = 0;  // whole windows
-  std::size_t nextSize_ = 0;
-  std::uint64_t chunkOffset_ = 0;  // of buffer_[0]
-  std::uint64_t chunkWindow_ = 0;  // windows before buffer_[0], from the first
-  std::size_t n_ = 0, end_ = 0;
-  std::vector<std::uint64_t> marks_;
-  bool lastRecord_ = false;  // the chunk reached the last record number
-
-  // The parallel part, from chunkOffset_ on when it began: slices of
-  // sliceBytes_ (whole windows), slice k of record window
-  // chunkWindow_ + k * (sliceBytes_ / R_) on. Guarded by mutex_.
+  SerialReader serial_;
+  // The parallel part, once it began: the serial part's position then is
+  // plan_'s slice 0.
   bool parallel_ = false;
-  std::size_t sliceBytes_ = 0;
-  std::uint64_t slices_ = 0;
-  std::uint64_t parallelOffset_ = 0, parallelWindow_ = 0;
-  alignas(64) std::mutex mutex_;
-  std::condition_variable changed_;    // a slice is done, a job ended, a cancel
-  std::condition_variable slotFreed_;  // Next moved on: a slice may start
-  std::vector<Slot> slots_;
-  std::uint64_t delivering_ = 0;  // the slice Next takes matches from
-  std::uint64_t nextToStart_ = 0;
-  std::uint64_t firstWithMatches_ = UINT64_MAX;  // the earliest done slice at or after delivering_ with matches
-  unsigned helpers_ = 0;  // pool jobs running for this session
-  bool listing_ = false;  // Next has taken every match of a slice and asked on
-  bool handed_ = false;  // slice delivering_'s matches are in the session's Given
-
+  SlicePlan plan_;
+  SliceRing ring_;
 };
 
 ScanSession::Impl::Impl(int fd, std::string_view fileName,
                         std::span<const std::string_view> strings, ScanMode mode,
                         std::uint32_t startRecord, ScanOptions options)
-    : fileName_(fileName), startRecord_(startRecord), options_(std::move(options)) {
+    : options_(std::move(options)), startRecord_(startRecord), file_(fileName, options_) {
   fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
   if (strings.empty() || strings.size() > kMaxStrings) {
     Fail({ScanCode::kArgument, 0, "from 1 to 4 search strings are needed"});
@@ -222,57 +403,42 @@ ScanSession::Impl::Impl(int fd, std::string_view fileName,
   }
   // PATH_MAX counts the terminating zero; a name cut short could open
   // another file, and one with a zero byte in it would be cut by the system.
-  if (fileName_.empty() || fileName_.size() > PATH_MAX - 1 ||
-      fileName_.find('\0') != std::string::npos) {
+  const std::string& name = file_.name();
+  if (name.empty() || name.size() > PATH_MAX - 1 || name.find('\0') != std::string::npos) {
     Fail({ScanCode::kArgument, 0, "the file name is empty, too long or holds a zero byte"});
     return;
   }
-  if (Open(fd)) ReadHeader();
-}
-
-// A descriptor of the session's own: a duplicate of `fd`, or when that is
-// -1, the file opened by name.
-bool ScanSession::Impl::Open(int fd) {
-  if (fd >= 0) {
-    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0) return Fail({ScanCode::kOpen, errno, "cannot open"});
+  if (const Outcome opened = file_.Open(fd); !opened.ok()) {
+    Fail(opened);
+    return;
   }
-  // Only a regular file is scanned: a FIFO would block the open (hence
-  // O_NONBLOCK) and a device could feed the scan without end.
-  while (fd_ < 0) {
-    fd_ = open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0 && errno != EINTR) return Fail({ScanCode::kOpen, errno, "cannot open"});
+  if (const Outcome header = file_.ReadHeader(); !header.ok()) {
+    Fail(header);
+    return;
   }
-  struct stat s;
-  if (fstat(fd_, &s) != 0) return Fail({ScanCode::kOpen, errno, "cannot open"});
-  if (!S_ISREG(s.st_mode)) return Fail({ScanCode::kOpen, 0, "not a regular file"});
-  identity_ = layout::IdentityOf(s);
-  return true;
+  PlanReads();
 }
 
 ScanSession::Impl::~Impl() {
   // Pool jobs may still be scanning slices of this session: stop them and
   // wait until the last one has let go.
-  {
-    std::unique_lock lock(mutex_);
-    cancelled_.store(true, std::memory_order_relaxed);
-    slotFreed_.notify_all();
-    changed_.wait(lock, [this] { return helpers_ == 0; });
-  }
-  if (fd_ >= 0) close(fd_);
+  std::unique_lock lock(ring_.mutex);
+  cancelled_.store(true, std::memory_order_relaxed);
+  ring_.slotFreed.notify_all();
+  ring_.changed.wait(lock, [this] { return ring_.helpers == 0; });
 }
 
 void ScanSession::Impl::Cancel() {
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(ring_.mutex);
     cancelled_.store(true, std::memory_order_relaxed);
   }
-  changed_.notify_all();
-  slotFreed_.notify_all();
+  ring_.changed.notify_all();
+  ring_.slotFreed.notify_all();
 }
 
 ScanStatus ScanSession::Impl::StatusOf(const Outcome& outcome) const {
-  ScanStatus status{outcome.code, outcome.error, fileName_ + ": " + outcome.what};
+  ScanStatus status{outcome.code, outcome.error, file_.name() + ": " + outcome.what};
   if (outcome.error != 0) status.message += ": " + SystemReason(outcome.error);
   return status;
 }
@@ -287,43 +453,15 @@ bool ScanSession::Impl::End(ScanCode code) {
   return false;
 }
 
-Outcome ScanSession::Impl::ReadFully(unsigned char* to, std::size_t count, std::uint64_t offset) {
-  const layout::FullRead read = ReadAt(options_, fd_, to, count, offset);
-  bytesRead_.fetch_add(read.got, std::memory_order_relaxed);
-  const std::uint64_t at = offset + read.got;
-  if (read.error != 0) return {ScanCode::kRead, read.error, "read error at offset " + std::to_string(at)};
-  if (read.got < count) {
-    return {ScanCode::kChanged, 0,
-            "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
-  }
-  return {};
-}
-
-bool ScanSession::Impl::ReadHeader() {
-  if (identity_.size < static_cast<off_t>(layout::kHeaderSize)) {
-    return Fail({ScanCode::kFormat, 0,
-                 "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header"});
-  }
-  unsigned char header[layout::kHeaderSize];
-  if (const Outcome read = ReadFully(header, sizeof header, 0); !read.ok()) return Fail(read);
-  const layout::DecodedHeader decoded = layout::DecodeHeader(header);
-  const layout::Geometry geometry = decoded.geometry;
-  if (decoded.fault == layout::HeaderFault::kSlotLength) {
-    return Fail({ScanCode::kFormat, 0,
-                 "not a demo data file: slot length " + std::to_string(geometry.slotLength) + " out of range"});
-  }
-  if (decoded.fault == layout::HeaderFault::kDataOffset) {
-    return Fail({ScanCode::kFormat, 0,
-                 "not a demo data file: data offset " + std::to_string(geometry.dataOffset) + " out of range"});
-  }
+// The scan's start and its reads' sizes, from the file's geometry.
+void ScanSession::Impl::PlanReads() {
+  const layout::Geometry& geometry = file_.geometry();
   R_ = geometry.slotLength;
-  D_ = geometry.dataOffset;
   // In 64 bits: a file over 4 GiB is scanned from the right record.
   firstWindowOffset_ = geometry.RecordOffset(1) + std::uint64_t{startRecord_} * R_;
-  largest_ = geometry.WholeWindowBytes(options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk);
-  nextSize_ = std::min(largest_, geometry.WholeWindowBytes(kFirstChunk));
-  chunkOffset_ = firstWindowOffset_;
-  return true;
+  serial_.largest = geometry.WholeWindowBytes(options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk);
+  serial_.nextSize = std::min(serial_.largest, geometry.WholeWindowBytes(kFirstChunk));
+  serial_.offset = firstWindowOffset_;
 }
 
 void ScanSession::Impl::ChooseThreads(unsigned wanted) {
@@ -331,7 +469,7 @@ void ScanSession::Impl::ChooseThreads(unsigned wanted) {
     threads_ = 1;
     return;
   }
-  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
+  const std::uint64_t size = file_.size();
   const std::uint64_t rest = size > firstWindowOffset_ ? size - firstWindowOffset_ : 0;
   threads_ = wanted;
   if (threads_ == 0) {
@@ -351,65 +489,47 @@ bool ScanSession::Impl::SetThreads(unsigned wanted) {
   return true;
 }
 
-Outcome ScanSession::Impl::CheckDescriptor() const {
-  layout::FileIdentity now;
-  if (const int error = layout::ReadIdentity(fd_, now); error != 0) {
-    return {ScanCode::kRead, error, "cannot check the file"};
-  }
-  if (now != identity_) {
-    return {ScanCode::kChanged, 0,
-            "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
-                std::to_string(now.size) + " now)"};
-  }
-  return {};
-}
-
-Outcome ScanSession::Impl::CheckIdentity() const {
-  if (Outcome same = CheckDescriptor(); !same.ok()) return same;
-  struct stat s;
-  if (stat(fileName_.c_str(), &s) != 0 || !layout::IdentityOf(s).SameFileAs(identity_)) {
-    return {ScanCode::kChanged, 0, "replaced or removed under the scan"};
-  }
-  return {};
-}
-
 bool ScanSession::Impl::ReadNextChunk() {
   if (Cancelled()) return End(ScanCode::kCancelled);
   // The first read follows the open, whose identity is the one to keep.
   if (prepared_) {
-    if (const Outcome same = CheckIdentity(); !same.ok()) return Fail(same);
+    if (const Outcome same = file_.CheckIdentity(); !same.ok()) return Fail(same);
   }
-  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
-  if (chunkOffset_ >= size) return End(ScanCode::kEndOfFile);
-  const std::size_t windows = static_cast<std::size_t>(std::min<std::uint64_t>(nextSize_, size - chunkOffset_));
-  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(windows + kOverlap, size - chunkOffset_));
-  if (!buffer_) {
-    // Once, at the largest size: the parallel part's slices fit too.
-    buffer_.reset(new (std::nothrow) unsigned char[largest_ + kOverlap]);
-    if (!buffer_) {
-      return Fail({ScanCode::kMemory, 0, "no memory for a buffer of " + std::to_string(largest_ + kOverlap) + " bytes"});
+  const std::uint64_t size = file_.size();
+  if (serial_.offset >= size) return End(ScanCode::kEndOfFile);
+  const std::size_t windows =
+      static_cast<std::size_t>(std::min<std::uint64_t>(serial_.nextSize, size - serial_.offset));
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(windows + kOverlap, size - serial_.offset));
+  if (!serial_.buffer) {
+    serial_.buffer.reset(new (std::nothrow) unsigned char[serial_.largest + kOverlap]);
+    if (!serial_.buffer) {
+      return Fail({ScanCode::kMemory, 0,
+                   "no memory for a buffer of " + std::to_string(serial_.largest + kOverlap) + " bytes"});
     }
   }
-  if (const Outcome read = ReadFully(buffer_.get(), count, chunkOffset_); !read.ok()) return Fail(read);
+  if (const Outcome read = file_.Read(serial_.buffer.get(), count, serial_.offset); !read.ok()) {
+    return Fail(read);
+  }
   if (!prepared_) {
-    query_ = PrepareQuery(strings_, fold_, buffer_.get(), std::min(count, kSampleBytes));
+    query_ = PrepareQuery(strings_, fold_, serial_.buffer.get(), std::min(count, kSampleBytes));
     prepared_ = true;
   }
-  n_ = windows;
-  end_ = count;
-  nextSize_ = std::min(largest_, nextSize_ * 2);
+  serial_.n = windows;
+  serial_.end = count;
+  serial_.nextSize = std::min(serial_.largest, serial_.nextSize * 2);
   return true;
 }
 
 ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
                                          std::span<char, layout::kRecordLength> fields) const {
   if (R_ == 0) return status_;  // never opened: the reason it was not
-  const std::uint64_t offset = layout::RecordOffset(D_, static_cast<std::uint32_t>(R_), number);
-  if (number == 0 || offset >= static_cast<std::uint64_t>(identity_.size)) {
+  const std::uint64_t offset = file_.geometry().RecordOffset(number);
+  if (number == 0 || offset >= file_.size()) {
     return StatusOf({ScanCode::kArgument, 0, "has no record " + std::to_string(number)});
   }
-  if (const Outcome same = CheckDescriptor(); !same.ok()) return StatusOf(same);
-  const layout::FullRead read = ReadAt(options_, fd_, fields.data(), fields.size(), offset);
+  if (const Outcome same = file_.CheckDescriptor(); !same.ok()) return StatusOf(same);
+  const layout::FullRead read = file_.ReadUpTo(fields.data(), fields.size(), offset);
   if (read.error != 0) {
     return StatusOf({ScanCode::kRead, read.error, "cannot read record " + std::to_string(number)});
   }
@@ -434,12 +554,10 @@ std::uint32_t ScanSession::Impl::Next(Given& given) {
 
 // Called when the session has given every match of the chunk in memory.
 std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
-  while (!lastRecord_) {
-    chunkOffset_ += n_;
-    chunkWindow_ += n_ / R_;
-    n_ = 0;
+  while (!serial_.lastRecord) {
+    serial_.MoveOn(R_);
     if (prepared_ &&
-        chunkOffset_ - firstWindowOffset_ >= (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes) &&
+        serial_.offset - firstWindowOffset_ >= (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes) &&
         Threads() > 1) {
       StartParallel();
       if (parallel_) return NextParallel(given);
@@ -447,9 +565,9 @@ std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
     const bool read = ReadNextChunk();
     Clocked();
     if (!read) return 0;
-    const std::uint64_t firstRecord = std::uint64_t{startRecord_} + 1 + chunkWindow_;
-    lastRecord_ = MarkRun(buffer_.get(), n_, end_, firstRecord, marks_);
-    given.Start(marks_.data(), marks_.size(), firstRecord);
+    const std::uint64_t firstRecord = std::uint64_t{startRecord_} + 1 + serial_.window;
+    serial_.lastRecord = MarkRun(serial_.buffer.get(), serial_.n, serial_.end, firstRecord, serial_.marks);
+    given.Start(serial_.marks.data(), serial_.marks.size(), firstRecord);
     if (const std::uint32_t record = given.Take(); record != 0) return record;
   }
   End(ScanCode::kEndOfFile);
@@ -472,24 +590,24 @@ bool ScanSession::Impl::MarkRun(const unsigned char* data, std::size_t n, std::s
 }
 
 void ScanSession::Impl::StartParallel() {
-  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
-  if (chunkOffset_ >= size) return;  // nothing left to share
+  const std::uint64_t size = file_.size();
+  if (serial_.offset >= size) return;  // nothing left to share
   const std::size_t budget = options_.chunkBytes != 0
                                  ? options_.chunkBytes
                                  : std::clamp(kBufferBudget / threads_, kSmallestSlice, kLargestChunk);
-  sliceBytes_ = std::min(largest_, std::max<std::size_t>(1, budget / R_) * R_);
-  parallelOffset_ = chunkOffset_;
-  parallelWindow_ = chunkWindow_;
-  slices_ = (size - parallelOffset_ + sliceBytes_ - 1) / sliceBytes_;
+  plan_.bytes = std::min(serial_.largest, file_.geometry().WholeWindowBytes(budget));
+  plan_.offset = serial_.offset;
+  plan_.window = serial_.window;
+  plan_.count = (size - plan_.offset + plan_.bytes - 1) / plan_.bytes;
   try {
     // Slots are small (a bit a window): many of them let the threads run
     // far ahead of a slice whose thread the system has put aside.
-    slots_.resize(std::max<std::size_t>(64, std::size_t{16} * threads_));
+    ring_.slots.resize(std::max<std::size_t>(64, std::size_t{16} * threads_));
   } catch (const std::bad_alloc&) {
     return;  // on alone
   }
   parallel_ = true;
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(ring_.mutex);
   CallHelpers(lock);
 }
 
@@ -498,47 +616,40 @@ void ScanSession::Impl::StartParallel() {
 // match found early stops the scan of the file after it.
 void ScanSession::Impl::CallHelpers(std::unique_lock<std::mutex>& lock) {
   (void)lock;
-  while (helpers_ + 1 < threads_ && nextToStart_ < slices_ && !Cancelled()) {
-    ++helpers_;
+  while (ring_.helpers + 1 < threads_ && ring_.nextToStart < plan_.count && !Cancelled()) {
+    ++ring_.helpers;
     if (!RunOnPool([this] { Help(); }, threads_ - 1)) {
-      --helpers_;
+      --ring_.helpers;
       break;
     }
   }
 }
 
 void ScanSession::Impl::Help() {
-  unsigned char* buffer = ThreadBuffer(sliceBytes_ + kOverlap);
-  std::unique_lock lock(mutex_);
+  unsigned char* buffer = ThreadBuffer(plan_.bytes + kOverlap);
+  std::unique_lock lock(ring_.mutex);
   // With the ring full, a while for Next to free a slot before letting the
   // pool thread go: a job called anew for each slice costs a wake-up.
   while (buffer != nullptr &&
          (ScanASlice(buffer, lock) ||
-          (slotFreed_.wait_for(lock, kLinger) != std::cv_status::timeout && !Cancelled()) ||
+          (ring_.slotFreed.wait_for(lock, kLinger) != std::cv_status::timeout && !Cancelled()) ||
           ScanASlice(buffer, lock))) {
   }
-  --helpers_;
+  --ring_.helpers;
   // Under the lock: once it is let go the session may be gone.
-  changed_.notify_all();
+  ring_.changed.notify_all();
 }
 
 bool ScanSession::Impl::ScanASlice(unsigned char* buffer, std::unique_lock<std::mutex>& lock) {
-  // A match found early stops the slices after it: no more than keep every
-  // thread busy while Next gives it. A caller that has gone on past a slice
-  // with matches lists them all: then the whole ring may be ahead.
-  const std::uint64_t afterMatch =
-      listing_ || firstWithMatches_ == UINT64_MAX ? UINT64_MAX : firstWithMatches_ + threads_;
-  const std::uint64_t limit = std::min({slices_, delivering_ + slots_.size(), afterMatch});
-  if (Cancelled() || nextToStart_ >= limit) return false;
-  const std::uint64_t slice = nextToStart_++;
-  Slot& slot = slots_[slice % slots_.size()];
+  if (Cancelled() || ring_.nextToStart >= ring_.StartLimit(plan_.count, threads_)) return false;
+  const std::uint64_t slice = ring_.nextToStart++;
+  Slot& slot = ring_.SlotOf(slice);
   slot.state = Slot::State::kRunning;
   lock.unlock();
   Scan(slice, buffer, slot);
   lock.lock();
-  slot.state = Slot::State::kDone;
-  if (slot.any && slice < firstWithMatches_) firstWithMatches_ = slice;
-  changed_.notify_all();
+  ring_.Done(slice, slot);
+  ring_.changed.notify_all();
   return true;
 }
 
@@ -546,15 +657,15 @@ bool ScanSession::Impl::ScanASlice(unsigned char* buffer, std::unique_lock<std::
 void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot) {
   slot.any = false;
   slot.lastRecord = false;
-  slot.outcome = CheckIdentity();
+  slot.outcome = file_.CheckIdentity();
   if (!slot.outcome.ok()) return;
-  const std::uint64_t size = static_cast<std::uint64_t>(identity_.size);
-  const std::uint64_t offset = parallelOffset_ + slice * sliceBytes_;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sliceBytes_, size - offset));
+  const std::uint64_t size = file_.size();
+  const std::uint64_t offset = plan_.OffsetOf(slice);
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(plan_.bytes, size - offset));
   const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(n + kOverlap, size - offset));
-  slot.outcome = ReadFully(buffer, end, offset);
+  slot.outcome = file_.Read(buffer, end, offset);
   if (!slot.outcome.ok()) return;
-  slot.firstRecord = std::uint64_t{startRecord_} + 1 + parallelWindow_ + slice * (sliceBytes_ / R_);
+  slot.firstRecord = std::uint64_t{startRecord_} + 1 + plan_.WindowOf(slice, R_);
   try {
     slot.lastRecord = MarkRun(buffer, n, end, slot.firstRecord, slot.matched);
   } catch (const std::bad_alloc&) {
@@ -564,54 +675,54 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
   for (const std::uint64_t word : slot.matched) slot.any = slot.any || word != 0;
 }
 
+// The slices in order: give the matches of the one being delivered, then
+// stop at its failure or the last record, or move on to the next; while it
+// is not done, help scan or wait.
 std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (delivering_ >= slices_) break;
-    Slot& slot = slots_[delivering_ % slots_.size()];
-    if (slot.state == Slot::State::kDone) {
-      if (!handed_ && slot.any) {
-        handed_ = true;
-        given.Start(slot.matched.data(), slot.matched.size(), slot.firstRecord);
-        if (const std::uint32_t record = given.Take(); record != 0) return record;
-      }
-      if (!slot.outcome.ok()) {
+  std::unique_lock lock(ring_.mutex);
+  while (ring_.delivering < plan_.count) {
+    Slot& slot = ring_.SlotOf(ring_.delivering);
+    if (slot.state != Slot::State::kDone) {
+      if (Cancelled()) {
         lock.unlock();
-        Fail(slot.outcome);
+        End(ScanCode::kCancelled);
         Clocked();
         return 0;
       }
-      if (slot.lastRecord) break;
-      // On to the next slice: this slot is free for a later one.
-      slot.state = Slot::State::kFree;
-      given = Given{};
-      handed_ = false;
-      if (firstWithMatches_ == delivering_) {
-        firstWithMatches_ = UINT64_MAX;
-        listing_ = true;
-      }
-      ++delivering_;
-      for (std::uint64_t k = delivering_; k < nextToStart_ && firstWithMatches_ == UINT64_MAX; ++k) {
-        const Slot& later = slots_[k % slots_.size()];
-        if (later.state == Slot::State::kDone && later.any) firstWithMatches_ = k;
-      }
-      slotFreed_.notify_one();
-      CallHelpers(lock);
+      // While the slice wanted is not done, this thread scans one too: the
+      // wanted one if it has not started.
+      if (!ScanASlice(serial_.buffer.get(), lock)) ring_.changed.wait(lock);
       continue;
     }
-    if (Cancelled()) {
+    if (const std::uint32_t record = HandOut(slot, given); record != 0) return record;
+    if (!slot.outcome.ok()) {
       lock.unlock();
-      End(ScanCode::kCancelled);
+      Fail(slot.outcome);
       Clocked();
       return 0;
     }
-    // While the slice wanted is not done, this thread scans one too: the
-    // wanted one if it has not started.
-    if (!ScanASlice(buffer_.get(), lock)) changed_.wait(lock);
+    if (slot.lastRecord) break;
+    given = Given{};
+    ring_.MoveOn();
+    ring_.slotFreed.notify_one();
+    CallHelpers(lock);
   }
   lock.unlock();
-  // The end: but only of the file as it was opened.
-  if (const Outcome same = CheckIdentity(); !same.ok()) {
+  return EndParallel();
+}
+
+// The first match of a done slice, its others into `given`, unless they
+// were handed out before; 0 when there are none to hand.
+std::uint32_t ScanSession::Impl::HandOut(Slot& slot, Given& given) {
+  if (ring_.handed_ || !slot.any) return 0;
+  ring_.handed_ = true;
+  given.Start(slot.matched.data(), slot.matched.size(), slot.firstRecord);
+  return given.Take();
+}
+
+// Every slice delivered: the end, but only of the file as it was opened.
+std::uint32_t ScanSession::Impl::EndParallel() {
+  if (const Outcome same = file_.CheckIdentity(); !same.ok()) {
     Fail(same);
   } else {
     End(ScanCode::kEndOfFile);
@@ -658,9 +769,7 @@ const ScanStatus& ScanSession::status() const {
   return impl_ ? impl_->status_ : kNoMemory;
 }
 
-std::uint64_t ScanSession::bytesRead() const {
-  return impl_ ? impl_->bytesRead_.load(std::memory_order_relaxed) : 0;
-}
+std::uint64_t ScanSession::bytesRead() const { return impl_ ? impl_->bytesRead() : 0; }
 
 double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
 
