@@ -25,7 +25,9 @@ namespace {
 
 thread_local std::string lastOpenError;
 
-int CodeOf(ScanCode code) {
+// The kit's status as the C interface gives it: the one mapping from
+// ScanCode to the FSK_* codes (0 for still scanning and for the end).
+int FskCodeOf(ScanCode code) {
   switch (code) {
     case ScanCode::kNone:
     case ScanCode::kEndOfFile:
@@ -80,7 +82,7 @@ int fsk_scan_open(fsk_scan** scan, const char* file_name, const char* const* str
                                 folded != 0 ? ScanMode::kFolded : ScanMode::kExact, start_record);
     const auto& status = opened->session.status();
     if (status.failed()) {
-      const int code = CodeOf(status.code);
+      const int code = FskCodeOf(status.code);
       RefuseOpen(code, status.message.c_str());
       delete opened;
       return code;
@@ -107,7 +109,7 @@ int fsk_scan_next(fsk_scan* scan, uint32_t* record) {
       *record = *next;
       return 1;
     }
-    return CodeOf(scan->session.status().code);
+    return FskCodeOf(scan->session.status().code);
   } catch (...) {
     return FSK_ERR_MEMORY;
   }

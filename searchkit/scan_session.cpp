@@ -53,14 +53,6 @@ constexpr std::chrono::microseconds kLinger{500};
 
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// How a step that touches the file went: code kNone when well.
-struct Outcome {
-  ScanCode code = ScanCode::kNone;
-  int error = 0;
-  std::string what;
-  bool ok() const { return code == ScanCode::kNone; }
-};
-
 // Reads `count` bytes at `offset` whole, through the option's reader or
 // pread (layout::ReadFull).
 layout::FullRead ReadAt(const ScanOptions& options, int fd, void* to, std::size_t count,
@@ -102,21 +94,24 @@ class OpenedFile {
 
   // A descriptor of the session's own: a duplicate of `fd`, or when that is
   // -1, the file opened by name; a regular file only.
-  Outcome Open(int fd);
+  ScanStatus Open(int fd);
   // The header's slot length and data offset, in range.
-  Outcome ReadHeader();
+  ScanStatus ReadHeader();
   // Reads `count` bytes at `offset` whole; kRead when a read fails,
   // kChanged when the file ends before them. Counted in bytesRead().
-  Outcome Read(unsigned char* to, std::size_t count, std::uint64_t offset);
+  ScanStatus Read(unsigned char* to, std::size_t count, std::uint64_t offset);
   // Reads what the file has of `count` bytes at `offset`, uncounted.
   layout::FullRead ReadUpTo(void* to, std::size_t count, std::uint64_t offset) const {
     return ReadAt(options_, fd_, to, count, offset);
   }
   // kChanged unless the descriptor's file has the identity and size it had
   // when opened.
-  Outcome CheckDescriptor() const;
+  ScanStatus CheckDescriptor() const;
   // The same, and the name still names that file.
-  Outcome CheckIdentity() const;
+  ScanStatus CheckIdentity() const;
+  // A failure of this file: the message names it, says `what` and, for an
+  // `error`, the system's reason.
+  ScanStatus Failure(ScanCode code, int error, std::string_view what) const;
 
  private:
   std::string name_;
@@ -127,74 +122,81 @@ class OpenedFile {
   SharedCount bytesRead_;
 };
 
-Outcome OpenedFile::Open(int fd) {
+ScanStatus OpenedFile::Failure(ScanCode code, int error, std::string_view what) const {
+  ScanStatus status{code, error, name_ + ": "};
+  status.message += what;
+  if (error != 0) status.message += ": " + SystemReason(error);
+  return status;
+}
+
+ScanStatus OpenedFile::Open(int fd) {
   if (fd >= 0) {
     fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0) return {ScanCode::kOpen, errno, "cannot open"};
+    if (fd_ < 0) return Failure(ScanCode::kOpen, errno, "cannot open");
   }
   // Only a regular file is scanned: a FIFO would block the open (hence
   // O_NONBLOCK) and a device could feed the scan without end.
   while (fd_ < 0) {
     fd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0 && errno != EINTR) return {ScanCode::kOpen, errno, "cannot open"};
+    if (fd_ < 0 && errno != EINTR) return Failure(ScanCode::kOpen, errno, "cannot open");
   }
   struct stat s;
-  if (fstat(fd_, &s) != 0) return {ScanCode::kOpen, errno, "cannot open"};
-  if (!S_ISREG(s.st_mode)) return {ScanCode::kOpen, 0, "not a regular file"};
+  if (fstat(fd_, &s) != 0) return Failure(ScanCode::kOpen, errno, "cannot open");
+  if (!S_ISREG(s.st_mode)) return Failure(ScanCode::kOpen, 0, "not a regular file");
   identity_ = layout::IdentityOf(s);
   return {};
 }
 
-Outcome OpenedFile::ReadHeader() {
+ScanStatus OpenedFile::ReadHeader() {
   if (identity_.size < static_cast<off_t>(layout::kHeaderSize)) {
-    return {ScanCode::kFormat, 0,
-            "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header"};
+    return Failure(ScanCode::kFormat, 0,
+                   "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header");
   }
   unsigned char header[layout::kHeaderSize];
-  if (Outcome read = Read(header, sizeof header, 0); !read.ok()) return read;
+  if (ScanStatus read = Read(header, sizeof header, 0); read.failed()) return read;
   const layout::DecodedHeader decoded = layout::DecodeHeader(header);
   if (decoded.fault == layout::HeaderFault::kSlotLength) {
-    return {ScanCode::kFormat, 0,
-            "not a demo data file: slot length " + std::to_string(decoded.geometry.slotLength) + " out of range"};
+    return Failure(ScanCode::kFormat, 0,
+                   "not a demo data file: slot length " + std::to_string(decoded.geometry.slotLength) + " out of range");
   }
   if (decoded.fault == layout::HeaderFault::kDataOffset) {
-    return {ScanCode::kFormat, 0,
-            "not a demo data file: data offset " + std::to_string(decoded.geometry.dataOffset) + " out of range"};
+    return Failure(ScanCode::kFormat, 0,
+                   "not a demo data file: data offset " + std::to_string(decoded.geometry.dataOffset) + " out of range");
   }
   geometry_ = decoded.geometry;
   return {};
 }
 
-Outcome OpenedFile::Read(unsigned char* to, std::size_t count, std::uint64_t offset) {
+ScanStatus OpenedFile::Read(unsigned char* to, std::size_t count, std::uint64_t offset) {
   const layout::FullRead read = ReadAt(options_, fd_, to, count, offset);
   bytesRead_.value.fetch_add(read.got, std::memory_order_relaxed);
   const std::uint64_t at = offset + read.got;
-  if (read.error != 0) return {ScanCode::kRead, read.error, "read error at offset " + std::to_string(at)};
+  if (read.error != 0) return Failure(ScanCode::kRead, read.error, "read error at offset " + std::to_string(at));
   if (read.got < count) {
-    return {ScanCode::kChanged, 0,
-            "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan"};
+    return Failure(ScanCode::kChanged, 0,
+                   "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan");
   }
   return {};
 }
 
-Outcome OpenedFile::CheckDescriptor() const {
+ScanStatus OpenedFile::CheckDescriptor() const {
   layout::FileIdentity now;
   if (const int error = layout::ReadIdentity(fd_, now); error != 0) {
-    return {ScanCode::kRead, error, "cannot check the file"};
+    return Failure(ScanCode::kRead, error, "cannot check the file");
   }
   if (now != identity_) {
-    return {ScanCode::kChanged, 0,
-            "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
-                std::to_string(now.size) + " now)"};
+    return Failure(ScanCode::kChanged, 0,
+                   "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
+                       std::to_string(now.size) + " now)");
   }
   return {};
 }
 
-Outcome OpenedFile::CheckIdentity() const {
-  if (Outcome same = CheckDescriptor(); !same.ok()) return same;
+ScanStatus OpenedFile::CheckIdentity() const {
+  if (ScanStatus same = CheckDescriptor(); same.failed()) return same;
   struct stat s;
   if (stat(name_.c_str(), &s) != 0 || !layout::IdentityOf(s).SameFileAs(identity_)) {
-    return {ScanCode::kChanged, 0, "replaced or removed under the scan"};
+    return Failure(ScanCode::kChanged, 0, "replaced or removed under the scan");
   }
   return {};
 }
@@ -247,7 +249,7 @@ struct alignas(64) Slot {  // a line of its own: neighbours fill at once
   std::uint64_t firstRecord = 0;
   bool any = false;
   bool lastRecord = false;  // no record number is left after these
-  Outcome outcome;
+  ScanStatus status;  // of the slice's checks and reads
 };
 
 // The ring of slots of the parallel part and the positions in it: the
@@ -334,8 +336,9 @@ class ScanSession::Impl {
  private:
   using Clock = std::chrono::steady_clock;
 
-  bool Fail(const Outcome& outcome);
-  ScanStatus StatusOf(const Outcome& outcome) const;
+  // Keeps the first failure as the session's status; false.
+  bool Fail(const ScanStatus& failure);
+  bool Fail(ScanCode code, std::string_view what) { return Fail(file_.Failure(code, 0, what)); }
   bool End(ScanCode code);
   void PlanReads();
   void ChooseThreads(unsigned wanted);
@@ -387,32 +390,32 @@ ScanSession::Impl::Impl(int fd, std::string_view fileName,
     : options_(std::move(options)), startRecord_(startRecord), file_(fileName, options_) {
   fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
   if (strings.empty() || strings.size() > kMaxStrings) {
-    Fail({ScanCode::kArgument, 0, "from 1 to 4 search strings are needed"});
+    Fail(ScanCode::kArgument, "from 1 to 4 search strings are needed");
     return;
   }
   for (std::size_t i = 0; i < strings.size(); ++i) {
     if (strings[i].size() > kMaxStringLength) {
-      Fail({ScanCode::kArgument, 0, "search string " + std::to_string(i + 1) + " is over 30 bytes"});
+      Fail(ScanCode::kArgument, "search string " + std::to_string(i + 1) + " is over 30 bytes");
         return;
     }
     strings_[i] = std::string(strings[i]);
   }
   if (strings_[0].empty()) {
-    Fail({ScanCode::kArgument, 0, "the first search string is empty"});
+    Fail(ScanCode::kArgument, "the first search string is empty");
     return;
   }
   // PATH_MAX counts the terminating zero; a name cut short could open
   // another file, and one with a zero byte in it would be cut by the system.
   const std::string& name = file_.name();
   if (name.empty() || name.size() > PATH_MAX - 1 || name.find('\0') != std::string::npos) {
-    Fail({ScanCode::kArgument, 0, "the file name is empty, too long or holds a zero byte"});
+    Fail(ScanCode::kArgument, "the file name is empty, too long or holds a zero byte");
     return;
   }
-  if (const Outcome opened = file_.Open(fd); !opened.ok()) {
+  if (const ScanStatus opened = file_.Open(fd); opened.failed()) {
     Fail(opened);
     return;
   }
-  if (const Outcome header = file_.ReadHeader(); !header.ok()) {
+  if (const ScanStatus header = file_.ReadHeader(); header.failed()) {
     Fail(header);
     return;
   }
@@ -437,14 +440,8 @@ void ScanSession::Impl::Cancel() {
   ring_.slotFreed.notify_all();
 }
 
-ScanStatus ScanSession::Impl::StatusOf(const Outcome& outcome) const {
-  ScanStatus status{outcome.code, outcome.error, file_.name() + ": " + outcome.what};
-  if (outcome.error != 0) status.message += ": " + SystemReason(outcome.error);
-  return status;
-}
-
-bool ScanSession::Impl::Fail(const Outcome& outcome) {
-  if (status_.code == ScanCode::kNone) status_ = StatusOf(outcome);
+bool ScanSession::Impl::Fail(const ScanStatus& failure) {
+  if (status_.code == ScanCode::kNone) status_ = failure;
   return false;
 }
 
@@ -493,7 +490,7 @@ bool ScanSession::Impl::ReadNextChunk() {
   if (Cancelled()) return End(ScanCode::kCancelled);
   // The first read follows the open, whose identity is the one to keep.
   if (prepared_) {
-    if (const Outcome same = file_.CheckIdentity(); !same.ok()) return Fail(same);
+    if (const ScanStatus same = file_.CheckIdentity(); same.failed()) return Fail(same);
   }
   const std::uint64_t size = file_.size();
   if (serial_.offset >= size) return End(ScanCode::kEndOfFile);
@@ -504,11 +501,11 @@ bool ScanSession::Impl::ReadNextChunk() {
   if (!serial_.buffer) {
     serial_.buffer.reset(new (std::nothrow) unsigned char[serial_.largest + kOverlap]);
     if (!serial_.buffer) {
-      return Fail({ScanCode::kMemory, 0,
-                   "no memory for a buffer of " + std::to_string(serial_.largest + kOverlap) + " bytes"});
+      return Fail(ScanCode::kMemory,
+                  "no memory for a buffer of " + std::to_string(serial_.largest + kOverlap) + " bytes");
     }
   }
-  if (const Outcome read = file_.Read(serial_.buffer.get(), count, serial_.offset); !read.ok()) {
+  if (const ScanStatus read = file_.Read(serial_.buffer.get(), count, serial_.offset); read.failed()) {
     return Fail(read);
   }
   if (!prepared_) {
@@ -526,12 +523,12 @@ ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
   if (R_ == 0) return status_;  // never opened: the reason it was not
   const std::uint64_t offset = file_.geometry().RecordOffset(number);
   if (number == 0 || offset >= file_.size()) {
-    return StatusOf({ScanCode::kArgument, 0, "has no record " + std::to_string(number)});
+    return file_.Failure(ScanCode::kArgument, 0, "has no record " + std::to_string(number));
   }
-  if (const Outcome same = file_.CheckDescriptor(); !same.ok()) return StatusOf(same);
+  if (const ScanStatus same = file_.CheckDescriptor(); same.failed()) return same;
   const layout::FullRead read = file_.ReadUpTo(fields.data(), fields.size(), offset);
   if (read.error != 0) {
-    return StatusOf({ScanCode::kRead, read.error, "cannot read record " + std::to_string(number)});
+    return file_.Failure(ScanCode::kRead, read.error, "cannot read record " + std::to_string(number));
   }
   // A last record another writer's file cuts short shows what there is.
   std::fill(fields.begin() + static_cast<std::ptrdiff_t>(read.got), fields.end(), ' ');
@@ -657,19 +654,19 @@ bool ScanSession::Impl::ScanASlice(unsigned char* buffer, std::unique_lock<std::
 void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot) {
   slot.any = false;
   slot.lastRecord = false;
-  slot.outcome = file_.CheckIdentity();
-  if (!slot.outcome.ok()) return;
+  slot.status = file_.CheckIdentity();
+  if (slot.status.failed()) return;
   const std::uint64_t size = file_.size();
   const std::uint64_t offset = plan_.OffsetOf(slice);
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(plan_.bytes, size - offset));
   const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(n + kOverlap, size - offset));
-  slot.outcome = file_.Read(buffer, end, offset);
-  if (!slot.outcome.ok()) return;
+  slot.status = file_.Read(buffer, end, offset);
+  if (slot.status.failed()) return;
   slot.firstRecord = std::uint64_t{startRecord_} + 1 + plan_.WindowOf(slice, R_);
   try {
     slot.lastRecord = MarkRun(buffer, n, end, slot.firstRecord, slot.matched);
   } catch (const std::bad_alloc&) {
-    slot.outcome = {ScanCode::kMemory, 0, "no memory for the matches of a slice"};
+    slot.status = file_.Failure(ScanCode::kMemory, 0, "no memory for the matches of a slice");
     return;
   }
   for (const std::uint64_t word : slot.matched) slot.any = slot.any || word != 0;
@@ -695,9 +692,9 @@ std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
       continue;
     }
     if (const std::uint32_t record = HandOut(slot, given); record != 0) return record;
-    if (!slot.outcome.ok()) {
+    if (slot.status.failed()) {
       lock.unlock();
-      Fail(slot.outcome);
+      Fail(slot.status);
       Clocked();
       return 0;
     }
@@ -722,7 +719,7 @@ std::uint32_t ScanSession::Impl::HandOut(Slot& slot, Given& given) {
 
 // Every slice delivered: the end, but only of the file as it was opened.
 std::uint32_t ScanSession::Impl::EndParallel() {
-  if (const Outcome same = file_.CheckIdentity(); !same.ok()) {
+  if (const ScanStatus same = file_.CheckIdentity(); same.failed()) {
     Fail(same);
   } else {
     End(ScanCode::kEndOfFile);
