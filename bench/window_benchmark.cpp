@@ -21,8 +21,10 @@
 #include "bench/bench_support.h"
 #include "procedures/creator.h"
 #include "procedures/search.h"
+#include "runtime/gui/runtime.h"
 #include "runtime/gui/testing.h"
 #include "tests/support/window_driver.h"
+#include "windows/catalog.h"
 #include "windows/creator_window.h"
 #include "windows/search_parameters.h"
 #include "windows/search_results.h"
@@ -188,6 +190,7 @@ BENCHMARK(BM_VeskoLongScanGuiBlock)->Arg(30'000'000)->Iterations(1)->Repetitions
 int Main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  rt::UseWindowCatalog(windows::ProgramWindows());
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -24,6 +24,7 @@ Procedure ProcedureOfCurrentEvent(const ToolbarProcedures& procedures) {
 }  // namespace
 
 void InitialiseModule() {
+  rt::UseWindowCatalog(windows::ProgramWindows());
   rt::BindWindow(rt::kBindFrame, frameHandle, windows::kModuleId, windows::app_frame::kId);
 }
 

@@ -16,7 +16,8 @@ struct ToolbarProcedures {
   Procedure info;
 };
 
-// Binds the frame "$APPWIN" (no variables), hidden. Runs once, before MAIN.
+// Hands the program's windows to the runtime and binds the frame "$APPWIN"
+// (no variables), hidden. Runs once, before MAIN.
 void InitialiseModule();
 
 // Opens the frame and runs its loop: each accepted toolbar button calls its

@@ -1,7 +1,5 @@
 #include "windows/bind_check.h"
 
-#include "windows/catalog.h"
-
 namespace fleetscan::windows {
 namespace {
 
@@ -47,9 +45,10 @@ std::optional<std::string> MismatchOf(const Definition& definition, std::span<co
 
 }  // namespace
 
-std::optional<std::string> BindProblem(std::string_view moduleId, std::string_view windowId,
-                                       BindKind kind, std::span<const VariableRef> variables) {
-  const Definition* definition = FindDefinition(moduleId, windowId);
+std::optional<std::string> BindProblem(const Catalog& catalog, std::string_view moduleId,
+                                       std::string_view windowId, BindKind kind,
+                                       std::span<const VariableRef> variables) {
+  const Definition* definition = catalog.Find(moduleId, windowId);
   if (definition == nullptr) {
     return "no window \"" + std::string(windowId) + "\" in module \"" + std::string(moduleId) + "\"";
   }

@@ -1,5 +1,5 @@
 // The check a binding makes before anything is built: the window exists in
-// its module, is bound with its own kind, and the variables handed over
+// its module of the program's catalog, is bound with its own kind, and the variables handed over
 // match, in number, type and size, the controls that take one, in
 // definition order.
 #ifndef FLEETSCAN_WINDOWS_BIND_CHECK_H_
@@ -17,8 +17,9 @@ namespace fleetscan::windows {
 
 // What is wrong, naming the window and, for a variable, the control; or
 // nullopt when the binding fits.
-std::optional<std::string> BindProblem(std::string_view moduleId, std::string_view windowId,
-                                       BindKind kind, std::span<const VariableRef> variables);
+std::optional<std::string> BindProblem(const Catalog& catalog, std::string_view moduleId,
+                                       std::string_view windowId, BindKind kind,
+                                       std::span<const VariableRef> variables);
 
 }  // namespace fleetscan::windows
 

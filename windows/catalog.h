@@ -1,9 +1,8 @@
-// The program's five window definitions, found by module id and window id.
+// The program's five window definitions: the catalog the shell hands to the
+// runtime, and that the tests and the pictures look windows up in.
 #ifndef FLEETSCAN_WINDOWS_CATALOG_H_
 #define FLEETSCAN_WINDOWS_CATALOG_H_
 
-#include <functional>
-#include <span>
 #include <string_view>
 
 #include "windows/definition.h"
@@ -13,11 +12,8 @@ namespace fleetscan::windows {
 // The module every definition belongs to.
 inline constexpr std::string_view kModuleId = "skrel$skrel";
 
-// The definition of `windowId` in module `moduleId`, or nullptr.
-const Definition* FindDefinition(std::string_view moduleId, std::string_view windowId);
-
-// Every definition, the frame first.
-std::span<const std::reference_wrapper<const Definition>> AllDefinitions();
+// Every definition of the program, the frame first, in module kModuleId.
+const Catalog& ProgramWindows();
 
 }  // namespace fleetscan::windows
 

@@ -14,6 +14,13 @@ int PictureWidth(std::string_view picture) {
   return error == std::errc() && end == digits.data() + digits.size() ? width : 0;
 }
 
+const Definition* Catalog::Find(std::string_view module, std::string_view windowId) const {
+  if (module != moduleId) return nullptr;
+  const auto found = std::find_if(definitions.begin(), definitions.end(),
+                                  [windowId](const Definition& d) { return d.id == windowId; });
+  return found == definitions.end() ? nullptr : &found->get();
+}
+
 const Control* FindControl(const Definition& definition, Equate equate) {
   for (const auto controls : {definition.controls, definition.toolbarButtons}) {
     const auto found = std::find_if(controls.begin(), controls.end(),

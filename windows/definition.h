@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -98,6 +99,17 @@ struct Definition {
   Equate defaultButton = 0;
   Equate escapeButton = 0;
   bool escapeCloses = false;
+};
+
+// The windows a program has: the module they belong to and their
+// definitions. The program hands its catalog to the runtime at start-up;
+// the runtime looks every binding up in it.
+struct Catalog {
+  std::string_view moduleId;
+  std::span<const std::reference_wrapper<const Definition>> definitions;
+
+  // The definition of `windowId` in module `module`, or nullptr.
+  const Definition* Find(std::string_view module, std::string_view windowId) const;
 };
 
 // The number of positions an entry picture names: 20 for "s20", 9 for

@@ -16,7 +16,6 @@
 #include "runtime/gui/runtime_state.h"
 #include "runtime/gui/window_builder.h"
 #include "windows/bind_check.h"
-#include "windows/catalog.h"
 
 namespace fleetscan::rt {
 
@@ -86,13 +85,19 @@ void StopOffThreadWork(RuntimeState::OffThread& busy, WindowHandle window) {
 
 }  // namespace
 
+void UseWindowCatalog(const windows::Catalog& catalog) { State().catalog = catalog; }
+
 void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
                 std::string_view windowId, std::initializer_list<Bound> variables) {
   State().pacer.Settle();
-  if (const auto problem = windows::BindProblem(moduleId, windowId, kind, variables)) {
+  const std::optional<windows::Catalog>& catalog = State().catalog;
+  if (!catalog) {
+    ProgrammingError("window \"" + std::string(windowId) + "\" is bound before the program handed over its windows");
+  }
+  if (const auto problem = windows::BindProblem(*catalog, moduleId, windowId, kind, variables)) {
     ProgrammingError(*problem);
   }
-  const windows::Definition* definition = windows::FindDefinition(moduleId, windowId);
+  const windows::Definition* definition = catalog->Find(moduleId, windowId);
   std::unique_ptr<BoundWindow> window = BuildWindow(*definition, variables);
   const WindowHandle bound = ++State().lastHandle;
   QObject::connect(window.get(), &BoundWindow::Pressed, window.get(), [bound](Equate control) {

@@ -43,8 +43,13 @@ inline Bound ZTextRef(char* text, std::size_t capacity) { return {VariableType::
 inline Bound LongRef(std::int32_t& number) { return {VariableType::kLong, &number, sizeof number}; }
 inline Bound QueueRef(QueueView& queue) { return {VariableType::kQueue, &queue, 0}; }
 
-// Builds a hidden window from the definition `windowId` of `moduleId` on
-// these variables, in the definition order of the controls that take one.
+// The windows the program has, which every binding looks its window up in.
+// Handed over at start-up, before the first binding; the definitions must
+// outlive the runtime.
+void UseWindowCatalog(const windows::Catalog& catalog);
+
+// Builds a hidden window from the definition `windowId` of `moduleId` in the
+// program's window catalog on these variables, in the definition order of the controls that take one.
 // A mismatch in number or type stops the program with a message naming the
 // window and the control.
 void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,

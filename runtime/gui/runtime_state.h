@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ class QMessageBox;
 namespace fleetscan::rt {
 
 struct RuntimeState {
+  std::optional<windows::Catalog> catalog;  // from the program's start-up
   std::map<WindowHandle, std::unique_ptr<BoundWindow>> windows;
   WindowHandle lastHandle = 0;
   std::vector<WindowHandle> openOrder;  // oldest first

@@ -40,7 +40,8 @@ void SetPropertyHook(std::function<void(std::string_view windowId, Equate contro
 void SetOffThreadHook(std::function<void()> hook);
 
 // Back to the state of a fresh program: every bound window released, no
-// event loop, no hooks. For tests that bind windows, between tests.
+// event loop, no hooks; the window catalog stays as it was handed over. For
+// tests that bind windows, between tests.
 void ResetRuntime();
 
 }  // namespace fleetscan::rt::testing

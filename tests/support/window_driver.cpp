@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "runtime/gui/testing.h"
+#include "windows/catalog.h"
 
 namespace fleetscan::testsupport {
 
@@ -162,6 +163,8 @@ void ScriptedUser::Idle() {
   ADD_FAILURE() << "a loop waits and the script raises no further event";
   GiveUp();
 }
+
+void WindowTest::SetUp() { rt::UseWindowCatalog(windows::ProgramWindows()); }
 
 void WindowTest::TearDown() { rt::testing::ResetRuntime(); }
 

@@ -136,10 +136,12 @@ class ScriptedUser {
   MessageBoxes messageBoxes_;
 };
 
-// For tests that bind windows: the runtime is reset after each test, so no
-// window, loop or hook of one test reaches the next.
+// For tests that bind windows: the runtime knows the program's windows, as
+// after the start-up, and is reset after each test, so no window, loop or
+// hook of one test reaches the next.
 class WindowTest : public ::testing::Test {
  protected:
+  void SetUp() override;
   void TearDown() override;
 };
 

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <cstdio>
 
+#include "runtime/gui/runtime.h"
 #include "tools/render-windows/render_windows.h"
+#include "windows/catalog.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: render-windows OUTDIR\n");
     return 2;
   }
+  fleetscan::rt::UseWindowCatalog(fleetscan::windows::ProgramWindows());
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (!QDir().mkpath(out.path())) {
     std::fprintf(stderr, "render-windows: cannot make %s\n", argv[1]);

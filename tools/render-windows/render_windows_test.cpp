@@ -21,7 +21,7 @@ TEST_F(RenderWindowsTest, EachPictureHasItsWindowsDeclaredSizeInMeasuredUnits) {
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
   const std::vector<QString> files = RenderWindows(QDir(out.path()));
-  const auto all = windows::AllDefinitions();
+  const auto all = windows::ProgramWindows().definitions;
   ASSERT_EQ(files.size(), all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     const windows::Definition& d = all[i];

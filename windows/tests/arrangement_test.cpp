@@ -7,7 +7,7 @@
 namespace fleetscan::windows {
 namespace {
 
-const Definition& Get(std::string_view id) { return *FindDefinition(kModuleId, id); }
+const Definition& Get(std::string_view id) { return *ProgramWindows().Find(kModuleId, id); }
 
 TEST(Arrangement, FocusFollowsTheRowsOnScreen) {
   struct Case { std::string_view id; std::vector<Equate> order; };

@@ -39,7 +39,7 @@ class BindCheckTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BindCheckTest, NamesWhatIsWrongOrLetsTheBindingPass) {
   const Case& c = GetParam();
-  const auto problem = BindProblem(c.moduleId, c.windowId, c.kind, c.variables);
+  const auto problem = BindProblem(ProgramWindows(), c.moduleId, c.windowId, c.kind, c.variables);
   if (c.problem == nullptr) {
     EXPECT_EQ(problem, std::nullopt) << *problem;
   } else {

@@ -12,7 +12,7 @@ namespace fleetscan::windows {
 namespace {
 
 const Definition& Get(std::string_view id) {
-  const Definition* definition = FindDefinition(kModuleId, id);
+  const Definition* definition = ProgramWindows().Find(kModuleId, id);
   EXPECT_NE(definition, nullptr) << id;
   return *definition;
 }
@@ -23,7 +23,7 @@ TEST(Definitions, EveryControlLiesInsideItsWindow) {
   const auto inside = [](const Box& box, int width, int height, int boxWidth, int boxHeight) {
     return box.x >= 0 && box.y >= 0 && box.x + boxWidth <= width && box.y + boxHeight <= height;
   };
-  for (const Definition& d : AllDefinitions()) {
+  for (const Definition& d : ProgramWindows().definitions) {
     for (const Control& c : d.controls) {
       const int width = c.box.HasDefaultSize() ? RoomToTheRight(d, c) : c.box.width;
       const int height = c.box.HasDefaultSize() ? DefaultHeight(c.kind) : c.box.height;
@@ -44,7 +44,7 @@ TEST(Definitions, DeclaredControlsDoNotOverlapExceptTheirFrames) {
   const auto overlap = [](const Box& a, const Box& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   };
-  for (const Definition& d : AllDefinitions()) {
+  for (const Definition& d : ProgramWindows().definitions) {
     for (const Control& a : d.controls) {
       for (const Control& b : d.controls) {
         if (a.equate >= b.equate || a.box.HasDefaultSize() || b.box.HasDefaultSize()) continue;
@@ -59,23 +59,23 @@ TEST(Definitions, DeclaredControlsDoNotOverlapExceptTheirFrames) {
 // no procedure. Ids are unique.
 TEST(Definitions, IdsNameTheirProcedureAndAreUnique) {
   std::set<std::string_view> ids;
-  for (const Definition& d : AllDefinitions()) {
+  for (const Definition& d : ProgramWindows().definitions) {
     EXPECT_TRUE(ids.insert(d.id).second) << d.id;
     const std::size_t dollar = d.id.find('$');
     ASSERT_NE(dollar, std::string_view::npos) << d.id;
     EXPECT_EQ(dollar == 0, d.bindKind == BindKind::kFrame) << d.id;
-    EXPECT_EQ(FindDefinition(kModuleId, d.id), &d) << d.id;
+    EXPECT_EQ(ProgramWindows().Find(kModuleId, d.id), &d) << d.id;
   }
 }
 
 TEST(Definitions, AreFoundOnlyInTheirModule) {
-  EXPECT_EQ(FindDefinition("other$module", "VESKO$SPWIN"), nullptr);
-  EXPECT_EQ(FindDefinition(kModuleId, "VESKO$NONE"), nullptr);
-  EXPECT_EQ(FindDefinition(kModuleId, "vesko$spwin"), nullptr);
+  EXPECT_EQ(ProgramWindows().Find("other$module", "VESKO$SPWIN"), nullptr);
+  EXPECT_EQ(ProgramWindows().Find(kModuleId, "VESKO$NONE"), nullptr);
+  EXPECT_EQ(ProgramWindows().Find(kModuleId, "vesko$spwin"), nullptr);
 }
 
 TEST(Definitions, ControlsAreNumberedInOrderWithoutGaps) {
-  for (const Definition& d : AllDefinitions()) {
+  for (const Definition& d : ProgramWindows().definitions) {
     for (std::size_t i = 0; i < d.controls.size(); ++i) {
       EXPECT_EQ(d.controls[i].equate, static_cast<Equate>(i + 1)) << d.id;
     }
@@ -107,7 +107,7 @@ TEST(Definitions, TextsKeepTheirBlanks) {
 }
 
 TEST(Definitions, EveryLabelNamesAnEntryFieldOfItsWindow) {
-  for (const Definition& d : AllDefinitions()) {
+  for (const Definition& d : ProgramWindows().definitions) {
     for (const Control& c : d.controls) {
       if (c.kind == Kind::kEntryLabel) {
         ASSERT_NE(c.names, 0) << d.id << " " << c.equate;
@@ -121,7 +121,7 @@ TEST(Definitions, EveryLabelNamesAnEntryFieldOfItsWindow) {
 }
 
 TEST(Definitions, ListFormatsAndCustomControlsAreUsable) {
-  for (const Definition& d : AllDefinitions()) {
+  for (const Definition& d : ProgramWindows().definitions) {
     for (const Control& c : d.controls) {
       if (c.kind == Kind::kList) {
         EXPECT_TRUE(ParseListFormat(c.format)) << d.id;
@@ -150,7 +150,7 @@ TEST(Pictures, NameTheirWidth) {
 }
 
 TEST(Pictures, EveryEntryFieldHasAKnownPicture) {
-  for (const Definition& d : AllDefinitions()) {
+  for (const Definition& d : ProgramWindows().definitions) {
     for (const Control& c : d.controls) {
       if (c.kind == Kind::kEntry) {
         EXPECT_GT(PictureWidth(c.picture), 0) << d.id << " " << c.equate;

@@ -20,7 +20,7 @@ using namespace testsupport;
 using BindWindowTest = SampleWindowTest;
 
 TEST_F(BindWindowTest, EachDefinitionBindsItsVariablesToAHiddenWindow) {
-  for (const windows::Definition& definition : windows::AllDefinitions()) {
+  for (const windows::Definition& definition : windows::ProgramWindows().definitions) {
     SampleWindow window(definition.id, variables);
     EXPECT_NE(window.handle(), 0) << definition.id;
     EXPECT_FALSE(window.widget().isVisible()) << definition.id;
@@ -125,11 +125,20 @@ TEST_F(BindWindowTest, AssistiveTechnologyReadsTheRolesNamesAndDescriptions) {
 // The check itself is tested with its cases beside the definitions; here,
 // that a binding it refuses stops the program with its words.
 TEST(BindWindowDeathTest, AMismatchStopsTheProgramNamingTheWindowAndTheControl) {
+  UseWindowCatalog(windows::ProgramWindows());
   SampleVariables v;
   WindowHandle handle = 0;
   EXPECT_DEATH(BindWindow(kBindWindow, handle, windows::kModuleId, "CREATOR$CREWIN",
                           {FixedTextRef(v.lastRecord, 30), LongRef(v.records)}),
                "programming error: window \"CREATOR\\$CREWIN\", control 2.*whole number");
+}
+
+// The windows are the program's to hand over at start-up: a binding before
+// that is a fault of the program.
+TEST(BindWindowDeathTest, ABindingBeforeTheProgramHandedOverItsWindowsStopsTheProgram) {
+  WindowHandle handle = 0;
+  EXPECT_DEATH(BindWindow(kBindFrame, handle, windows::kModuleId, "$APPWIN"),
+               "programming error: window \"\\$APPWIN\" is bound before the program handed over its windows");
 }
 
 }  // namespace

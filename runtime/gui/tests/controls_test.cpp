@@ -191,7 +191,7 @@ TEST_F(ControlsTest, FocusMovesAlongTheRows) {
 // Every window as drawn: its declared proportions, each control inside it,
 // no text narrower than its control, and labels clear of their fields.
 TEST_F(ControlsTest, WindowsKeepTheirProportionsAndCutNoText) {
-  for (const windows::Definition& d : windows::AllDefinitions()) {
+  for (const windows::Definition& d : windows::ProgramWindows().definitions) {
     SampleWindow window(d.id, variables);
     window.Open();
     const QWidget& w = window.widget();
