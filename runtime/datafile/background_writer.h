@@ -20,7 +20,7 @@ namespace fleetscan::rt::datafile {
 
 // Append returns the errno of a write that failed since the last call (a
 // write fails at the call after it was handed over, at the latest at Flush).
-class BackgroundWriter : public AppendBuffer {
+class BackgroundWriter final : public AppendBuffer {
  public:
   // Writes to `fd` from offset `start` on. `system` must take calls from
   // the writing thread while the caller makes others (see SerializedCalls).

@@ -62,6 +62,7 @@ class AppendBuffer {
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
 
   explicit AppendBuffer(std::uint64_t start);
+  // Not virtual: the writers are final and never deleted through this base.
   ~AppendBuffer() = default;
 
   // Sends buffer_[0, used_) to offset_ (or hands it on to be sent), then
@@ -77,7 +78,7 @@ class AppendBuffer {
 };
 
 // Appends to a file from its start on, in large writes.
-class BufferedWriter : public AppendBuffer {
+class BufferedWriter final : public AppendBuffer {
  public:
   BufferedWriter(SystemCalls& system, int fd);
 
