@@ -3,7 +3,9 @@
 // use.
 #include "searchkit/isa.h"
 
+#include <array>
 #include <atomic>
+#include <iterator>
 
 #include "searchkit/kernels.h"
 
@@ -11,35 +13,72 @@ namespace fleetscan::searchkit {
 
 namespace {
 
-const Kernels* TableOf(Isa isa) {
+// One instruction set as the dispatch knows it. `supported` is compiled
+// here, for every processor: a function of a vector file could use the
+// very instructions it asks about.
+struct IsaImplementation {
+  Isa isa;
+  const char* name;
+  bool (*supported)();
+  const Kernels* kernels;
+};
+
 #ifdef FLEETSCAN_X86_KERNELS
-  if (isa == Isa::kAvx2) return &kAvx2Kernels;
-  if (isa == Isa::kSse2) return &kSse2Kernels;
-#else
-  (void)isa;
+bool HasSse2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+}
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 #endif
-  return &kPortableKernels;
+
+// Every instruction set this build has kernels for, slowest first: the one
+// list behind the dispatch, the names, and the tests' and the fuzzer's runs
+// of each. A new set is a kernel file and a line here.
+constexpr IsaImplementation kImplementations[] = {
+    {Isa::kPortable, "portable", [] { return true; }, &kPortableKernels},
+#ifdef FLEETSCAN_X86_KERNELS
+    {Isa::kSse2, "sse2", HasSse2, &kSse2Kernels},
+    {Isa::kAvx2, "avx2", HasAvx2, &kAvx2Kernels},
+#endif
+};
+
+constexpr auto kBuiltIsas = [] {
+  std::array<Isa, std::size(kImplementations)> isas{};
+  for (std::size_t i = 0; i < isas.size(); ++i) isas[i] = kImplementations[i].isa;
+  return isas;
+}();
+
+// The entry of `isa`; nullptr when the build has none.
+const IsaImplementation* Find(Isa isa) {
+  for (const IsaImplementation& implementation : kImplementations) {
+    if (implementation.isa == isa) return &implementation;
+  }
+  return nullptr;
 }
 
-Isa BestIsa() {
-  if (IsaAvailable(Isa::kAvx2)) return Isa::kAvx2;
-  if (IsaAvailable(Isa::kSse2)) return Isa::kSse2;
-  return Isa::kPortable;
+const IsaImplementation& Best() {
+  for (std::size_t i = std::size(kImplementations); i-- > 1;) {
+    if (kImplementations[i].supported()) return kImplementations[i];
+  }
+  return kImplementations[0];
 }
 
 // Sessions on several threads read the choice at once; tests change it.
 std::atomic<Isa> active{Isa::kPortable};
 std::atomic<const Kernels*> table{&kPortableKernels};
 
-void Store(Isa isa) {
-  active.store(isa, std::memory_order_relaxed);
-  table.store(TableOf(isa), std::memory_order_release);
+void Store(const IsaImplementation& implementation) {
+  active.store(implementation.isa, std::memory_order_relaxed);
+  table.store(implementation.kernels, std::memory_order_release);
 }
 
 // Thread-safe, once: a choice made before it is never overridden by it.
 void UpgradeOnce() {
   static const bool upgraded = [] {
-    Store(BestIsa());
+    Store(Best());
     return true;
   }();
   (void)upgraded;
@@ -47,26 +86,16 @@ void UpgradeOnce() {
 
 }  // namespace
 
+std::span<const Isa> BuiltIsas() { return kBuiltIsas; }
+
 bool IsaAvailable(Isa isa) {
-  switch (isa) {
-    case Isa::kPortable:
-      return true;
-#ifdef FLEETSCAN_X86_KERNELS
-    case Isa::kSse2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("sse2");
-    case Isa::kAvx2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
-#endif
-    default:
-      return false;
-  }
+  const IsaImplementation* implementation = Find(isa);
+  return implementation != nullptr && implementation->supported();
 }
 
 void SelectIsa(Isa isa) {
   UpgradeOnce();
-  if (IsaAvailable(isa)) Store(isa);
+  if (IsaAvailable(isa)) Store(*Find(isa));
 }
 
 Isa ActiveIsa() {
@@ -75,15 +104,8 @@ Isa ActiveIsa() {
 }
 
 const char* IsaName(Isa isa) {
-  switch (isa) {
-    case Isa::kSse2:
-      return "sse2";
-    case Isa::kAvx2:
-      return "avx2";
-    case Isa::kPortable:
-      break;
-  }
-  return "portable";
+  const IsaImplementation* implementation = Find(isa);
+  return implementation != nullptr ? implementation->name : "not built";
 }
 
 const char* ActiveInstructionSet() { return IsaName(ActiveIsa()); }

@@ -3,11 +3,19 @@
 #ifndef FLEETSCAN_SEARCHKIT_ISA_H_
 #define FLEETSCAN_SEARCHKIT_ISA_H_
 
+#include <span>
+
 namespace fleetscan::searchkit {
 
 enum class Isa { kPortable, kSse2, kAvx2 };
 
-// Whether this processor can run the kernels of `isa`.
+// The instruction sets this build has kernels for, slowest first (the
+// portable one, then the vector ones where the build targets x86): what
+// the tests and the fuzzer run the scan on.
+std::span<const Isa> BuiltIsas();
+
+// Whether this build has the kernels of `isa` and this processor can run
+// them.
 bool IsaAvailable(Isa isa);
 
 // The instruction set the scan uses now: the best one the processor has,
@@ -18,7 +26,7 @@ Isa ActiveIsa();
 // available. For tests and benchmarks.
 void SelectIsa(Isa isa);
 
-// "portable", "sse2" or "avx2".
+// "portable", "sse2" or "avx2"; "not built" for a set BuiltIsas() lacks.
 const char* IsaName(Isa isa);
 
 // The name of the active instruction set, as --stats and the benchmark

@@ -29,7 +29,8 @@ struct Kernels {
 };
 
 // Each defined in a file of its own, compiled for its instruction set; the
-// vector ones exist only where the build targets x86.
+// vector ones exist only where the build targets x86. The dispatch lists
+// them in isa.cpp.
 extern const Kernels kPortableKernels;
 extern const Kernels kSse2Kernels;
 extern const Kernels kAvx2Kernels;

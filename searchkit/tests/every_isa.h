@@ -1,6 +1,6 @@
-// Runs a parametrised test once with each instruction set the scan can use,
-// skipping those the processor lacks; ctest shows them as .../Portable,
-// .../Sse2 and .../Avx2.
+// Runs a parametrised test once with each instruction set the build has
+// kernels for, skipping those the processor lacks; ctest shows them as
+// .../Portable, .../Sse2 and .../Avx2.
 #ifndef FLEETSCAN_SEARCHKIT_TESTS_EVERY_ISA_H_
 #define FLEETSCAN_SEARCHKIT_TESTS_EVERY_ISA_H_
 
@@ -21,19 +21,14 @@ class EveryIsaTest : public ::testing::TestWithParam<searchkit::Isa> {
   }
 };
 
-inline const auto kEveryIsa = ::testing::Values(
-    searchkit::Isa::kPortable, searchkit::Isa::kSse2, searchkit::Isa::kAvx2);
+inline const auto kEveryIsa =
+    ::testing::ValuesIn(searchkit::BuiltIsas().begin(), searchkit::BuiltIsas().end());
 
+// The set's name, capitalised: "Portable", "Sse2", "Avx2".
 inline std::string IsaName(const ::testing::TestParamInfo<searchkit::Isa>& info) {
-  switch (info.param) {
-    case searchkit::Isa::kPortable:
-      return "Portable";
-    case searchkit::Isa::kSse2:
-      return "Sse2";
-    case searchkit::Isa::kAvx2:
-      return "Avx2";
-  }
-  return "Isa" + std::to_string(info.index);
+  std::string name = searchkit::IsaName(info.param);
+  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name;
 }
 
 }  // namespace fleetscan::scantest

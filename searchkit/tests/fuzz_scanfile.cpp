@@ -3,9 +3,11 @@
 // input. Input: slot length (2 bytes), data offset, mode and instruction
 // set, start record, size in KiB, threads, read size, four string lengths,
 // the strings, then the bytes that, repeated, fill the file.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,6 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   static const testsupport::TemporaryFolder dir{"scanfile-fuzz"};
   static const std::string path = dir.PathOf("DEMOFILE.DAT");
   static const char* const kModes[] = {"All", "a", "", "x"};
-  static const searchkit::Isa kIsas[] = {searchkit::Isa::kPortable, searchkit::Isa::kSse2,
-                                         searchkit::Isa::kAvx2, searchkit::Isa::kAvx2};
 
   Input in(data, size);
   const std::uint32_t R = in.Byte() | (in.Byte() << 8);
@@ -67,7 +67,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   scantest::SetHeader(file, R, D);
   scantest::WriteBytes(path, file);
 
-  const searchkit::Isa isa = kIsas[(choice >> 2) & 3];
+  // Two bits choose the set; those past the fastest built choose it.
+  const std::span<const searchkit::Isa> isas = searchkit::BuiltIsas();
+  const searchkit::Isa isa = isas[std::min<std::size_t>((choice >> 2) & 3, isas.size() - 1)];
   if (!searchkit::IsaAvailable(isa)) return 0;
   searchkit::SelectIsa(isa);
   const char* mode = kModes[choice & 3];
