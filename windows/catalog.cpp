@@ -1,7 +1,8 @@
 #include "windows/catalog.h"
 
-#include <array>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "windows/app_frame.h"
 #include "windows/creator_window.h"
@@ -10,12 +11,35 @@
 #include "windows/search_results.h"
 
 namespace fleetscan::windows {
+namespace {
+
+using enum SampleVariable;
+
+constexpr CatalogRow kRows[] = {
+    {&app_frame::Window, {}, "$APPWIN.png"},
+    {&search_results::Window, {kResults, kFound}, "VESKO$SKREL.png"},
+    {&search_parameters::Window, {kString1, kString2, kString3, kString4}, "VESKO$SPWIN.png"},
+    {&creator_window::Window, {kRecords, kLastRecord}, "CREATOR$CREWIN.png"},
+    {&info_window::Window, {kInfo}, "INFO$INFWIN.png"},
+};
+
+}  // namespace
+
+std::span<const CatalogRow> CatalogRows() { return kRows; }
+
+const CatalogRow* FindRow(std::string_view windowId) {
+  const auto found = std::find_if(std::begin(kRows), std::end(kRows),
+                                  [windowId](const CatalogRow& row) { return row.definition().id == windowId; });
+  return found == std::end(kRows) ? nullptr : found;
+}
 
 const Catalog& ProgramWindows() {
-  static const std::array<std::reference_wrapper<const Definition>, 5> all{
-      app_frame::Window(), search_results::Window(), search_parameters::Window(),
-      creator_window::Window(), info_window::Window()};
-  static const Catalog catalog{kModuleId, all};
+  static const std::vector<std::reference_wrapper<const Definition>> definitions = [] {
+    std::vector<std::reference_wrapper<const Definition>> all;
+    for (const CatalogRow& row : kRows) all.push_back(row.definition());
+    return all;
+  }();
+  static const Catalog catalog{kModuleId, definitions};
   return catalog;
 }
 

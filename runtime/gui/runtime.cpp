@@ -89,6 +89,11 @@ void UseWindowCatalog(const windows::Catalog& catalog) { State().catalog = catal
 
 void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
                 std::string_view windowId, std::initializer_list<Bound> variables) {
+  BindWindow(kind, handle, moduleId, windowId, std::span<const Bound>(variables.begin(), variables.size()));
+}
+
+void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
+                std::string_view windowId, std::span<const Bound> variables) {
   State().pacer.Settle();
   const std::optional<windows::Catalog>& catalog = State().catalog;
   if (!catalog) {

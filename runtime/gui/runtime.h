@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "runtime/core/queue.h"
@@ -54,6 +55,9 @@ void UseWindowCatalog(const windows::Catalog& catalog);
 // window and the control.
 void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
                 std::string_view windowId, std::initializer_list<Bound> variables = {});
+// The same, for variables gathered at run time.
+void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
+                std::string_view windowId, std::span<const Bound> variables);
 
 // Makes the frame ready to open.
 void PrepareFrame();

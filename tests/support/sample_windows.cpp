@@ -1,13 +1,11 @@
 #include "tests/support/sample_windows.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <vector>
 
 #include "runtime/core/texts.h"
-#include "windows/app_frame.h"
 #include "windows/catalog.h"
-#include "windows/creator_window.h"
-#include "windows/search_parameters.h"
-#include "windows/search_results.h"
 
 namespace fleetscan::testsupport {
 
@@ -37,24 +35,33 @@ SampleVariables::SampleVariables() {
   Fill(info, sizeof info, "");
 }
 
-rt::WindowHandle BindSample(std::string_view windowId, SampleVariables& v) {
-  using namespace rt;
-  const std::string_view module = windows::kModuleId;
-  WindowHandle handle = 0;
-  if (windowId == windows::app_frame::kId) {
-    BindWindow(kBindFrame, handle, module, windowId);
-  } else if (windowId == windows::search_results::kId) {
-    BindWindow(kBindWindow, handle, module, windowId, {QueueRef(v.results), LongRef(v.found)});
-  } else if (windowId == windows::search_parameters::kId) {
-    BindWindow(kBindWindow, handle, module, windowId,
-               {ZTextRef(v.strings[0], 31), ZTextRef(v.strings[1], 31), ZTextRef(v.strings[2], 31),
-                ZTextRef(v.strings[3], 31)});
-  } else if (windowId == windows::creator_window::kId) {
-    BindWindow(kBindWindow, handle, module, windowId,
-               {LongRef(v.records), FixedTextRef(v.lastRecord, sizeof v.lastRecord)});
-  } else {
-    BindWindow(kBindWindow, handle, module, windowId, {FixedTextRef(v.info, sizeof v.info)});
+namespace {
+
+rt::Bound Reference(windows::SampleVariable sample, SampleVariables& v) {
+  using enum windows::SampleVariable;
+  switch (sample) {
+    case kResults: return rt::QueueRef(v.results);
+    case kFound: return rt::LongRef(v.found);
+    case kString1: return rt::ZTextRef(v.strings[0], sizeof v.strings[0]);
+    case kString2: return rt::ZTextRef(v.strings[1], sizeof v.strings[1]);
+    case kString3: return rt::ZTextRef(v.strings[2], sizeof v.strings[2]);
+    case kString4: return rt::ZTextRef(v.strings[3], sizeof v.strings[3]);
+    case kRecords: return rt::LongRef(v.records);
+    case kLastRecord: return rt::FixedTextRef(v.lastRecord, sizeof v.lastRecord);
+    case kInfo: return rt::FixedTextRef(v.info, sizeof v.info);
   }
+  throw std::invalid_argument("no sample variable " + std::to_string(static_cast<int>(sample)));
+}
+
+}  // namespace
+
+rt::WindowHandle BindSample(std::string_view windowId, SampleVariables& v) {
+  const windows::CatalogRow* row = windows::FindRow(windowId);
+  if (row == nullptr) throw std::invalid_argument("no window \"" + std::string(windowId) + "\" in the catalog");
+  std::vector<rt::Bound> variables;
+  for (const windows::SampleVariable sample : row->samples) variables.push_back(Reference(sample, v));
+  rt::WindowHandle handle = 0;
+  rt::BindWindow(row->definition().bindKind, handle, windows::kModuleId, windowId, variables);
   return handle;
 }
 

@@ -1,4 +1,4 @@
-// Variables of the kinds each of the five windows takes, bound as their
+// Variables of the kinds each window of the catalog takes, bound as their
 // procedures bind them: what the runtime's window tests and render-windows
 // show the windows on.
 #ifndef FLEETSCAN_TESTS_SUPPORT_SAMPLE_WINDOWS_H_
@@ -39,8 +39,9 @@ struct SampleVariables {
   char info[300];
 };
 
-// Binds the window `windowId` to the variables of `variables` it takes, as
-// its procedure does; returns its handle.
+// Binds the window `windowId` to the variables of `variables` its row in
+// the catalog names, as its procedure binds it; returns its handle. Throws
+// std::invalid_argument for a window the catalog has no row for.
 rt::WindowHandle BindSample(std::string_view windowId, SampleVariables& variables);
 
 // A window bound to sample variables, released when it goes.

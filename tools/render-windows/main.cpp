@@ -1,6 +1,6 @@
-// render-windows OUTDIR: draws each of the five windows, bound to sample
-// values, into OUTDIR/<window id>.png, without a display, so that anyone can
-// look at them.
+// render-windows OUTDIR: draws each window of the catalog, bound to sample
+// values, into OUTDIR/<its picture's file name>, without a display, so that
+// anyone can look at them.
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
   }
   const std::vector<QString> files = fleetscan::tools::RenderWindows(out);
   for (const QString& file : files) std::printf("%s\n", qPrintable(file));
-  return files.size() == 5 ? 0 : 1;
+  return files.size() == fleetscan::windows::CatalogRows().size() ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -16,9 +15,9 @@
 #include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/app_frame.h"
+#include "windows/catalog.h"
 #include "windows/creator_window.h"
 #include "windows/info_window.h"
-#include "windows/search_parameters.h"
 #include "windows/search_results.h"
 
 namespace fleetscan::tools {
@@ -32,11 +31,11 @@ void Settle(int ms) {
   wait.exec();
 }
 
-std::optional<QString> Save(const QDir& out, std::string_view windowId) {
+std::optional<QString> Save(const QDir& out, const windows::CatalogRow& row) {
   Settle(50);  // the gauge shows its latest value within a frame
-  QWidget* window = rt::testing::FindWindow(windowId);
+  QWidget* window = rt::testing::FindWindow(row.definition().id);
   const QString file =
-      out.filePath(QString::fromLatin1(windowId.data(), static_cast<qsizetype>(windowId.size())) + ".png");
+      out.filePath(QString::fromLatin1(row.picture.data(), static_cast<qsizetype>(row.picture.size())));
   if (window == nullptr || !window->grab().save(file)) {
     std::fprintf(stderr, "render-windows: cannot write %s\n", qPrintable(file));
     return std::nullopt;
@@ -44,30 +43,41 @@ std::optional<QString> Save(const QDir& out, std::string_view windowId) {
   return file;
 }
 
-// Binds, opens and draws one window; `sample` sets what it shows beyond
-// its variables.
-std::optional<QString> RenderSample(const QDir& out, std::string_view windowId, SampleVariables& variables,
-                                    const std::function<void()>& sample) {
-  const testsupport::SampleWindow window(windowId, variables);
+// A search of 2,000,000 records, as the kit timed it here.
+std::string SampleFigures() { return procedures::FiguresLine(138'000'000, std::chrono::microseconds(25'716)); }
+
+// What a picture shows beyond its window's variables, once it is open.
+void ShowMore(std::string_view windowId) {
+  if (windowId == windows::app_frame::kId) {
+    rt::ShowFrameStatus(SampleFigures());  // after a search: the frame keeps its figures
+  } else if (windowId == windows::search_results::kId) {
+    rt::SelectControl(windows::search_results::kResultsList, 3);
+    rt::SetControlProperty(windows::search_results::kGauge, "VALUE", 40);
+    rt::SetControlText(windows::search_results::kFiguresLine, SampleFigures());
+  } else if (windowId == windows::creator_window::kId) {
+    rt::SetControlProperty(windows::creator_window::kGauge, "value", 40);
+  }
+}
+
+// Binds, opens and draws one window on the sample variables of its row.
+std::optional<QString> RenderSample(const QDir& out, const windows::CatalogRow& row, SampleVariables& variables) {
+  const testsupport::SampleWindow window(row.definition().id, variables);
   window.Open();
-  sample();
-  return Save(out, windowId);
+  ShowMore(row.definition().id);
+  return Save(out, row);
 }
 
 // The info window as its procedure shows it, with the text it builds.
-std::optional<QString> RenderInfo(const QDir& out) {
+std::optional<QString> RenderInfo(const QDir& out, const windows::CatalogRow& row) {
   std::optional<QString> saved;
   rt::testing::SetIdleHook([&] {
-    saved = Save(out, windows::info_window::kId);
-    if (QWidget* window = rt::testing::FindWindow(windows::info_window::kId)) window->close();
+    saved = Save(out, row);
+    if (QWidget* window = rt::testing::FindWindow(row.definition().id)) window->close();
   });
   procedures::INFO();
   rt::testing::SetIdleHook({});
   return saved;
 }
-
-// A search of 2,000,000 records, as the kit timed it here.
-std::string SampleFigures() { return procedures::FiguresLine(138'000'000, std::chrono::microseconds(25'716)); }
 
 // Values as a user would see them: a few results, the search strings typed.
 void FillIn(SampleVariables& v) {
@@ -87,25 +97,12 @@ void FillIn(SampleVariables& v) {
 std::vector<QString> RenderWindows(const QDir& out) {
   SampleVariables variables;
   FillIn(variables);
-  const struct {
-    std::string_view windowId;
-    std::function<void()> sample;
-  } shots[] = {
-      // After a search: the frame keeps its figures.
-      {windows::app_frame::kId, [] { rt::ShowFrameStatus(SampleFigures()); }},
-      {windows::search_results::kId, [] {
-         rt::SelectControl(windows::search_results::kResultsList, 3);
-         rt::SetControlProperty(windows::search_results::kGauge, "VALUE", 40);
-         rt::SetControlText(windows::search_results::kFiguresLine, SampleFigures());
-       }},
-      {windows::search_parameters::kId, [] {}},
-      {windows::creator_window::kId, [] { rt::SetControlProperty(windows::creator_window::kGauge, "value", 40); }},
-  };
   std::vector<QString> files;
-  for (const auto& shot : shots) {
-    if (auto file = RenderSample(out, shot.windowId, variables, shot.sample)) files.push_back(*file);
+  for (const windows::CatalogRow& row : windows::CatalogRows()) {
+    const bool drawnByItsProcedure = row.definition().id == windows::info_window::kId;
+    const auto file = drawnByItsProcedure ? RenderInfo(out, row) : RenderSample(out, row, variables);
+    if (file) files.push_back(*file);
   }
-  if (auto file = RenderInfo(out)) files.push_back(*file);
   return files;
 }
 

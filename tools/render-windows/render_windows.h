@@ -1,4 +1,5 @@
-// Pictures of the five windows on sample values, drawn without a display.
+// Pictures of the windows of the catalog on sample values, drawn without a
+// display.
 #ifndef FLEETSCAN_TOOLS_RENDER_WINDOWS_RENDER_WINDOWS_H_
 #define FLEETSCAN_TOOLS_RENDER_WINDOWS_RENDER_WINDOWS_H_
 
@@ -8,8 +9,8 @@
 
 namespace fleetscan::tools {
 
-// Draws each window into `out`/<window id>.png and answers the files
-// written, in the order of the definitions; a window that cannot be saved
+// Draws each window into `out`, under its picture's file name in the
+// catalog, and answers the files written, in the order of the catalog; a window that cannot be saved
 // is reported on standard error and left out. Needs a QApplication.
 std::vector<QString> RenderWindows(const QDir& out);
 

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <stdexcept>
 
 #include "tests/support/sample_windows.h"
 #include "windows/catalog.h"
@@ -26,6 +27,10 @@ TEST_F(BindWindowTest, EachDefinitionBindsItsVariablesToAHiddenWindow) {
     EXPECT_FALSE(window.widget().isVisible()) << definition.id;
     EXPECT_EQ(window.widget().windowTitle().toStdString(), definition.title);
   }
+}
+
+TEST_F(BindWindowTest, AWindowWithoutARowInTheCatalogHasNoSampleBinding) {
+  EXPECT_THROW(SampleWindow("VESKO$NOWIN", variables), std::invalid_argument);
 }
 
 TEST_F(BindWindowTest, EachBindingMakesAFreshWindow) {
