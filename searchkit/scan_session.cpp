@@ -265,8 +265,11 @@ struct SliceRing {
   std::uint64_t nextToStart = 0;
   std::uint64_t firstWithMatches = UINT64_MAX;  // the earliest done slice at or after delivering with matches
   unsigned helpers = 0;  // pool jobs running for this session
-  bool listing_ = false;  // Next has taken every match of a slice and asked on
-  bool handed_ = false;   // slice delivering's matches are in the session's Given
+  // Next has taken every match of a slice and asked on: the caller lists
+  // them all, and slices need not wait for it.
+  bool callerListsAll = false;
+  // Slice delivering's matches are in the session's pending matches.
+  bool deliveringHandedOut = false;
 
   Slot& SlotOf(std::uint64_t slice) { return slots[slice % slots.size()]; }
 
@@ -277,7 +280,7 @@ struct SliceRing {
   // the whole ring may be ahead.
   std::uint64_t StartLimit(std::uint64_t slices, unsigned threads) const {
     const std::uint64_t afterMatch =
-        listing_ || firstWithMatches == UINT64_MAX ? UINT64_MAX : firstWithMatches + threads;
+        callerListsAll || firstWithMatches == UINT64_MAX ? UINT64_MAX : firstWithMatches + threads;
     return std::min({slices, delivering + slots.size(), afterMatch});
   }
 
@@ -291,10 +294,10 @@ struct SliceRing {
   // slice, and the earliest done slice with matches is sought after it.
   void MoveOn() {
     SlotOf(delivering).state = Slot::State::kFree;
-    handed_ = false;
+    deliveringHandedOut = false;
     if (firstWithMatches == delivering) {
       firstWithMatches = UINT64_MAX;
-      listing_ = true;
+      callerListsAll = true;
     }
     ++delivering;
     for (std::uint64_t k = delivering; k < nextToStart && firstWithMatches == UINT64_MAX; ++k) {
@@ -315,8 +318,8 @@ class ScanSession::Impl {
   ~Impl();
 
   // The next record, or 0 when the scan stopped; the other matches of the
-  // chunk or slice it comes from go to `given`, for the session to give out.
-  std::uint32_t Next(Given& given);
+  // chunk or slice it comes from go to `pending`, for the session to give out.
+  std::uint32_t Next(PendingMatches& pending);
   void Cancel();
   bool SetThreads(unsigned wanted);
   ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
@@ -349,9 +352,9 @@ class ScanSession::Impl {
   void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
-  std::uint32_t NextSerial(Given& given);
-  std::uint32_t NextParallel(Given& given);
-  std::uint32_t HandOut(Slot& slot, Given& given);
+  std::uint32_t NextSerial(PendingMatches& pending);
+  std::uint32_t NextParallel(PendingMatches& pending);
+  std::uint32_t HandOut(Slot& slot, PendingMatches& pending);
   std::uint32_t EndParallel();
   void StartParallel();
   // Scans one slice if one may start; false when none may.
@@ -369,7 +372,7 @@ class ScanSession::Impl {
   std::atomic<bool> cancelled_{false};
 
   OpenedFile file_;
-  std::size_t R_ = 0;  // the file's slot length, once its header is read
+  std::size_t slotLength_ = 0;  // the file's slot length, once its header is read
   std::uint64_t firstWindowOffset_ = 0;  // of record startRecord + 1
   Query query_;
   bool prepared_ = false;
@@ -453,16 +456,16 @@ bool ScanSession::Impl::End(ScanCode code) {
 // The scan's start and its reads' sizes, from the file's geometry.
 void ScanSession::Impl::PlanReads() {
   const layout::Geometry& geometry = file_.geometry();
-  R_ = geometry.slotLength;
+  slotLength_ = geometry.slotLength;
   // In 64 bits: a file over 4 GiB is scanned from the right record.
-  firstWindowOffset_ = geometry.RecordOffset(1) + std::uint64_t{startRecord_} * R_;
+  firstWindowOffset_ = geometry.RecordOffset(1) + std::uint64_t{startRecord_} * slotLength_;
   serial_.largest = geometry.WholeWindowBytes(options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk);
   serial_.nextSize = std::min(serial_.largest, geometry.WholeWindowBytes(kFirstChunk));
   serial_.offset = firstWindowOffset_;
 }
 
 void ScanSession::Impl::ChooseThreads(unsigned wanted) {
-  if (R_ == 0) {  // no header read: nothing to scan
+  if (slotLength_ == 0) {  // no header read: nothing to scan
     threads_ = 1;
     return;
   }
@@ -520,7 +523,7 @@ bool ScanSession::Impl::ReadNextChunk() {
 
 ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
                                          std::span<char, layout::kRecordLength> fields) const {
-  if (R_ == 0) return status_;  // never opened: the reason it was not
+  if (slotLength_ == 0) return status_;  // never opened: the reason it was not
   const std::uint64_t offset = file_.geometry().RecordOffset(number);
   if (number == 0 || offset >= file_.size()) {
     return file_.Failure(ScanCode::kArgument, 0, "has no record " + std::to_string(number));
@@ -535,7 +538,7 @@ ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
   return {};
 }
 
-std::uint32_t ScanSession::Impl::Next(Given& given) {
+std::uint32_t ScanSession::Impl::Next(PendingMatches& pending) {
   if (status_.code != ScanCode::kNone) return 0;
   if (Cancelled()) {
     End(ScanCode::kCancelled);
@@ -546,26 +549,26 @@ std::uint32_t ScanSession::Impl::Next(Given& given) {
     started_ = Now();
     clockStarted_ = true;
   }
-  return parallel_ ? NextParallel(given) : NextSerial(given);
+  return parallel_ ? NextParallel(pending) : NextSerial(pending);
 }
 
 // Called when the session has given every match of the chunk in memory.
-std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
+std::uint32_t ScanSession::Impl::NextSerial(PendingMatches& pending) {
   while (!serial_.lastRecord) {
-    serial_.MoveOn(R_);
+    serial_.MoveOn(slotLength_);
     if (prepared_ &&
         serial_.offset - firstWindowOffset_ >= (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes) &&
         Threads() > 1) {
       StartParallel();
-      if (parallel_) return NextParallel(given);
+      if (parallel_) return NextParallel(pending);
     }
     const bool read = ReadNextChunk();
     Clocked();
     if (!read) return 0;
     const std::uint64_t firstRecord = std::uint64_t{startRecord_} + 1 + serial_.window;
     serial_.lastRecord = MarkRun(serial_.buffer.get(), serial_.n, serial_.end, firstRecord, serial_.marks);
-    given.Start(serial_.marks.data(), serial_.marks.size(), firstRecord);
-    if (const std::uint32_t record = given.Take(); record != 0) return record;
+    pending.Start(serial_.marks.data(), serial_.marks.size(), firstRecord);
+    if (const std::uint32_t record = pending.Take(); record != 0) return record;
   }
   End(ScanCode::kEndOfFile);
   Clocked();
@@ -577,9 +580,9 @@ std::uint32_t ScanSession::Impl::NextSerial(Given& given) {
 // run reaches the last record number: 32-bit, none past it is ever given.
 bool ScanSession::Impl::MarkRun(const unsigned char* data, std::size_t n, std::size_t end,
                                 std::uint64_t firstRecord, std::vector<std::uint64_t>& marks) const {
-  const std::uint64_t windows = (n + R_ - 1) / R_;
+  const std::uint64_t windows = (n + slotLength_ - 1) / slotLength_;
   marks.assign(static_cast<std::size_t>((windows + 63) / 64), 0);
-  MarkMatchingWindows(query_, data, n, end, R_, marks.data());
+  MarkMatchingWindows(query_, data, n, end, slotLength_, marks.data());
   if (firstRecord + windows - 1 <= UINT32_MAX) return false;
   const std::uint64_t kept = firstRecord > UINT32_MAX ? 0 : UINT32_MAX - firstRecord + 1;
   for (std::uint64_t k = kept; k < windows; ++k) marks[k / 64] &= ~(std::uint64_t{1} << (k % 64));
@@ -662,7 +665,7 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
   const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(n + kOverlap, size - offset));
   slot.status = file_.Read(buffer, end, offset);
   if (slot.status.failed()) return;
-  slot.firstRecord = std::uint64_t{startRecord_} + 1 + plan_.WindowOf(slice, R_);
+  slot.firstRecord = std::uint64_t{startRecord_} + 1 + plan_.WindowOf(slice, slotLength_);
   try {
     slot.lastRecord = MarkRun(buffer, n, end, slot.firstRecord, slot.matched);
   } catch (const std::bad_alloc&) {
@@ -675,7 +678,7 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
 // The slices in order: give the matches of the one being delivered, then
 // stop at its failure or the last record, or move on to the next; while it
 // is not done, help scan or wait.
-std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
+std::uint32_t ScanSession::Impl::NextParallel(PendingMatches& pending) {
   std::unique_lock lock(ring_.mutex);
   while (ring_.delivering < plan_.count) {
     Slot& slot = ring_.SlotOf(ring_.delivering);
@@ -691,7 +694,7 @@ std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
       if (!ScanASlice(serial_.buffer.get(), lock)) ring_.changed.wait(lock);
       continue;
     }
-    if (const std::uint32_t record = HandOut(slot, given); record != 0) return record;
+    if (const std::uint32_t record = HandOut(slot, pending); record != 0) return record;
     if (slot.status.failed()) {
       lock.unlock();
       Fail(slot.status);
@@ -699,7 +702,7 @@ std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
       return 0;
     }
     if (slot.lastRecord) break;
-    given = Given{};
+    pending = PendingMatches{};
     ring_.MoveOn();
     ring_.slotFreed.notify_one();
     CallHelpers(lock);
@@ -708,13 +711,13 @@ std::uint32_t ScanSession::Impl::NextParallel(Given& given) {
   return EndParallel();
 }
 
-// The first match of a done slice, its others into `given`, unless they
+// The first match of a done slice, its others into `pending`, unless they
 // were handed out before; 0 when there are none to hand.
-std::uint32_t ScanSession::Impl::HandOut(Slot& slot, Given& given) {
-  if (ring_.handed_ || !slot.any) return 0;
-  ring_.handed_ = true;
-  given.Start(slot.matched.data(), slot.matched.size(), slot.firstRecord);
-  return given.Take();
+std::uint32_t ScanSession::Impl::HandOut(Slot& slot, PendingMatches& pending) {
+  if (ring_.deliveringHandedOut || !slot.any) return 0;
+  ring_.deliveringHandedOut = true;
+  pending.Start(slot.matched.data(), slot.matched.size(), slot.firstRecord);
+  return pending.Take();
 }
 
 // Every slice delivered: the end, but only of the file as it was opened.
@@ -753,7 +756,7 @@ ScanSession::~ScanSession() = default;
 std::uint32_t ScanSession::NextRecord() {
   if (!impl_) return 0;
   try {
-    return impl_->Next(given_);
+    return impl_->Next(pending_);
   } catch (const std::bad_alloc&) {
     impl_->status_.code = ScanCode::kMemory;
     impl_->status_.message = "no memory to go on with the scan";

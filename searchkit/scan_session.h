@@ -103,7 +103,7 @@ class ScanSession {
   std::optional<std::uint32_t> Next() {
     // Inline, and the optional never goes through memory: where every
     // record matches, a call a match would cost more than finding it.
-    std::uint32_t record = cancelled_.load(std::memory_order_relaxed) ? 0 : given_.Take();
+    std::uint32_t record = cancelled_.load(std::memory_order_relaxed) ? 0 : pending_.Take();
     if (record == 0) record = NextRecord();
     if (record == 0) return std::nullopt;
     return record;
@@ -147,7 +147,7 @@ class ScanSession {
   // window (the scan marks a whole chunk or slice at once): record
   // wordRecord + i for bit i of `bits`, then the words from `word` to
   // `lastWord`, each 64 records on.
-  struct Given {
+  struct PendingMatches {
     std::uint64_t bits = 0;
     std::uint64_t wordRecord = 0;
     const std::uint64_t* word = nullptr;
@@ -174,12 +174,12 @@ class ScanSession {
     }
   };
 
-  // What Next gives when given_ has nothing, 0 for nothing.
+  // What Next gives when pending_ has nothing, 0 for nothing.
   std::uint32_t NextRecord();
 
   class Impl;
   std::unique_ptr<Impl> impl_;
-  Given given_;
+  PendingMatches pending_;
   // Set by Cancel, for Next's inline part; the scan keeps its own.
   std::atomic<bool> cancelled_{false};
 };
