@@ -10,11 +10,13 @@
 
 namespace fleetscan::rt::datafile {
 
-BackgroundWriter::BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start)
-    : AppendBuffer(start),
+BackgroundWriter::BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start,
+                                   const ErrorContext& writing, const ErrorContext& syncing)
+    : AppendBuffer(start, writing),
       system_(&system),
       fd_(fd),
-      writing_(std::make_unique<unsigned char[]>(kCapacity)) {}
+      writing_(std::make_unique<unsigned char[]>(kCapacity)),
+      syncing_(syncing) {}
 
 BackgroundWriter::~BackgroundWriter() {
   if (!threaded_) return;
@@ -31,15 +33,20 @@ void* BackgroundWriter::Start(void* writer) {
   return nullptr;
 }
 
-int BackgroundWriter::Write(const unsigned char* data, std::size_t size, std::uint64_t offset) {
-  const int error = WriteAll(*system_, fd_, data, size, offset);
+Status BackgroundWriter::Write(const unsigned char* data, std::size_t size, std::uint64_t offset) {
+  Status written = WriteAll(*system_, fd_, data, size, offset, context_);
   // Starts the disk on these pages now rather than at the final fdatasync,
   // which reports any failure; a hint only.
-  if (error == 0) {
+  if (written.ok()) {
     ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
                       SYNC_FILE_RANGE_WRITE);
   }
-  return error;
+  return written;
+}
+
+Status BackgroundWriter::Sync() {
+  if (system_->Fdatasync(fd_) != 0) return syncing_.Failed(errno);
+  return Status::Ok();
 }
 
 void BackgroundWriter::Run() {
@@ -48,9 +55,9 @@ void BackgroundWriter::Run() {
     changed_.wait(lock, [this] { return busy_ || syncWanted_ || stop_; });
     if (!busy_ && syncWanted_) {
       lock.unlock();
-      const int error = system_->Fdatasync(fd_) == 0 ? 0 : errno;
+      Status synced = Sync();
       lock.lock();
-      syncError_ = error;
+      synced_ = std::move(synced);
       syncWanted_ = false;
       syncDone_ = true;
       changed_.notify_all();
@@ -58,20 +65,20 @@ void BackgroundWriter::Run() {
     }
     if (!busy_) return;
     lock.unlock();
-    const int error = Write(writing_.get(), pendingSize_, pendingOffset_);
+    Status written = Write(writing_.get(), pendingSize_, pendingOffset_);
     lock.lock();
-    if (error_ == 0) error_ = error;
+    if (error_.ok()) error_ = std::move(written);
     busy_ = false;
     changed_.notify_all();
   }
 }
 
-int BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
+Status BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
   changed_.wait(lock, [this] { return !busy_; });
   return error_;
 }
 
-int BackgroundWriter::Drain() {
+Status BackgroundWriter::Drain() {
   if (!threaded_ && !stop_) {
     // A thread of pthread_create rather than std::thread: std::thread frees
     // its start state on the new thread, and that first free gives the
@@ -86,10 +93,12 @@ int BackgroundWriter::Drain() {
     if (!threaded_) stop_ = true;  // no thread: written here, as by BufferedWriter
   }
   if (!threaded_) {
-    if (const int error = WriteAll(*system_, fd_, buffer_.get(), used_, offset_)) return error;
+    if (Status e = WriteAll(*system_, fd_, buffer_.get(), used_, offset_, context_); !e.ok()) {
+      return e;
+    }
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (const int error = WaitIdle(lock)) return error;
+    if (Status e = WaitIdle(lock); !e.ok()) return e;
     buffer_.swap(writing_);
     pendingSize_ = used_;
     pendingOffset_ = offset_;
@@ -98,21 +107,21 @@ int BackgroundWriter::Drain() {
   }
   offset_ += used_;
   used_ = 0;
-  return 0;
+  return Status::Ok();
 }
 
-int BackgroundWriter::Flush() {
+Status BackgroundWriter::Flush() {
   if (used_ > 0) {
-    if (const int error = Drain()) return error;
+    if (Status e = Drain(); !e.ok()) return e;
   }
-  if (!threaded_) return 0;
+  if (!threaded_) return Status::Ok();
   std::unique_lock<std::mutex> lock(mutex_);
   return WaitIdle(lock);
 }
 
 void BackgroundWriter::StartSync() {
   if (!threaded_) {
-    syncError_ = system_->Fdatasync(fd_) == 0 ? 0 : errno;
+    synced_ = Sync();
     syncDone_ = true;
     return;
   }
@@ -123,12 +132,12 @@ void BackgroundWriter::StartSync() {
   changed_.notify_all();
 }
 
-int BackgroundWriter::WaitSync() {
+Status BackgroundWriter::WaitSync() {
   if (threaded_) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return syncDone_; });
   }
-  return syncError_;
+  return synced_;
 }
 
 ssize_t SerializedCalls::Pwrite(int fd, const void* data, std::size_t size, off_t offset) {

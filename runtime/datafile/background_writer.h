@@ -18,32 +18,35 @@
 
 namespace fleetscan::rt::datafile {
 
-// Append returns the errno of a write that failed since the last call (a
-// write fails at the call after it was handed over, at the latest at Flush).
+// Append fails with a write that failed since the last call (a write
+// fails at the call after it was handed over, at the latest at Flush).
 class BackgroundWriter final : public AppendBuffer {
  public:
-  // Writes to `fd` from offset `start` on. `system` must take calls from
-  // the writing thread while the caller makes others (see SerializedCalls).
-  BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start);
+  // Writes to `fd` from offset `start` on; its writes fail in `writing`,
+  // its sync in `syncing`. `system` must take calls from the writing thread
+  // while the caller makes others (see SerializedCalls).
+  BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start, const ErrorContext& writing,
+                   const ErrorContext& syncing);
   // Waits for the write in progress; what was not handed over is dropped.
   ~BackgroundWriter();
 
-  // Writes everything appended and waits for it. Returns 0 or an errno.
-  int Flush();
+  // Writes everything appended and waits for it.
+  Status Flush();
 
   // After Flush: starts fdatasync of the file on the writing thread, so
-  // that the caller can go on meanwhile; WaitSync waits for it and returns
-  // 0 or its errno. Without a thread the sync is made at once.
+  // that the caller can go on meanwhile; WaitSync waits for it and gives
+  // its outcome. Without a thread the sync is made at once.
   void StartSync();
-  int WaitSync();
+  Status WaitSync();
 
  private:
   // Hands the filled buffer to the thread once the previous one is written.
-  int Drain() override;
-  int WaitIdle(std::unique_lock<std::mutex>& lock);
+  Status Drain() override;
+  Status WaitIdle(std::unique_lock<std::mutex>& lock);
   static void* Start(void* writer);
   void Run();  // the thread's loop
-  int Write(const unsigned char* data, std::size_t size, std::uint64_t offset);
+  Status Write(const unsigned char* data, std::size_t size, std::uint64_t offset);
+  Status Sync();
 
   SystemCalls* system_;
   int fd_;
@@ -55,10 +58,11 @@ class BackgroundWriter final : public AppendBuffer {
   bool stop_ = false;
   std::size_t pendingSize_ = 0;
   std::uint64_t pendingOffset_ = 0;
-  int error_ = 0;      // of the first failed write
+  Status error_;      // of the first failed write
   bool syncWanted_ = false;
   bool syncDone_ = false;
-  int syncError_ = 0;
+  Status synced_;
+  ErrorContext syncing_;
   bool threaded_ = false;
   pthread_t thread_{};
 };

@@ -59,6 +59,10 @@ struct Build {
     pendingCodes.clear();
   }
 
+  // The words of the failures of its new files.
+  ErrorContext DataFailure() const { return {name, "cannot write the new file"}; }
+  ErrorContext KeyFailure() const { return {name, "cannot write the new key"}; }
+
   std::string InFolder(const std::string& entry) const {
     return place.folder == "." && target.find('/') == std::string::npos
                ? entry
@@ -81,7 +85,7 @@ Status ChangedWhileExamined(const std::string& name) {
 // kernel itself follows them for this user: a link it refuses (another
 // user's, in a sticky folder open to all) is refused here too, and the file
 // reached by hand must be the one the kernel reaches.
-Status ResolveLinks(const std::string& name, std::string& target) {
+StatusOr<std::string> ResolveLinks(const std::string& name) {
   // O_PATH: the kernel's own walk, without reading, blocking or needing any
   // right to the file. Only "no such file" lets a build go on to make one.
   const UniqueFd reached(::open(name.c_str(), O_PATH | O_CLOEXEC));
@@ -91,19 +95,19 @@ Status ResolveLinks(const std::string& name, std::string& target) {
     const bool link = ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     return SystemError(name, link ? "cannot follow the link" : "cannot examine", refusal);
   }
-  target = name;
+  std::string target = name;
   for (int hops = 0; hops < 40; ++hops) {
     if (::lstat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) return SystemError(name, "cannot examine", errno);
       // Nothing there, as the kernel found; its folder is looked at next.
-      if (!reached) return Status::Ok();
+      if (!reached) return target;
       return ChangedWhileExamined(name);
     }
     if (!S_ISLNK(st.st_mode)) {
       struct stat kernels;
       if (reached && ::fstat(reached.Get(), &kernels) == 0 && kernels.st_dev == st.st_dev &&
           kernels.st_ino == st.st_ino) {
-        return Status::Ok();
+        return target;
       }
       return ChangedWhileExamined(name);
     }
@@ -125,22 +129,20 @@ Status ResolveLinks(const std::string& name, std::string& target) {
 
 // The fingerprint of the valid data file now at `target`, if there is one.
 std::optional<std::uint32_t> CurrentFingerprint(SystemCalls& system, const std::string& target) {
-  UniqueFd fd;
-  struct stat st;
-  Header header;
-  if (!OpenRegularFile(target, fd, st).ok() ||
-      !ReadHeader(system, target, fd.Get(), st, header).ok()) {
-    return std::nullopt;
-  }
-  return header.fingerprint;
+  const StatusOr<OpenedFile> file = OpenRegularFile(target);
+  if (!file.ok()) return std::nullopt;
+  const StatusOr<Header> header = ReadHeader(system, target, *file);
+  if (!header.ok()) return std::nullopt;
+  return header->fingerprint;
 }
 
-// Up to 8 first bytes of the open file, or "?" when they cannot be read.
-std::string Head(SystemCalls& system, int fd) {
+// Up to 8 first bytes of the file open on `path`, or "?" when they cannot
+// be read.
+std::string Head(SystemCalls& system, const std::string& path, int fd) {
   char head[8];
-  std::size_t got = 0;
-  if (ReadAll(system, fd, head, sizeof head, 0, got) != 0) return "?";
-  return std::string(head, got);
+  const StatusOr<std::size_t> got = ReadAll(system, fd, head, sizeof head, 0, {path, "cannot read"});
+  if (!got.ok()) return "?";
+  return std::string(head, *got);
 }
 
 // True when `entry` in `folder` is a key of ours, of the fingerprint its
@@ -150,10 +152,10 @@ bool IsKeyOfOurs(SystemCalls& system, int folder, const char* entry, std::uint32
   struct stat st;
   if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   KeyHeaderBytes bytes;
-  std::size_t got = 0;
+  const StatusOr<std::size_t> got =
+      ReadAll(system, fd.Get(), bytes.data(), bytes.size(), 0, {entry, "cannot read"});
   Header header;
-  return ReadAll(system, fd.Get(), bytes.data(), bytes.size(), 0, got) == 0 &&
-         got == bytes.size() && DecodeKeyHeader(bytes, header) &&
+  return got.ok() && *got == bytes.size() && DecodeKeyHeader(bytes, header) &&
          header.fingerprint == fingerprint &&
          static_cast<std::uint64_t>(st.st_size) == KeyFileSize(header.records);
 }
@@ -192,16 +194,14 @@ Status CheckTarget(Build& b, bool replaceAnyFile) {
   if (S_ISDIR(st.st_mode)) return Status::RefusedByErrno(EISDIR, b.name);
   if (!S_ISREG(st.st_mode)) return NotRegular(b.name);
   if (replaceAnyFile) return Status::Ok();
-  UniqueFd fd;
-  if (Status e = OpenRegularFile(b.target, fd, st); !e.ok()) {
-    return SystemError(b.name, "cannot examine", e.code());
-  }
+  const StatusOr<OpenedFile> file = OpenRegularFile(b.target);
+  // Said of the name the caller gave, whatever the link led to.
+  if (!file.ok()) return SystemError(b.name, "cannot examine", file.status().code());
   char head[8];
-  std::size_t got = 0;
-  if (const int e = ReadAll(b.calls, fd.Get(), head, sizeof head, 0, got)) {
-    return SystemError(b.name, "cannot examine", e);
-  }
-  if (HasDataSignature(std::string_view(head, got))) return Status::Ok();
+  const StatusOr<std::size_t> got =
+      ReadAll(b.calls, file->fd.Get(), head, sizeof head, 0, {b.name, "cannot examine"});
+  if (!got.ok()) return got.status();
+  if (HasDataSignature(std::string_view(head, *got))) return Status::Ok();
   return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
 }
 
@@ -224,7 +224,7 @@ bool RemoveAbandoned(SystemCalls& system, const std::string& path, bool locked) 
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
   if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      !LooksLikeOurs(Head(system, fd.Get()))) {
+      !LooksLikeOurs(Head(system, path, fd.Get()))) {
     return false;
   }
   if (locked) {
@@ -282,26 +282,20 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
       continue;
     }
     if (!made) {
-      std::size_t got = 0;
       char head[8];
-      if (const int e = ReadAll(b.calls, fd.Get(), head, sizeof head, 0, got)) {
-        return SystemError(path, "cannot read", e);
-      }
-      if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(std::string_view(head, got))) {
+      const StatusOr<std::size_t> got =
+          ReadAll(b.calls, fd.Get(), head, sizeof head, 0, {path, "cannot read"});
+      if (!got.ok()) return got.status();
+      if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(std::string_view(head, *got))) {
         return Status::Refused(EEXIST, path + ": is not a file of this program, so it is left alone");
       }
     }
     // Ours from here on: removed when the build ends, whichever way.
     candidate.Keep();
     file.Adopt(path, std::move(fd));
-    if (::ftruncate(file.Fd(), 0) != 0) {
-      return SystemError(b.name, "cannot write the new file", errno);
-    }
-    if (const int e = WriteAll(b.calls, file.Fd(), kTemporarySignature.data(),
-                               kTemporarySignature.size(), 0)) {
-      return SystemError(b.name, "cannot write the new file", e);
-    }
-    return Status::Ok();
+    if (::ftruncate(file.Fd(), 0) != 0) return b.DataFailure().Failed(errno);
+    return WriteAll(b.calls, file.Fd(), kTemporarySignature.data(), kTemporarySignature.size(), 0,
+                    b.DataFailure());
   }
   return SystemError(b.name, "cannot create a new file beside it", EAGAIN);
 }
@@ -314,7 +308,7 @@ void RemoveLeftover(Build& b, std::string_view suffix) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
   if (fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      LooksLikeOurs(Head(b.calls, fd.Get()))) {
+      LooksLikeOurs(Head(b.calls, path, fd.Get()))) {
     ::unlink(path.c_str());
   }
 }
@@ -323,7 +317,9 @@ bool IsNoName(const std::string& base) { return base.empty() || base == "." || b
 
 Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> plannedRecords) {
   if (IsNoName(PlaceOf(s.name).base)) return Status::RefusedByErrno(EISDIR, s.name);
-  if (Status e = ResolveLinks(s.name, b.target); !e.ok()) return e;
+  StatusOr<std::string> target = ResolveLinks(s.name);
+  if (!target.ok()) return target.status();
+  b.target = std::move(*target);
   b.place = PlaceOf(b.target);
   if (IsNoName(b.place.base)) return Status::RefusedByErrno(EISDIR, s.name);
   b.folder = UniqueFd(::open(b.place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -345,15 +341,12 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   SweepKeys(b, b.replaced);
   // The header stays unwritten until FinishFile: an unfinished file is
   // never taken for one of ours.
-  b.writer.emplace(b.calls, b.data.Fd(), kHeaderSize);
+  b.writer.emplace(b.calls, b.data.Fd(), kHeaderSize, b.DataFailure(),
+                   ErrorContext{b.name, "cannot save the new file to disk"});
   b.pendingCodes.reserve(kPendingCodesBytes);
   Build* self = &b;
-  b.keys.emplace(b.calls, [self]() -> int {
-    Status e = OpenBuildFile(*self, kTemporaryRunSuffix, false, self->run);
-    if (!e.ok()) {
-      errno = e.code();
-      return -1;
-    }
+  b.keys.emplace(b.calls, b.KeyFailure(), [self]() -> StatusOr<int> {
+    if (Status e = OpenBuildFile(*self, kTemporaryRunSuffix, false, self->run); !e.ok()) return e;
     return self->run.Fd();
   });
   return Status::Ok();
@@ -380,12 +373,12 @@ void Add(DemoFile& file, DemoFile::State& s) {
   Build& b = *s.build;
   if (b.header.records == UINT32_MAX)
     return s.FailBuild(Status::Refused(EOVERFLOW, s.name + ": holds the most records a file can"));
-  if (const int e = b.writer->Append(&file.DEM, sizeof file.DEM)) {
-    return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
+  if (Status e = b.writer->Append(&file.DEM, sizeof file.DEM); !e.ok()) {
+    return s.FailBuild(std::move(e));
   }
-  if (const int e = b.keys->Add(file.DEM.CODE, b.header.records + 1)) {
-    if (e == ENOMEM) return s.FailForMemory(true);
-    return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
+  if (Status e = b.keys->Add(file.DEM.CODE, b.header.records + 1); !e.ok()) {
+    if (e.code() == ENOMEM) return s.FailForMemory(true);
+    return s.FailBuild(std::move(e));
   }
   // The fingerprint: the codes in record order, all the key depends on.
   b.pendingCodes.append(file.DEM.CODE, sizeof file.DEM.CODE);
@@ -399,10 +392,10 @@ void Finish(DemoFile::State& s) {
   if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
   Build& b = *s.build;
   b.FoldPendingCodes();
-  int e = b.writer->Flush();
+  Status e = b.writer->Flush();
   const auto header = EncodeHeader(b.header);
-  if (e == 0) e = WriteAll(b.calls, b.data.Fd(), header.data(), header.size(), 0);
-  if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new file", e));
+  if (e.ok()) e = WriteAll(b.calls, b.data.Fd(), header.data(), header.size(), 0, b.DataFailure());
+  if (!e.ok()) return s.FailBuild(std::move(e));
   // A failed fdatasync is never retried: the kernel may have dropped the
   // pages it could not write, so a second call could succeed over lost data.
   // The key is written while the data file is made durable; a failure of
@@ -411,14 +404,12 @@ void Finish(DemoFile::State& s) {
   try {
     e = b.keys->WriteTo(b.key.Fd(), b.header);
   } catch (const std::bad_alloc&) {
-    e = ENOMEM;  // said only once the data file's sync is known
+    e = Status::SystemError(ENOMEM, std::string());  // said only once the data file's sync is known
   }
-  if (const int synced = b.writer->WaitSync(); synced != 0) {
-    return s.FailBuild(SystemError(s.name, "cannot save the new file to disk", synced));
-  }
-  if (e == ENOMEM) return s.FailForMemory(true);
-  if (e == 0 && b.calls.Fdatasync(b.key.Fd()) != 0) e = errno;
-  if (e != 0) return s.FailBuild(SystemError(s.name, "cannot write the new key", e));
+  if (Status synced = b.writer->WaitSync(); !synced.ok()) return s.FailBuild(std::move(synced));
+  if (e.code() == ENOMEM) return s.FailForMemory(true);
+  if (e.ok() && b.calls.Fdatasync(b.key.Fd()) != 0) e = b.KeyFailure().Failed(errno);
+  if (!e.ok()) return s.FailBuild(std::move(e));
   // Readers may open the new file the moment it has the name: from here on
   // the build lock is a read lock (a second build still cannot take it).
   if (Status held = HoldForReading(s.name, b.data.Fd()); !held.ok()) {
@@ -426,22 +417,23 @@ void Finish(DemoFile::State& s) {
   }
   // The key first under its own name: the data file's rename is the one
   // step that switches the new build in.
-  if ((e = b.key.RenameTo(b.calls, b.InFolder(KeyFileName(b.place.base, b.header.fingerprint,
-                                                            b.nameMax)))) != 0) {
-    return s.FailBuild(SystemError(s.name, "cannot put the new key in place", e));
-  }
+  e = b.key.RenameTo(b.calls,
+                     b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax)),
+                     {s.name, "cannot put the new key in place"});
+  if (!e.ok()) return s.FailBuild(std::move(e));
   // Once the new file is in place, the old one's key is of no file: an
   // interrupt from then on removes it, and the sweep does below.
   std::optional<StaleFile> oldKey;
   if (b.replaced && *b.replaced != b.header.fingerprint) {
     oldKey.emplace(b.InFolder(KeyFileName(b.place.base, *b.replaced, b.nameMax)));
   }
-  if ((e = b.data.RenameTo(b.calls, b.target)) != 0) {
+  e = b.data.RenameTo(b.calls, b.target, {s.name, "cannot put the new file in place"});
+  if (!e.ok()) {
     // The same records make the same key under the same name, so the key
     // just put in place may be the old file's own: it stays, and the next
     // build sweeps it if it belongs to no file.
     b.key.Keep();
-    return s.FailBuild(SystemError(s.name, "cannot put the new file in place", e));
+    return s.FailBuild(std::move(e));
   }
   if (oldKey) oldKey->Arm();
   b.key.Keep();
@@ -453,11 +445,13 @@ void Finish(DemoFile::State& s) {
   } catch (const std::bad_alloc&) {
     // Only a key of a replaced file stays; the next build sweeps it.
   }
-  e = b.calls.Fsync(b.folder.Get()) == 0 ? 0 : errno;
+  if (b.calls.Fsync(b.folder.Get()) != 0) {
+    e = SystemError(s.name, "is in place, but its folder cannot be saved to disk", errno);
+  }
   s.build.reset();  // removes the key's runs
-  if (e != 0) {
+  if (!e.ok()) {
     s.buildFailed = true;
-    return s.Fail(SystemError(s.name, "is in place, but its folder cannot be saved to disk", e));
+    return s.Fail(std::move(e));
   }
   s.data = std::move(data);
   s.records = built.records;

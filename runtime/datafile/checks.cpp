@@ -7,14 +7,6 @@
 
 namespace fleetscan::rt::datafile {
 
-Status SystemError(const std::string& file, const char* what, int code) {
-  return Status::FromErrno(code, file, what);
-}
-
-Status Corrupt(const std::string& file, const std::string& why) {
-  return Status::Corrupt(file + ": " + why);
-}
-
 Status NotRegular(const std::string& file) {
   return Status::Refused(EINVAL, file + ": is not a regular file");
 }
@@ -26,31 +18,31 @@ Place PlaceOf(const std::string& name) {
 }
 
 // O_NONBLOCK so that a FIFO or a device cannot hang the open.
-Status OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat& st) {
-  fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return SystemError(path, "cannot open", errno);
-  if (::fstat(fd.Get(), &st) != 0) return SystemError(path, "cannot examine", errno);
-  if (S_ISDIR(st.st_mode)) return Status::RefusedByErrno(EISDIR, path);
-  if (!S_ISREG(st.st_mode)) return NotRegular(path);
-  return Status::Ok();
+StatusOr<OpenedFile> OpenRegularFile(const std::string& path) {
+  OpenedFile file;
+  file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.fd) return SystemError(path, "cannot open", errno);
+  if (::fstat(file.fd.Get(), &file.st) != 0) return SystemError(path, "cannot examine", errno);
+  if (S_ISDIR(file.st.st_mode)) return Status::RefusedByErrno(EISDIR, path);
+  if (!S_ISREG(file.st.st_mode)) return NotRegular(path);
+  return file;
 }
 
-Status ReadHeader(SystemCalls& system, const std::string& path, int fd, const struct stat& st,
-                  Header& header) {
-  datafile::HeaderBytes bytes{};
-  std::size_t got = 0;
-  if (const int e = datafile::ReadAll(system, fd, bytes.data(), bytes.size(), 0, got)) {
-    return SystemError(path, "cannot read", e);
+StatusOr<Header> ReadHeader(SystemCalls& system, const std::string& path, const OpenedFile& file) {
+  HeaderBytes bytes{};
+  const StatusOr<std::size_t> got =
+      ReadAll(system, file.fd.Get(), bytes.data(), bytes.size(), 0, {path, "cannot read"});
+  if (!got.ok()) return got.status();
+  if (*got < bytes.size()) return Corrupt(path, "not a demo data file (too short)");
+  StatusOr<Header> header = DecodeHeader(bytes, path);
+  if (!header.ok()) return header;
+  const std::uint64_t expected = DataFileSize(header->records);
+  if (static_cast<std::uint64_t>(file.st.st_size) != expected) {
+    return Corrupt(path, "size is " + std::to_string(file.st.st_size) +
+                             " bytes, but its header says " + std::to_string(expected) +
+                             " (truncated or extended)");
   }
-  if (got < bytes.size()) return Corrupt(path, "not a demo data file (too short)");
-  std::string why;
-  if (!datafile::DecodeHeader(bytes, header, why)) return Corrupt(path, why);
-  const std::uint64_t expected = datafile::DataFileSize(header.records);
-  if (static_cast<std::uint64_t>(st.st_size) != expected) {
-    return Corrupt(path, "size is " + std::to_string(st.st_size) + " bytes, but its header says " +
-                             std::to_string(expected) + " (truncated or extended)");
-  }
-  return Status::Ok();
+  return header;
 }
 
 Status HoldForReading(const std::string& path, int fd) {

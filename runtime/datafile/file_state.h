@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/core/status.h"
+#include "runtime/core/status_or.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/datafile/format.h"
 #include "runtime/datafile/io.h"
@@ -34,21 +35,22 @@ struct Place {
 };
 Place PlaceOf(const std::string& name);
 
-// "<file>: <what>: <system's reason>".
-Status SystemError(const std::string& file, const char* what, int code);
-// "<file>: <why>", a file of the wrong kind or damaged.
-Status Corrupt(const std::string& file, const std::string& why);
 // "<file>: is not a regular file".
 Status NotRegular(const std::string& file);
 
+// A file open for reading, and what fstat said of it then.
+struct OpenedFile {
+  UniqueFd fd;
+  struct stat st {};
+};
+
 // Opens `path` for reading: only a regular file is taken, and a FIFO or a
 // device cannot hang the open.
-Status OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat& st);
+StatusOr<OpenedFile> OpenRegularFile(const std::string& path);
 
-// Reads and checks a data file's header and that the file has the size it
-// gives.
-Status ReadHeader(SystemCalls& system, const std::string& path, int fd, const struct stat& st,
-                  Header& header);
+// Reads and checks the header of `file`, opened on `path`, and that the
+// file has the size the header gives.
+StatusOr<Header> ReadHeader(SystemCalls& system, const std::string& path, const OpenedFile& file);
 
 // A shared OFD lock on the open file: writing it in place is held off,
 // readers, the scan's plain open and a rename over it are not.
@@ -83,11 +85,7 @@ struct DemoFile::State {
       build.reset();
       buildFailed = true;
     }
-    status = Status::SystemError(ENOMEM, std::string());
-    try {
-      status = Status::FromErrno(ENOMEM, name, "cannot get the memory it needs");
-    } catch (const std::bad_alloc&) {
-    }
+    status = datafile::OutOfMemory(name);
   }
   void Close() {
     build.reset();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "runtime/datafile/crc32.h"
 #include "layout/little_endian.h"
@@ -40,25 +41,30 @@ HeaderBytes EncodeHeader(const Header& header) {
   return b;
 }
 
-bool DecodeHeader(const HeaderBytes& b, Header& header, std::string& why) {
+Status Corrupt(std::string_view file, std::string_view why) {
+  std::string message(file);
+  message += ": ";
+  message += why;
+  return Status::Corrupt(std::move(message));
+}
+
+StatusOr<Header> DecodeHeader(const HeaderBytes& b, std::string_view file) {
   if (std::memcmp(b.data(), kDataSignature, sizeof kDataSignature) != 0) {
-    why = "not a demo data file";
-    return false;
+    return Corrupt(file, "not a demo data file");
   }
   if (layout::LoadLittleEndian(&b[kHeaderCheckedBytes], 4) !=
       Crc32(0, b.data(), kHeaderCheckedBytes)) {
-    why = "damaged header (checksum mismatch)";
-    return false;
+    return Corrupt(file, "damaged header (checksum mismatch)");
   }
   if (layout::LoadLittleEndian(&b[8], 2) != kVersion ||
       layout::LoadLittleEndian(&b[layout::kSlotLengthOffset], 2) != kSlotLength ||
       layout::LoadLittleEndian(&b[layout::kDataOffsetOffset], 2) != kDataOffset) {
-    why = "unsupported demo data file version or layout";
-    return false;
+    return Corrupt(file, "unsupported demo data file version or layout");
   }
+  Header header;
   header.records = static_cast<std::uint32_t>(layout::LoadLittleEndian(&b[10], 4));
   header.fingerprint = static_cast<std::uint32_t>(layout::LoadLittleEndian(&b[23], 4));
-  return true;
+  return header;
 }
 
 KeyHeaderBytes EncodeKeyHeader(const Header& header) {

@@ -41,6 +41,8 @@
 #include <string_view>
 
 #include "layout/layout.h"
+#include "runtime/core/status.h"
+#include "runtime/core/status_or.h"
 
 namespace fleetscan::rt::datafile {
 
@@ -62,9 +64,12 @@ struct Header {
 
 HeaderBytes EncodeHeader(const Header& header);
 
-// Reads a data file header; on a fault returns false and says why in `why`
-// ("not a demo data file", ...).
-bool DecodeHeader(const HeaderBytes& bytes, Header& header, std::string& why);
+// "<file>: <why>": a file of the wrong kind, damaged or cut short.
+Status Corrupt(std::string_view file, std::string_view why);
+
+// Reads the header of the data file `file`; a fault is Corrupt, saying why
+// ("<file>: not a demo data file", ...).
+StatusOr<Header> DecodeHeader(const HeaderBytes& bytes, std::string_view file);
 
 KeyHeaderBytes EncodeKeyHeader(const Header& header);
 

@@ -4,8 +4,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <string>
 
 namespace fleetscan::rt::datafile {
+
+Status SystemError(std::string_view file, std::string_view what, int errnum) {
+  return Status::FromErrno(errnum, file, what);
+}
+
+// Said in words when there is still room for them; else by its code alone.
+Status OutOfMemory(std::string_view file) {
+  try {
+    return SystemError(file, "cannot get the memory it needs", ENOMEM);
+  } catch (const std::bad_alloc&) {
+    return Status::SystemError(ENOMEM, std::string());
+  }
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
@@ -26,48 +41,48 @@ int UniqueFd::Release() {
   return fd;
 }
 
-int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
-             std::uint64_t offset) {
+Status WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
+                std::uint64_t offset, const ErrorContext& context) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const ssize_t n = system.Pwrite(fd, p, size, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return context.Failed(errno);
     }
     // A regular file that takes nothing and reports no error is full.
-    if (n == 0) return ENOSPC;
+    if (n == 0) return context.Failed(ENOSPC);
     p += n;
     size -= static_cast<std::size_t>(n);
     offset += static_cast<std::uint64_t>(n);
   }
-  return 0;
+  return Status::Ok();
 }
 
-int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset,
-            std::size_t& got) {
+StatusOr<std::size_t> ReadAll(SystemCalls& system, int fd, void* data, std::size_t size,
+                              std::uint64_t offset, const ErrorContext& context) {
   auto* p = static_cast<unsigned char*>(data);
-  got = 0;
+  std::size_t got = 0;
   while (got < size) {
     const ssize_t n = system.Pread(fd, p + got, size - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return context.Failed(errno);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return 0;
+  return got;
 }
 
-AppendBuffer::AppendBuffer(std::uint64_t start)
-    : buffer_(std::make_unique<unsigned char[]>(kCapacity)), offset_(start) {}
+AppendBuffer::AppendBuffer(std::uint64_t start, const ErrorContext& context)
+    : buffer_(std::make_unique<unsigned char[]>(kCapacity)), offset_(start), context_(context) {}
 
-int AppendBuffer::AppendSlow(const void* data, std::size_t size) {
+Status AppendBuffer::AppendSlow(const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
     if (used_ == kCapacity) {
-      if (const int error = Drain()) return error;
+      if (Status e = Drain(); !e.ok()) return e;
     }
     const std::size_t part = std::min(size, kCapacity - used_);
     std::memcpy(buffer_.get() + used_, p, part);
@@ -75,16 +90,19 @@ int AppendBuffer::AppendSlow(const void* data, std::size_t size) {
     p += part;
     size -= part;
   }
-  return 0;
+  return Status::Ok();
 }
 
-BufferedWriter::BufferedWriter(SystemCalls& system, int fd) : AppendBuffer(0), system_(&system), fd_(fd) {}
+BufferedWriter::BufferedWriter(SystemCalls& system, int fd, const ErrorContext& context)
+    : AppendBuffer(0, context), system_(&system), fd_(fd) {}
 
-int BufferedWriter::Drain() {
-  if (const int error = WriteAll(*system_, fd_, buffer_.get(), used_, offset_)) return error;
+Status BufferedWriter::Drain() {
+  if (Status e = WriteAll(*system_, fd_, buffer_.get(), used_, offset_, context_); !e.ok()) {
+    return e;
+  }
   offset_ += used_;
   used_ = 0;
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace fleetscan::rt::datafile

@@ -1,6 +1,10 @@
 // Checked file I/O for the data file driver: descriptors that close
 // themselves, reads and writes that finish or say why not, and a write
 // buffer that makes appending a record a copy.
+//
+// Every call that can fail gives one Status; a failed system call becomes
+// one in SystemError alone, so every system failure of the driver reads
+// "<file>: <what>: <the system's reason>".
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_IO_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_IO_H_
 
@@ -10,10 +14,30 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
+#include "runtime/core/status.h"
+#include "runtime/core/status_or.h"
 #include "runtime/datafile/system_calls.h"
 
 namespace fleetscan::rt::datafile {
+
+// "<file>: <what>: <the system's reason for errnum>": where the driver
+// turns an errno into a Status.
+Status SystemError(std::string_view file, std::string_view what, int errnum);
+
+// "<file>: cannot get the memory it needs: <the system's reason>".
+Status OutOfMemory(std::string_view file);
+
+// The words a call says its system failure in, for calls that do not know
+// whose file they work on. Both views must outlive the call (or the object
+// that keeps them).
+struct ErrorContext {
+  std::string_view file;
+  std::string_view what;
+
+  Status Failed(int errnum) const { return SystemError(file, what, errnum); }
+};
 
 // Owns a descriptor; closes it when replaced or destroyed.
 class UniqueFd {
@@ -32,14 +56,16 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// Writes all `size` bytes at `offset`, through short writes and EINTR.
-// Returns 0, or the errno of the failure.
-int WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size, std::uint64_t offset);
+// Writes all `size` bytes at `offset`, through short writes and EINTR. A
+// failure is said in `context`.
+Status WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
+                std::uint64_t offset, const ErrorContext& context);
 
-// Reads up to `size` bytes at `offset`, through short reads and EINTR, until
-// the end of the file; `got` says how many arrived. Returns 0 or an errno.
-int ReadAll(SystemCalls& system, int fd, void* data, std::size_t size, std::uint64_t offset,
-            std::size_t& got);
+// Reads up to `size` bytes at `offset`, through short reads and EINTR,
+// until the end of the file: how many arrived. A failure is said in
+// `context`.
+StatusOr<std::size_t> ReadAll(SystemCalls& system, int fd, void* data, std::size_t size,
+                              std::uint64_t offset, const ErrorContext& context);
 
 // Bytes appended to a file, gathered in a buffer of 1 MiB that the writer
 // built on it drains whenever it is full: the part every buffered writer
@@ -49,44 +75,47 @@ class AppendBuffer {
   AppendBuffer(const AppendBuffer&) = delete;
   AppendBuffer& operator=(const AppendBuffer&) = delete;
 
-  // Returns 0, or the errno of a failed drain; after a failure the file is
-  // incomplete and the writer is done with.
-  int Append(const void* data, std::size_t size) {
+  // Fails only when a full buffer's drain fails; then the file is
+  // incomplete and the writer is done with. The common case is a copy and
+  // an OK Status, which takes no memory.
+  Status Append(const void* data, std::size_t size) {
     if (size > kCapacity - used_) return AppendSlow(data, size);
     std::memcpy(buffer_.get() + used_, data, size);
     used_ += size;
-    return 0;
+    return Status();
   }
 
  protected:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
 
-  explicit AppendBuffer(std::uint64_t start);
+  // Its writes fail in `context`.
+  AppendBuffer(std::uint64_t start, const ErrorContext& context);
   // Not virtual: the writers are final and never deleted through this base.
   ~AppendBuffer() = default;
 
   // Sends buffer_[0, used_) to offset_ (or hands it on to be sent), then
-  // moves offset_ on by used_ and empties the buffer. Returns 0 or an errno.
-  virtual int Drain() = 0;
+  // moves offset_ on by used_ and empties the buffer.
+  virtual Status Drain() = 0;
 
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t offset_;  // where the buffer's first byte goes
+  ErrorContext context_;
 
  private:
-  int AppendSlow(const void* data, std::size_t size);
+  Status AppendSlow(const void* data, std::size_t size);
 };
 
 // Appends to a file from its start on, in large writes.
 class BufferedWriter final : public AppendBuffer {
  public:
-  BufferedWriter(SystemCalls& system, int fd);
+  BufferedWriter(SystemCalls& system, int fd, const ErrorContext& context);
 
-  // Writes what was appended. Returns 0 or the errno of the failed write.
-  int Flush() { return Drain(); }
+  // Writes what was appended.
+  Status Flush() { return Drain(); }
 
  private:
-  int Drain() override;
+  Status Drain() override;
 
   SystemCalls* system_;
   int fd_;

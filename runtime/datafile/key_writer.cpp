@@ -20,17 +20,17 @@ class EntryOutput {
  public:
   EntryOutput(BufferedWriter& out, std::uint32_t& crc) : out_(out), crc_(crc) {}
 
-  int Put(std::uint64_t entry) {
+  Status Put(std::uint64_t entry) {
     const auto bytes = EncodeKeyEntry(entry);
     std::copy(bytes.begin(), bytes.end(), block_.begin() + used_);
     used_ += kKeyEntrySize;
-    return used_ == block_.size() ? Flush() : 0;
+    return used_ == block_.size() ? Flush() : Status();
   }
-  int Flush() {
+  Status Flush() {
     crc_ = Crc32(crc_, block_.data(), used_);
-    const int error = out_.Append(block_.data(), used_);
+    Status appended = out_.Append(block_.data(), used_);
     used_ = 0;
-    return error;
+    return appended;
   }
 
  private:
@@ -46,19 +46,19 @@ struct RunReader {
   std::vector<std::uint64_t> buffer;
   std::size_t at = 0;
 
-  // Reads the next buffer of the run; returns 0 or an errno.
-  int Fill(SystemCalls& system, int fd, std::size_t capacity) {
+  // Reads the next buffer of the run; a run cut short is an I/O error.
+  Status Fill(SystemCalls& system, int fd, std::size_t capacity, const ErrorContext& context) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end - next));
     buffer.resize(count);
     at = 0;
-    std::size_t got = 0;
     const std::size_t bytes = count * sizeof(std::uint64_t);
-    if (const int e = ReadAll(system, fd, buffer.data(), bytes,
-                              KeyWriter::kRunsOffset + next * sizeof(std::uint64_t), got))
-      return e;
-    if (got != bytes) return EIO;
+    const StatusOr<std::size_t> got =
+        ReadAll(system, fd, buffer.data(), bytes,
+                KeyWriter::kRunsOffset + next * sizeof(std::uint64_t), context);
+    if (!got.ok()) return got.status();
+    if (*got != bytes) return context.Failed(EIO);
     next += count;
-    return 0;
+    return Status::Ok();
   }
 };
 
@@ -80,73 +80,80 @@ void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64
   }
 }
 
-KeyWriter::KeyWriter(SystemCalls& system, std::function<int()> makeRunFile,
-                     std::size_t chunkEntries)
-    : system_(&system), makeRunFile_(std::move(makeRunFile)), chunkEntries_(chunkEntries) {}
+KeyWriter::KeyWriter(SystemCalls& system, const ErrorContext& context,
+                     std::function<StatusOr<int>()> makeRunFile, std::size_t chunkEntries)
+    : system_(&system),
+      context_(context),
+      makeRunFile_(std::move(makeRunFile)),
+      chunkEntries_(chunkEntries) {}
 
-int KeyWriter::Add(const char (&code)[layout::kCodeWidth], std::uint32_t number) {
+Status KeyWriter::Add(const char (&code)[layout::kCodeWidth], std::uint32_t number) {
   if (chunk_.size() >= chunkEntries_) {
-    if (const int e = SpillChunk()) return e;
+    if (Status e = SpillChunk(); !e.ok()) return e;
   }
   try {
     chunk_.push_back(KeyEntry(code, number));
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return OutOfMemory(context_.file);
   }
-  return 0;
+  return Status();
 }
 
-int KeyWriter::SpillChunk() {
+Status KeyWriter::SpillChunk() {
   if (runFd_ < 0) {
-    runFd_ = makeRunFile_();
-    if (runFd_ < 0) return errno;
+    const StatusOr<int> made = makeRunFile_();
+    // Said as a failure of the key, as every other of this object.
+    if (!made.ok()) return context_.Failed(made.status().code());
+    runFd_ = *made;
   }
   try {
     SortKeyEntries(chunk_, scratch_);
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return OutOfMemory(context_.file);
   }
   const std::uint64_t start = runEnds_.empty() ? 0 : runEnds_.back();
-  if (const int e = WriteAll(*system_, runFd_, chunk_.data(), chunk_.size() * sizeof(std::uint64_t),
-                             kRunsOffset + start * sizeof(std::uint64_t)))
+  if (Status e = WriteAll(*system_, runFd_, chunk_.data(), chunk_.size() * sizeof(std::uint64_t),
+                          kRunsOffset + start * sizeof(std::uint64_t), context_);
+      !e.ok()) {
     return e;
+  }
   runEnds_.push_back(start + chunk_.size());
   chunk_.clear();
-  return 0;
+  return Status::Ok();
 }
 
-int KeyWriter::WriteTo(int fd, const Header& header) {
-  BufferedWriter out(*system_, fd);
+Status KeyWriter::WriteTo(int fd, const Header& header) {
+  BufferedWriter out(*system_, fd, context_);
   const auto keyHeader = EncodeKeyHeader(header);
   std::uint32_t crc = Crc32(0, keyHeader.data(), keyHeader.size());
-  if (const int e = out.Append(keyHeader.data(), keyHeader.size())) return e;
+  if (Status e = out.Append(keyHeader.data(), keyHeader.size()); !e.ok()) return e;
   if (runEnds_.empty()) {
     try {
       SortKeyEntries(chunk_, scratch_);
     } catch (const std::bad_alloc&) {
-      return ENOMEM;
+      return OutOfMemory(context_.file);
     }
     EntryOutput entries(out, crc);
     for (const std::uint64_t entry : chunk_) {
-      if (const int e = entries.Put(entry)) return e;
+      if (Status e = entries.Put(entry); !e.ok()) return e;
     }
-    if (const int e = entries.Flush()) return e;
+    if (Status e = entries.Flush(); !e.ok()) return e;
   } else {
     if (!chunk_.empty()) {
-      if (const int e = SpillChunk()) return e;
+      if (Status e = SpillChunk(); !e.ok()) return e;
     }
     // The merge needs the room.
     std::vector<std::uint64_t>().swap(chunk_);
     std::vector<std::uint64_t>().swap(scratch_);
-    if (const int e = MergeRunsTo(out, crc)) return e;
+    if (Status e = MergeRunsTo(out, crc); !e.ok()) return e;
   }
   unsigned char trailer[kKeyTrailerSize];
   layout::StoreLittleEndian(trailer, crc, sizeof trailer);
-  if (const int e = out.Append(trailer, sizeof trailer)) return e;
+  if (Status e = out.Append(trailer, sizeof trailer); !e.ok()) return e;
   return out.Flush();
 }
 
-int KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
+Status KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
   try {
     std::vector<RunReader> runs(runEnds_.size());
     const std::size_t capacity =
@@ -156,7 +163,7 @@ int KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
       runs[i].next = i == 0 ? 0 : runEnds_[i - 1];
       runs[i].end = runEnds_[i];
-      if (const int e = runs[i].Fill(*system_, runFd_, capacity)) return e;
+      if (Status e = runs[i].Fill(*system_, runFd_, capacity, context_); !e.ok()) return e;
       heads.emplace(runs[i].buffer[0], i);
     }
     EntryOutput entries(out, crc);
@@ -172,20 +179,20 @@ int KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
       for (;;) {
         if (run.at == run.buffer.size()) {
           if (run.next == run.end) break;
-          if (const int e = run.Fill(*system_, runFd_, capacity)) return e;
+          if (Status e = run.Fill(*system_, runFd_, capacity, context_); !e.ok()) return e;
         }
         const std::uint64_t entry = run.buffer[run.at];
         if (entry > bound) {
           heads.emplace(entry, i);
           break;
         }
-        if (const int e = entries.Put(entry)) return e;
+        if (Status e = entries.Put(entry); !e.ok()) return e;
         ++run.at;
       }
     }
     return entries.Flush();
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return OutOfMemory(context_.file);
   }
 }
 

@@ -11,7 +11,10 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/core/status.h"
+#include "runtime/core/status_or.h"
 #include "runtime/datafile/format.h"
+#include "runtime/datafile/io.h"
 #include "runtime/datafile/system_calls.h"
 
 namespace fleetscan::rt::datafile {
@@ -28,27 +31,29 @@ class KeyWriter {
   // build's temporary, so that a killed build's runs are known for ours.
   static constexpr std::uint64_t kRunsOffset = kTemporarySignature.size();
 
-  // `makeRunFile` is called once, when the first chunk is full; it returns
-  // the descriptor of a file the runs may go to from kRunsOffset on, or -1
-  // with errno set.
+  // `makeRunFile` is called once, when the first chunk is full; it gives
+  // the descriptor of a file the runs may go to from kRunsOffset on. Every
+  // failure is said in `context` (the run file's too, by its code), out
+  // of memory as OutOfMemory of the context's file.
   // `chunkEntries` is for tests that want runs from few records.
-  KeyWriter(SystemCalls& system, std::function<int()> makeRunFile,
-            std::size_t chunkEntries = kChunkEntries);
+  KeyWriter(SystemCalls& system, const ErrorContext& context,
+            std::function<StatusOr<int>()> makeRunFile, std::size_t chunkEntries = kChunkEntries);
 
   // The entry of record `number` with `code`; numbers must come in
-  // increasing order. Returns 0 or an errno (ENOMEM included).
-  int Add(const char (&code)[layout::kCodeWidth], std::uint32_t number);
+  // increasing order.
+  Status Add(const char (&code)[layout::kCodeWidth], std::uint32_t number);
 
   // Writes the whole key of `header` (header, sorted entries, checksum) to
-  // `fd` from offset 0. Returns 0 or an errno.
-  int WriteTo(int fd, const Header& header);
+  // `fd` from offset 0.
+  Status WriteTo(int fd, const Header& header);
 
  private:
-  int SpillChunk();
-  int MergeRunsTo(class BufferedWriter& out, std::uint32_t& crc);
+  Status SpillChunk();
+  Status MergeRunsTo(BufferedWriter& out, std::uint32_t& crc);
 
   SystemCalls* system_;
-  std::function<int()> makeRunFile_;
+  ErrorContext context_;
+  std::function<StatusOr<int>()> makeRunFile_;
   std::size_t chunkEntries_;
   int runFd_ = -1;  // owned by the build, not by this object
   std::vector<std::uint64_t> chunk_;

@@ -1,7 +1,5 @@
 // The reading side of the driver: open an existing file, check its header,
 // fetch records by number.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -13,8 +11,6 @@ namespace fleetscan::rt {
 namespace {
 
 using datafile::Header;
-using datafile::SystemError;
-using datafile::UniqueFd;
 
 // Opening reads the header alone, whatever the number of records: the
 // records need no key, so a data file copied, renamed or linked without
@@ -27,15 +23,15 @@ void Open(DemoFile::State& s, unsigned accessMode) {
   }
   if (s.build) return s.Succeed();  // the build in progress is the open file
   s.Close();
-  UniqueFd fd;
-  struct stat st;
-  Header header;
-  if (Status e = datafile::OpenRegularFile(s.name, fd, st); !e.ok()) return s.Fail(std::move(e));
-  if (Status e = datafile::ReadHeader(*s.system, s.name, fd.Get(), st, header); !e.ok())
+  StatusOr<datafile::OpenedFile> file = datafile::OpenRegularFile(s.name);
+  if (!file.ok()) return s.Fail(file.status());
+  const StatusOr<Header> header = datafile::ReadHeader(*s.system, s.name, *file);
+  if (!header.ok()) return s.Fail(header.status());
+  if (Status e = datafile::HoldForReading(s.name, file->fd.Get()); !e.ok()) {
     return s.Fail(std::move(e));
-  if (Status e = datafile::HoldForReading(s.name, fd.Get()); !e.ok()) return s.Fail(std::move(e));
-  s.data = std::move(fd);
-  s.records = header.records;
+  }
+  s.data = std::move(file->fd);
+  s.records = header->records;
   s.Succeed();
 }
 
@@ -66,14 +62,12 @@ void Fetch(DemoFile& file, DemoFile::State& s, std::uint32_t number) {
                                           ERANGE));
   }
   DemRecord record;
-  std::size_t got = 0;
   const std::uint64_t offset =
       layout::RecordOffset(datafile::kDataOffset, datafile::kSlotLength, number);
-  if (const int e =
-          datafile::ReadAll(*s.system, s.data.Get(), &record, sizeof record, offset, got)) {
-    return s.Fail(SystemError(s.name, "cannot read", e));
-  }
-  if (got < sizeof record) {
+  const StatusOr<std::size_t> got = datafile::ReadAll(*s.system, s.data.Get(), &record,
+                                                      sizeof record, offset, {s.name, "cannot read"});
+  if (!got.ok()) return s.Fail(got.status());
+  if (*got < sizeof record) {
     return s.Fail(Status::Corrupt(
         s.name + ": record " + std::to_string(number) + " is cut short (the file was truncated)",
         EIO));

@@ -59,13 +59,14 @@ void TempFile::Adopt(std::string path, UniqueFd fd) {
   fd_ = std::move(fd);
 }
 
-int TempFile::RenameTo(SystemCalls& system, const std::string& target) {
-  if (system.Rename(path_.c_str(), target.c_str()) != 0) return errno;
+Status TempFile::RenameTo(SystemCalls& system, const std::string& target,
+                          const ErrorContext& context) {
+  if (system.Rename(path_.c_str(), target.c_str()) != 0) return context.Failed(errno);
   // Under its final name it is no longer the signal handler's to remove:
   // once the data file's rename is done, that name is the only copy.
   Forget();
   path_ = target;
-  return 0;
+  return Status::Ok();
 }
 
 UniqueFd TempFile::Keep() {

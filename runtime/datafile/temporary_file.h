@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "runtime/core/status.h"
 #include "runtime/datafile/io.h"
 #include "runtime/datafile/system_calls.h"
 
@@ -27,9 +28,9 @@ class TempFile {
   int Fd() const { return fd_.Get(); }
 
   // Gives the file `target`'s name; until Keep it is still removed when the
-  // object goes, but no longer by RemoveBuildTemporaries. Returns 0 or an
-  // errno.
-  int RenameTo(SystemCalls& system, const std::string& target);
+  // object goes, but no longer by RemoveBuildTemporaries. A failure is said
+  // in `context`.
+  Status RenameTo(SystemCalls& system, const std::string& target, const ErrorContext& context);
 
   // No longer removed; the descriptor goes to the caller.
   UniqueFd Keep();

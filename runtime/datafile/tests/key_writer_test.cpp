@@ -64,15 +64,19 @@ TEST(KeyWriterTest, RunsMergeIntoTheSameKeyAsOneSort) {
       UniqueFd runs;
       int runFilesMade = 0;
       KeyWriter writer(
-          SystemCalls::Real(),
-          [&] {
+          SystemCalls::Real(), {keyPath, "cannot write the key"},
+          [&]() -> StatusOr<int> {
             ++runFilesMade;
             runs = UniqueFd(::open(runPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
             return runs.Get();
           },
           chunk);
-      for (const Entry& e : entries) ASSERT_EQ(writer.Add(e.code, e.number), 0);
-      ASSERT_EQ(writer.WriteTo(key.Get(), header), 0);
+      for (const Entry& e : entries) {
+        const Status added = writer.Add(e.code, e.number);
+        ASSERT_TRUE(added.ok()) << added.ToString();
+      }
+      const Status written = writer.WriteTo(key.Get(), header);
+      ASSERT_TRUE(written.ok()) << written.ToString();
       EXPECT_EQ(testsupport::ReadWholeFile(keyPath), expected);
       EXPECT_EQ(runFilesMade, records > chunk ? 1 : 0);
     }
