@@ -352,6 +352,57 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   return Status::Ok();
 }
 
+// Finish's steps, in their order. Each says its own failure; the build is
+// discarded on any of them, and the old file stays until PutDataInPlace.
+
+// The records, then the header: a file begins as one of ours only once it
+// is complete.
+Status WriteData(Build& b) {
+  if (Status e = b.writer->Flush(); !e.ok()) return e;
+  const auto header = EncodeHeader(b.header);
+  return WriteAll(b.calls, b.data.Fd(), header.data(), header.size(), 0, b.DataFailure());
+}
+
+// The key from the entries gathered. Running out of memory is said with
+// the code alone here: the file object words it once the build is gone.
+Status WriteKey(Build& b) {
+  try {
+    return b.keys->WriteTo(b.key.Fd(), b.header);
+  } catch (const std::bad_alloc&) {
+    return Status::SystemError(ENOMEM, std::string());
+  }
+}
+
+Status MakeKeyDurable(Build& b) {
+  if (b.calls.Fdatasync(b.key.Fd()) != 0) return b.KeyFailure().Failed(errno);
+  return Status::Ok();
+}
+
+// The key first under its own name: the data file's rename is the one step
+// that switches the new build in.
+Status PutKeyInPlace(Build& b) {
+  return b.key.RenameTo(b.calls,
+                        b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax)),
+                        {b.name, "cannot put the new key in place"});
+}
+
+// The switch. The key stays under its name either way: if the rename fails,
+// the same records make the same key under the same name, so the key may
+// be the old file's own; the next build sweeps it if it belongs to no file.
+Status PutDataInPlace(Build& b) {
+  Status renamed = b.data.RenameTo(b.calls, b.target, {b.name, "cannot put the new file in place"});
+  b.key.Keep();
+  return renamed;
+}
+
+// The folder, so that both new names survive a crash.
+Status SaveFolder(Build& b) {
+  if (b.calls.Fsync(b.folder.Get()) != 0) {
+    return SystemError(b.name, "is in place, but its folder cannot be saved to disk", errno);
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 }  // namespace datafile
 
@@ -392,51 +443,29 @@ void Finish(DemoFile::State& s) {
   if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
   Build& b = *s.build;
   b.FoldPendingCodes();
-  Status e = b.writer->Flush();
-  const auto header = EncodeHeader(b.header);
-  if (e.ok()) e = WriteAll(b.calls, b.data.Fd(), header.data(), header.size(), 0, b.DataFailure());
-  if (!e.ok()) return s.FailBuild(std::move(e));
-  // A failed fdatasync is never retried: the kernel may have dropped the
-  // pages it could not write, so a second call could succeed over lost data.
+  if (Status e = WriteData(b); !e.ok()) return s.FailBuild(std::move(e));
   // The key is written while the data file is made durable; a failure of
-  // the data file is still the one said.
+  // the data file is still the one said. A failed fdatasync is never
+  // retried: the kernel may have dropped the pages it could not write, so
+  // a second call could succeed over lost data.
   b.writer->StartSync();
-  try {
-    e = b.keys->WriteTo(b.key.Fd(), b.header);
-  } catch (const std::bad_alloc&) {
-    e = Status::SystemError(ENOMEM, std::string());  // said only once the data file's sync is known
-  }
-  if (Status synced = b.writer->WaitSync(); !synced.ok()) return s.FailBuild(std::move(synced));
-  if (e.code() == ENOMEM) return s.FailForMemory(true);
-  if (e.ok() && b.calls.Fdatasync(b.key.Fd()) != 0) e = b.KeyFailure().Failed(errno);
-  if (!e.ok()) return s.FailBuild(std::move(e));
+  Status key = WriteKey(b);
+  if (Status e = b.writer->WaitSync(); !e.ok()) return s.FailBuild(std::move(e));
+  if (key.code() == ENOMEM) return s.FailForMemory(true);
+  if (!key.ok()) return s.FailBuild(std::move(key));
+  if (Status e = MakeKeyDurable(b); !e.ok()) return s.FailBuild(std::move(e));
   // Readers may open the new file the moment it has the name: from here on
   // the build lock is a read lock (a second build still cannot take it).
-  if (Status held = HoldForReading(s.name, b.data.Fd()); !held.ok()) {
-    return s.FailBuild(std::move(held));
-  }
-  // The key first under its own name: the data file's rename is the one
-  // step that switches the new build in.
-  e = b.key.RenameTo(b.calls,
-                     b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax)),
-                     {s.name, "cannot put the new key in place"});
-  if (!e.ok()) return s.FailBuild(std::move(e));
+  if (Status e = HoldForReading(s.name, b.data.Fd()); !e.ok()) return s.FailBuild(std::move(e));
+  if (Status e = PutKeyInPlace(b); !e.ok()) return s.FailBuild(std::move(e));
   // Once the new file is in place, the old one's key is of no file: an
   // interrupt from then on removes it, and the sweep does below.
   std::optional<StaleFile> oldKey;
   if (b.replaced && *b.replaced != b.header.fingerprint) {
     oldKey.emplace(b.InFolder(KeyFileName(b.place.base, *b.replaced, b.nameMax)));
   }
-  e = b.data.RenameTo(b.calls, b.target, {s.name, "cannot put the new file in place"});
-  if (!e.ok()) {
-    // The same records make the same key under the same name, so the key
-    // just put in place may be the old file's own: it stays, and the next
-    // build sweeps it if it belongs to no file.
-    b.key.Keep();
-    return s.FailBuild(std::move(e));
-  }
+  if (Status e = PutDataInPlace(b); !e.ok()) return s.FailBuild(std::move(e));
   if (oldKey) oldKey->Arm();
-  b.key.Keep();
   s.newFileInPlace = true;
   UniqueFd data = b.data.Keep();
   const Header built = b.header;
@@ -445,13 +474,11 @@ void Finish(DemoFile::State& s) {
   } catch (const std::bad_alloc&) {
     // Only a key of a replaced file stays; the next build sweeps it.
   }
-  if (b.calls.Fsync(b.folder.Get()) != 0) {
-    e = SystemError(s.name, "is in place, but its folder cannot be saved to disk", errno);
-  }
+  Status saved = SaveFolder(b);
   s.build.reset();  // removes the key's runs
-  if (!e.ok()) {
+  if (!saved.ok()) {
     s.buildFailed = true;
-    return s.Fail(std::move(e));
+    return s.Fail(std::move(saved));
   }
   s.data = std::move(data);
   s.records = built.records;
