@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fleetscan/searchkit.h"
-#include "searchkit/query.h"
 #include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
+#include "searchkit/search_strings.h"
 
 using fleetscan::searchkit::ScanCode;
 using fleetscan::searchkit::ScanMode;
@@ -68,10 +68,10 @@ int fsk_scan_open(fsk_scan** scan, const char* file_name, const char* const* str
   if (scan == nullptr) return RefuseOpen(FSK_ERR_ARGUMENT, "no place for the scan");
   *scan = nullptr;
   if (file_name == nullptr) return RefuseOpen(FSK_ERR_ARGUMENT, "no file name");
-  if (strings == nullptr || string_count == 0 || string_count > 4) {
+  if (strings == nullptr || string_count == 0 || string_count > fleetscan::searchkit::kMaxStrings) {
     return RefuseOpen(FSK_ERR_ARGUMENT, "from 1 to 4 search strings are needed");
   }
-  std::string_view views[4];
+  std::string_view views[fleetscan::searchkit::kMaxStrings];
   for (size_t i = 0; i < string_count; ++i) {
     if (strings[i] == nullptr) return RefuseOpen(FSK_ERR_ARGUMENT, "a search string is null");
     // One byte past the longest string the scan takes: it refuses that.

@@ -8,11 +8,9 @@
 #include <string>
 
 #include "searchkit/pattern.h"
+#include "searchkit/search_strings.h"
 
 namespace fleetscan::searchkit {
-
-inline constexpr std::size_t kMaxStrings = 4;
-inline constexpr std::size_t kMaxStringLength = 30;
 
 // The distinct non-empty strings as patterns. The lead is the one expected
 // to occur least often: only the windows where it occurs are tested for the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -398,11 +399,13 @@ ScanSession::Impl::Impl(int fd, std::string_view fileName,
   }
   for (std::size_t i = 0; i < strings.size(); ++i) {
     if (strings[i].size() > kMaxStringLength) {
-      Fail(ScanCode::kArgument, "search string " + std::to_string(i + 1) + " is over 30 bytes");
-        return;
+      Fail(ScanCode::kArgument, "search string " + std::to_string(i + 1) + " is over " +
+                                    std::to_string(kMaxStringLength) + " bytes");
+      return;
     }
-    strings_[i] = std::string(strings[i]);
   }
+  const std::array<std::string_view, kMaxStrings> four = WithEmptyStringsAsFirst(strings);
+  for (std::size_t i = 0; i < kMaxStrings; ++i) strings_[i] = std::string(four[i]);
   if (strings_[0].empty()) {
     Fail(ScanCode::kArgument, "the first search string is empty");
     return;
