@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "layout/layout.h"
 #include "searchkit/isa.h"
 #include "searchkit/scan_session.h"
+#include "searchkit/search_strings.h"
 
 namespace fleetscan::cli {
 
@@ -40,8 +42,6 @@ unless --layout-only is given.)",
 Exit status: 0 a record matched, 1 none did, 2 an error, a scan that stopped
 short included (a read error, a file changed or replaced under the scan).)"};
 
-constexpr std::size_t kMaxStringLength = 30;
-constexpr std::size_t kMaxModeLength = 10;
 // More threads than this serve no file: the kit's pool takes what it can use.
 constexpr std::uint32_t kMaxThreads = 1024;
 
@@ -98,21 +98,26 @@ rt::StatusOr<ScanRequest> CheckRequest(const ScanArguments& arguments) {
   const std::vector<std::string>& operands = arguments.operands;
   ScanRequest request;
   request.fileName = operands[0];
-  // Strings 2 to 4 default to string 1, a condition that is always met.
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i + 1 >= operands.size() || operands[i + 1].empty()) {
-      if (i == 0) return rt::Status::InvalidArgument("the first string is empty");
-      request.strings[i] = request.strings[0];
-      continue;
-    }
-    rt::StatusOr<std::string> text = FileText(operands[i + 1], "the string", kMaxStringLength);
+  if (operands[1].empty()) return rt::Status::InvalidArgument("the first string is empty");
+  std::string given[searchkit::kMaxStrings];
+  std::string_view givenViews[searchkit::kMaxStrings];
+  const std::size_t count = operands.size() - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (operands[i + 1].empty()) continue;
+    rt::StatusOr<std::string> text =
+        FileText(operands[i + 1], "the string", searchkit::kMaxStringLength);
     if (!text.ok()) return text.status();
-    request.strings[i] = *text;
+    given[i] = std::move(*text);
+    givenViews[i] = given[i];
   }
+  // Strings 2 to 4 left out or empty are string 1, as the kit fills them.
+  const auto four = searchkit::WithEmptyStringsAsFirst(std::span(givenViews, count));
+  for (std::size_t i = 0; i < four.size(); ++i) request.strings[i] = std::string(four[i]);
   // Any mode text not beginning with "A" or "a" compares exactly.
   const rt::StatusOr<std::string> mode =
       arguments.exact ? std::string("Exact")
-                      : FileText(arguments.mode.value_or("All"), "the mode", kMaxModeLength);
+                      : FileText(arguments.mode.value_or("All"), "the mode",
+                                 searchkit::kMaxModeTextLength);
   if (!mode.ok()) return mode.status();
   request.mode = searchkit::ScanModeOfText(*mode);
   if (arguments.start) {
