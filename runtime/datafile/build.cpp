@@ -205,16 +205,28 @@ Status CheckTarget(Build& b, bool replaceAnyFile) {
   return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
 }
 
-Status CheckFreeSpace(const Build& b, std::uint32_t records) {
+// The room a build of `records` takes, and the room in `folder`, open on
+// `folderName`: the one measure of CreateFile and RoomFor.
+StatusOr<Room> MeasureRoom(int folder, const std::string& folderName, std::uint32_t records) {
   struct statvfs fs;
-  if (::fstatvfs(b.folder.Get(), &fs) != 0) {
-    return SystemError(b.place.folder, "cannot read the free space", errno);
+  if (::fstatvfs(folder, &fs) != 0) {
+    return SystemError(folderName, "cannot read the free space", errno);
   }
-  const std::uint64_t free = std::uint64_t{fs.f_bavail} * fs.f_frsize;
-  const std::uint64_t needed = DataFileSize(records) + KeyFileSize(records);
-  if (needed <= free) return Status::Ok();
-  return Status::Refused(ENOSPC, b.name + ": not enough free space: " + std::to_string(needed) +
-                                     " bytes needed, " + std::to_string(free) + " bytes free");
+  return Room{.needed = DataFileSize(records) + KeyFileSize(records),
+              .free = std::uint64_t{fs.f_bavail} * fs.f_frsize};
+}
+
+Status CheckRoom(const Build& b, std::uint32_t records) {
+  const StatusOr<Room> room = MeasureRoom(b.folder.Get(), b.place.folder, records);
+  if (!room.ok()) return room.status();
+  if (room->needed <= room->free) return Status::Ok();
+  return Status::Refused(ENOSPC, b.name + ": not enough free space: " +
+                                     std::to_string(room->needed) + " bytes needed, " +
+                                     std::to_string(room->free) + " bytes free");
+}
+
+UniqueFd OpenFolder(const Place& place) {
+  return UniqueFd(::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // Removes the build file at `path` that another user's killed build left
@@ -322,14 +334,14 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   b.target = std::move(*target);
   b.place = PlaceOf(b.target);
   if (IsNoName(b.place.base)) return Status::RefusedByErrno(EISDIR, s.name);
-  b.folder = UniqueFd(::open(b.place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  b.folder = OpenFolder(b.place);
   if (!b.folder) return SystemError(s.name, "cannot open its folder", errno);
   const long nameMax = ::fpathconf(b.folder.Get(), _PC_NAME_MAX);
   if (nameMax > 0) b.nameMax = static_cast<std::size_t>(nameMax);
   if (b.place.base.size() > b.nameMax) return Status::RefusedByErrno(ENAMETOOLONG, s.name);
   if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
   if (plannedRecords) {
-    if (Status e = CheckFreeSpace(b, *plannedRecords); !e.ok()) return e;
+    if (Status e = CheckRoom(b, *plannedRecords); !e.ok()) return e;
   }
   if (Status e = OpenBuildFile(b, kTemporaryDataSuffix, true, b.data); !e.ok()) return e;
   // Under the lock now: what was checked before it is checked again.
@@ -486,6 +498,15 @@ void Finish(DemoFile::State& s) {
 }
 
 }  // namespace
+
+StatusOr<Room> RoomFor(const std::string& fileName, std::uint32_t records) {
+  const StatusOr<std::string> target = ResolveLinks(fileName);
+  if (!target.ok()) return target.status();
+  const Place place = PlaceOf(*target);
+  const UniqueFd folder = OpenFolder(place);
+  if (!folder) return SystemError(fileName, "cannot open its folder", errno);
+  return MeasureRoom(folder.Get(), place.folder, records);
+}
 
 void CreateFile(DemoFile& file) {
   DemoFile::State& s = StateOf(file);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "runtime/core/status.h"
+#include "runtime/core/status_or.h"
 #include "runtime/datafile/system_calls.h"
 #include "layout/layout.h"
 
@@ -81,6 +82,19 @@ void CreateFile(DemoFile& file);
 // Like CreateFile, and also refused before it starts when `records` records
 // cannot fit the free space (the message gives the space needed and free).
 void CreateFile(DemoFile& file, std::uint32_t records);
+
+// The bytes a build takes, its data file and key, and the bytes free where
+// it writes them.
+struct Room {
+  std::uint64_t needed = 0;
+  std::uint64_t free = 0;
+};
+
+// The room a build of `records` records in place of `fileName` takes and
+// the room the folder it lands in has (through links, as CreateFile follows
+// them): the measure CreateFile(file, records) refuses by, for a caller
+// that asks before it starts and says the sizes in its own words.
+StatusOr<Room> RoomFor(const std::string& fileName, std::uint32_t records);
 
 // Opens the file (after CreateFile: the build in progress) with the given
 // access mode; kReadWriteDenyWrite is the one mode the driver offers. An

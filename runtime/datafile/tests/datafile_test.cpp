@@ -685,6 +685,27 @@ TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
   EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
 }
 
+// What RoomFor says a build takes is what the build leaves on disk, asked
+// through a link as without; a folder that is not there is said, not measured.
+TEST_F(DataFileTest, RoomForIsWhatABuildTakes) {
+  const std::string elsewhere = folder_.PathOf("elsewhere");
+  fs::create_directory(elsewhere);
+  const std::string link = folder_.PathOf("link.dat");
+  fs::create_symlink(elsewhere + "/DEMOFILE.DAT", link);
+  BuildFile(link, 300);
+  std::uintmax_t built = 0;
+  for (const auto& entry : fs::directory_iterator(elsewhere)) built += entry.file_size();
+  for (const std::string& name : {link, elsewhere + "/DEMOFILE.DAT"}) {
+    SCOPED_TRACE(name);
+    const StatusOr<Room> room = RoomFor(name, 300);
+    ASSERT_TRUE(room.ok()) << room.status().ToString();
+    EXPECT_EQ(room->needed, built);
+    EXPECT_GT(room->free, 0u);
+  }
+  const StatusOr<Room> missing = RoomFor(folder_.PathOf("missing/DEMOFILE.DAT"), 300);
+  EXPECT_TRUE(missing.status().IsNotFound()) << missing.status().ToString();
+}
+
 // A data file goes where the user takes it: alone, under another name,
 // behind a link. Each opens and reads the same records.
 TEST_F(DataFileTest, CopiedRenamedAndLinkedDataFilesOpen) {
