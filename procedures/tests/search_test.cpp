@@ -366,7 +366,7 @@ std::string FrameStatus() {
 
 TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
   MakeFile(40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37});
-  testsupport::SampleVariables variables;
+  samples::SampleVariables variables;
   const testsupport::SampleWindow frame(windows::app_frame::kId, variables);
   frame.Open();
   std::string afterSearch, afterPress;

@@ -13,7 +13,7 @@
 #include "procedures/show_info.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/testing.h"
-#include "tests/support/sample_windows.h"
+#include "tools/window-samples/window_samples.h"
 #include "windows/app_frame.h"
 #include "windows/catalog.h"
 #include "windows/creator_window.h"
@@ -23,7 +23,7 @@
 namespace fleetscan::tools {
 namespace {
 
-using testsupport::SampleVariables;
+using samples::SampleVariables;
 
 void Settle(int ms) {
   QEventLoop wait;
@@ -61,7 +61,7 @@ void ShowMore(std::string_view windowId) {
 
 // Binds, opens and draws one window on the sample variables of its row.
 std::optional<QString> RenderSample(const QDir& out, const windows::CatalogRow& row, SampleVariables& variables) {
-  const testsupport::SampleWindow window(row.definition().id, variables);
+  const samples::SampleBinding window(row.definition().id, variables);
   window.Open();
   ShowMore(row.definition().id);
   return Save(out, row);
@@ -81,7 +81,7 @@ std::optional<QString> RenderInfo(const QDir& out, const windows::CatalogRow& ro
 
 // Values as a user would see them: a few results, the search strings typed.
 void FillIn(SampleVariables& v) {
-  using testsupport::AddRow;
+  using samples::AddRow;
   AddRow(v.results, "BABA", "BABASHIPA", "1234-5678-9012-3456", "UPGRADABLE DOT MATRIX MONITOR");
   AddRow(v.results, "WEGU", "WEGULOUWEWANGO", "9999-1000-4242-7310", "COMMUNICATION SOURCEWINDOW KIT");
   AddRow(v.results, "KIDO", "KIDOPIRXOH", "5120-8836-1009-6644", "ZEBRA QUARTZ 42");
@@ -89,7 +89,7 @@ void FillIn(SampleVariables& v) {
   std::strcpy(v.strings[0], "zebra");
   std::strcpy(v.strings[1], "quartz");
   v.records = 500;
-  testsupport::Fill(v.lastRecord, sizeof v.lastRecord, "ZEBRA QUARTZ 42");
+  samples::Fill(v.lastRecord, sizeof v.lastRecord, "ZEBRA QUARTZ 42");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/catalog.h"
 #include "windows/definition.h"
@@ -17,6 +18,7 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
+using namespace samples;
 
 using BindWindowTest = SampleWindowTest;
 

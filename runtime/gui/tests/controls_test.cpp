@@ -11,6 +11,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "runtime/gui/bound_window.h"
+#include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/arrangement.h"
 #include "windows/catalog.h"
@@ -26,6 +27,7 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
+using namespace samples;
 
 using ControlsTest = SampleWindowTest;
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "runtime/gui/entry_validators.h"
+#include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/creator_window.h"
 #include "windows/info_window.h"
@@ -17,6 +18,7 @@ namespace {
 
 // The sample windows, their variables and the fixture that binds them.
 using namespace testsupport;
+using namespace samples;
 
 QValidator::State Check(const QValidator& validator, const QString& text) {
   QString input = text;

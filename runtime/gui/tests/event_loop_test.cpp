@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/app_frame.h"
 #include "windows/creator_window.h"

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/creator_window.h"
 #include "windows/search_results.h"

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 
 namespace fleetscan::rt::testing {
