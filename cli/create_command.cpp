@@ -83,20 +83,15 @@ class ProgressBar {
 };
 
 // The driver refuses a build the disk cannot hold, in bytes; asked first
-// here, the user reads the sizes as people do: "154 MB needed, 20 MB free".
-// The folder is the one the file lands in, through a link to it.
+// here, by the driver's own measure, the user reads the sizes as people
+// do: "154 MB needed, 20 MB free". The folder is the one the file lands
+// in, through a link to it.
 std::optional<std::string> NoRoomFor(const std::string& fileName, std::int32_t records) {
-  std::error_code failed;
-  std::filesystem::path target = std::filesystem::weakly_canonical(fileName, failed);
-  if (failed) return std::nullopt;  // the driver says what is wrong
-  struct statvfs disk {};
-  if (statvfs(target.parent_path().c_str(), &disk) != 0) return std::nullopt;
-  const std::uint64_t free = std::uint64_t{disk.f_bavail} * disk.f_frsize;
-  const auto count = static_cast<std::uint32_t>(records);
-  const std::uint64_t needed = rt::datafile::DataFileSize(count) + rt::datafile::KeyFileSize(count);
-  if (needed <= free) return std::nullopt;
-  return fileName + ": not enough free space: " + ReadableSize(needed) + " needed, " +
-         ReadableSize(free) + " free";
+  const rt::StatusOr<rt::Room> room = rt::RoomFor(fileName, static_cast<std::uint32_t>(records));
+  if (!room.ok()) return std::nullopt;  // the driver says what is wrong
+  if (room->needed <= room->free) return std::nullopt;
+  return fileName + ": not enough free space: " + ReadableSize(room->needed) + " needed, " +
+         ReadableSize(room->free) + " free";
 }
 
 // --records as a signed 32-bit count. Negative counts are taken: the check
