@@ -5,8 +5,10 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/datafile/crc32.h"
+#include "layout/geometry.h"
+#include "layout/header.h"
 #include "layout/little_endian.h"
+#include "runtime/datafile/crc32.h"
 
 namespace fleetscan::rt::datafile {
 namespace {
@@ -56,9 +58,11 @@ StatusOr<Header> DecodeHeader(const HeaderBytes& b, std::string_view file) {
       Crc32(0, b.data(), kHeaderCheckedBytes)) {
     return Corrupt(file, "damaged header (checksum mismatch)");
   }
-  if (layout::LoadLittleEndian(&b[8], 2) != kVersion ||
-      layout::LoadLittleEndian(&b[layout::kSlotLengthOffset], 2) != kSlotLength ||
-      layout::LoadLittleEndian(&b[layout::kDataOffsetOffset], 2) != kDataOffset) {
+  // R and D as every reader of the layout takes them; this driver writes
+  // one geometry only.
+  const layout::DecodedHeader decoded = layout::DecodeHeader(b);
+  if (layout::LoadLittleEndian(&b[8], 2) != kVersion || !decoded.ok() ||
+      decoded.geometry != layout::Geometry{kSlotLength, kDataOffset}) {
     return Corrupt(file, "unsupported demo data file version or layout");
   }
   Header header;

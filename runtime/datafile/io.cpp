@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "layout/full_read.h"
+
 namespace fleetscan::rt::datafile {
 
 Status SystemError(std::string_view file, std::string_view what, int errnum) {
@@ -61,18 +63,13 @@ Status WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
 
 StatusOr<std::size_t> ReadAll(SystemCalls& system, int fd, void* data, std::size_t size,
                               std::uint64_t offset, const ErrorContext& context) {
-  auto* p = static_cast<unsigned char*>(data);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = system.Pread(fd, p + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return context.Failed(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+  const layout::FullRead read = layout::ReadFull(
+      [&system](int from, void* to, std::size_t count, off_t at) {
+        return system.Pread(from, to, count, at);
+      },
+      fd, data, size, offset);
+  if (read.error != 0) return context.Failed(read.error);
+  return read.got;
 }
 
 AppendBuffer::AppendBuffer(std::uint64_t start, const ErrorContext& context)
