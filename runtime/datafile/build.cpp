@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 
+#include "layout/file_identity.h"
 #include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/datafile.h"
@@ -105,8 +106,8 @@ StatusOr<std::string> ResolveLinks(const std::string& name) {
     }
     if (!S_ISLNK(st.st_mode)) {
       struct stat kernels;
-      if (reached && ::fstat(reached.Get(), &kernels) == 0 && kernels.st_dev == st.st_dev &&
-          kernels.st_ino == st.st_ino) {
+      if (reached && ::fstat(reached.Get(), &kernels) == 0 &&
+          layout::IdentityOf(kernels).SameFileAs(layout::IdentityOf(st))) {
         return target;
       }
       return ChangedWhileExamined(name);
@@ -288,8 +289,8 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
     // then the name is free again, or another build's.
     struct stat opened, named;
     if (::fstat(fd.Get(), &opened) != 0) return SystemError(path, "cannot examine", errno);
-    if (::lstat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
-        named.st_dev != opened.st_dev) {
+    if (::lstat(path.c_str(), &named) != 0 ||
+        !layout::IdentityOf(named).SameFileAs(layout::IdentityOf(opened))) {
       candidate.Keep();  // the name is no longer this file's
       continue;
     }
