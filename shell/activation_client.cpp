@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QThread>
+#include <cerrno>
 
 #include "shell/activation_request.h"
 #include "shell/peer_credentials.h"
@@ -27,20 +28,25 @@ bool Connect(QLocalSocket& socket, const QString& socketPath, const QDeadlineTim
   }
 }
 
+// No answer in time: the running copy is too busy or not there at all.
+rt::Status NoAnswer(std::chrono::milliseconds timeout) {
+  return rt::Status::Busy(
+      QStringLiteral("the running copy did not answer within %1 seconds").arg(timeout.count() / 1000.0).toStdString());
+}
+
 }  // namespace
 
-std::optional<QString> RequestActivation(const QString& socketPath, const QByteArray& token,
-                                         std::chrono::milliseconds timeout) {
+rt::Status RequestActivation(const QString& socketPath, const QByteArray& token, std::chrono::milliseconds timeout) {
   const QDeadlineTimer deadline(timeout);
-  const QString noAnswer =
-      QStringLiteral("the running copy did not answer within %1 seconds").arg(timeout.count() / 1000.0);
   QLocalSocket socket;
-  if (!Connect(socket, socketPath, deadline))
-    return NotListening(socket) || socket.error() == QLocalSocket::SocketTimeoutError
-               ? noAnswer
-               : QStringLiteral("cannot reach the running copy: %1").arg(socket.errorString());
+  if (!Connect(socket, socketPath, deadline)) {
+    if (NotListening(socket) || socket.error() == QLocalSocket::SocketTimeoutError) return NoAnswer(timeout);
+    return rt::Status::SystemError(
+        EIO, QStringLiteral("cannot reach the running copy: %1").arg(socket.errorString()).toStdString());
+  }
   if (!PeerIsSameUser(static_cast<int>(socket.socketDescriptor())))
-    return QStringLiteral("the program listening on %1 runs as another user").arg(socketPath);
+    return rt::Status::Refused(
+        EPERM, QStringLiteral("the program listening on %1 runs as another user").arg(socketPath).toStdString());
 
   socket.write(MakeActivationRequest(token));
   socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
@@ -50,9 +56,9 @@ std::optional<QString> RequestActivation(const QString& socketPath, const QByteA
     if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
     answer += socket.read(answerSize - answer.size());
   }
-  if (answer == kActivationAnswer) return std::nullopt;
-  return answer.isEmpty() && deadline.hasExpired() ? noAnswer
-                                                   : QStringLiteral("the running copy refused the request");
+  if (answer == kActivationAnswer) return rt::Status::Ok();
+  if (answer.isEmpty() && deadline.hasExpired()) return NoAnswer(timeout);
+  return rt::Status::Refused(ECONNREFUSED, "the running copy refused the request");
 }
 
 }  // namespace fleetscan::shell

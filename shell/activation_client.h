@@ -6,7 +6,8 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
-#include <optional>
+
+#include "runtime/core/status.h"
 
 namespace fleetscan::shell {
 
@@ -15,10 +16,10 @@ inline constexpr std::chrono::milliseconds kActivationTimeout{5000};
 
 // Sends the activation request with `token` to the copy that listens on
 // `socketPath` and waits for its answer, at most `timeout` in all (while the
-// running copy is still starting, its socket may not be there yet). Nothing
-// when the running copy answered; otherwise a sentence that says what went
-// wrong. The running copy must run as this user.
-std::optional<QString> RequestActivation(const QString& socketPath, const QByteArray& token,
+// running copy is still starting, its socket may not be there yet). OK when
+// the running copy answered; otherwise a failure whose message says what
+// went wrong. The running copy must run as this user.
+rt::Status RequestActivation(const QString& socketPath, const QByteArray& token,
                                          std::chrono::milliseconds timeout = kActivationTimeout);
 
 }  // namespace fleetscan::shell

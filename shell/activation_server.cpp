@@ -21,7 +21,11 @@
 namespace fleetscan::shell {
 namespace {
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The system's reason for `error` is the whole message: the caller says what
+// could not be done.
+rt::Status SystemFailure(int error) {
+  return rt::Status::SystemError(error, QString::fromLocal8Bit(std::strerror(error)).toStdString());
+}
 
 }  // namespace
 
@@ -46,42 +50,33 @@ ActivationServer::~ActivationServer() {
   close();
 }
 
-bool ActivationServer::listen(const QString& socketPath) {
+rt::Status ActivationServer::listen(const QString& socketPath) {
   close();
   // Bound in a private folder of its own and renamed into place, so the
   // socket is never reachable with wider rights and a socket file left
   // behind is replaced in one step.
   QTemporaryDir staging(QFileInfo(socketPath).absolutePath() + '/');
-  if (!staging.isValid()) {
-    error_ = staging.errorString();
-    return false;
-  }
+  if (!staging.isValid()) return rt::Status::SystemError(EIO, staging.errorString().toStdString());
   const QByteArray staged = QFile::encodeName(staging.filePath(QStringLiteral("s")));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (static_cast<std::size_t>(staged.size()) >= sizeof address.sun_path) {
-    error_ = SystemReason(ENAMETOOLONG);
-    return false;
-  }
+  if (static_cast<std::size_t>(staged.size()) >= sizeof address.sun_path) return SystemFailure(ENAMETOOLONG);
   std::memcpy(address.sun_path, staged.constData(), staged.size());
 
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (descriptor < 0 || ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::chmod(staged.constData(), S_IRWXU) != 0 || ::listen(descriptor, SOMAXCONN) != 0 ||
       ::rename(staged.constData(), QFile::encodeName(socketPath).constData()) != 0) {
-    error_ = SystemReason(errno);
+    const int error = errno;
     if (descriptor >= 0) ::close(descriptor);
-    return false;
+    return SystemFailure(error);
   }
   listener_ = descriptor;
   socketPath_ = socketPath;
-  error_.clear();
   notifier_ = new QSocketNotifier(static_cast<qintptr>(listener_), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &ActivationServer::acceptConnections);
-  return true;
+  return rt::Status::Ok();
 }
-
-QString ActivationServer::errorString() const { return error_; }
 
 void ActivationServer::close() {
   rest_.stop();

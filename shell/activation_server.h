@@ -13,6 +13,8 @@
 #include <chrono>
 #include <deque>
 
+#include "runtime/core/status.h"
+
 class QLocalSocket;
 class QSocketNotifier;
 
@@ -38,10 +40,9 @@ class ActivationServer : public QObject {
 
   // Listens on `socketPath`, open to this user only. A socket file left
   // there by a copy that ended without closing is replaced, so only the
-  // holder of the instance lock may call this. False when it cannot listen;
-  // errorString() then says why.
-  bool listen(const QString& socketPath);
-  QString errorString() const;
+  // holder of the instance lock may call this. A failure, with the system's
+  // reason for its message, when it cannot listen.
+  rt::Status listen(const QString& socketPath);
 
   // The clients held now, waiting for their request.
   int clientCount() const { return static_cast<int>(clients_.size()); }
@@ -61,7 +62,6 @@ class ActivationServer : public QObject {
 
   int listener_ = -1;
   QString socketPath_;
-  QString error_;
   QSocketNotifier* notifier_ = nullptr;
   QTimer rest_;
   std::deque<QLocalSocket*> clients_;  // oldest first

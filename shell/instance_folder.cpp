@@ -15,19 +15,31 @@
 namespace fleetscan::shell {
 namespace {
 
-QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// An empty text when `folder` is fit to hold the socket, else why not.
-QString CheckPrivateFolder(const QString& folder) {
+// A system call that failed with `error`, in the shell's own sentence.
+rt::Status SystemFailure(int error, const QString& sentence) {
+  if (error == ENOENT || error == ENOTDIR) return rt::Status::NotFound(sentence.toStdString());
+  return rt::Status::SystemError(error, sentence.toStdString());
+}
+
+// Something this program will not use, though the system would let it.
+rt::Status Refusal(int error, const QString& sentence) { return rt::Status::Refused(error, sentence.toStdString()); }
+
+// OK when `folder` is fit to hold the socket, else why not.
+rt::Status CheckPrivateFolder(const QString& folder) {
   struct stat info {};
-  if (lstat(QFile::encodeName(folder).constData(), &info) != 0)
-    return QStringLiteral("cannot use the folder %1: %2").arg(folder, SystemReason());
-  if (S_ISLNK(info.st_mode)) return QStringLiteral("the folder %1 is a symbolic link").arg(folder);
-  if (!S_ISDIR(info.st_mode)) return QStringLiteral("%1 is not a folder").arg(folder);
-  if (info.st_uid != geteuid()) return QStringLiteral("the folder %1 belongs to another user").arg(folder);
+  if (lstat(QFile::encodeName(folder).constData(), &info) != 0) {
+    const int error = errno;
+    return SystemFailure(error, QStringLiteral("cannot use the folder %1: %2").arg(folder, SystemReason(error)));
+  }
+  if (S_ISLNK(info.st_mode)) return Refusal(ELOOP, QStringLiteral("the folder %1 is a symbolic link").arg(folder));
+  if (!S_ISDIR(info.st_mode)) return Refusal(ENOTDIR, QStringLiteral("%1 is not a folder").arg(folder));
+  if (info.st_uid != geteuid())
+    return Refusal(EPERM, QStringLiteral("the folder %1 belongs to another user").arg(folder));
   if ((info.st_mode & 077) != 0)
-    return QStringLiteral("the folder %1 is open to other users (its mode must be 0700)").arg(folder);
-  return {};
+    return Refusal(EACCES, QStringLiteral("the folder %1 is open to other users (its mode must be 0700)").arg(folder));
+  return rt::Status::Ok();
 }
 
 // Makes `folder` and each missing parent with mode 0700, whatever the umask
@@ -52,42 +64,47 @@ QString FallbackFolder() {
 
 }  // namespace
 
-std::variant<InstancePaths, InstanceFolderError> FindInstancePaths() {
+rt::StatusOr<InstancePaths> FindInstancePaths() {
   // A relative value is no runtime folder at all: the desktop's rules say to
   // ignore it, and a relative socket name would land in the shared /tmp.
   const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const QString folder = QDir::isAbsolutePath(runtimeDir) ? QDir::cleanPath(runtimeDir) : FallbackFolder();
-  if (const QString fault = CheckPrivateFolder(folder); !fault.isEmpty()) return InstanceFolderError{fault};
+  if (rt::Status fault = CheckPrivateFolder(folder); !fault.ok()) return fault;
 
   InstancePaths paths{folder + '/' + kProgramName + ".lock", folder + '/' + kProgramName + ".socket"};
   const qsizetype limit = sizeof(sockaddr_un::sun_path) - 1;
   if (const qsizetype length = QFile::encodeName(paths.socket).size(); length > limit)
-    return InstanceFolderError{QStringLiteral("the socket path %1 is too long for this system (%2 bytes, at most %3)")
-                                   .arg(paths.socket)
-                                   .arg(length)
-                                   .arg(limit)};
+    return Refusal(ENAMETOOLONG, QStringLiteral("the socket path %1 is too long for this system (%2 bytes, at most %3)")
+                                     .arg(paths.socket)
+                                     .arg(length)
+                                     .arg(limit));
   return paths;
 }
 
-std::optional<InstanceFolderError> CheckLockFile(const QString& lockFile) {
+rt::Status CheckLockFile(const QString& lockFile) {
   const QByteArray path = QFile::encodeName(lockFile);
   struct stat info {};
   if (lstat(path.constData(), &info) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return InstanceFolderError{QStringLiteral("cannot use the lock file %1: %2").arg(lockFile, SystemReason())};
+    const int error = errno;
+    if (error == ENOENT) return rt::Status::Ok();
+    return SystemFailure(error, QStringLiteral("cannot use the lock file %1: %2").arg(lockFile, SystemReason(error)));
   }
-  if (S_ISLNK(info.st_mode) && stat(path.constData(), &info) != 0)
-    return InstanceFolderError{
-        QStringLiteral("the lock file %1 is a symbolic link that leads nowhere (%2)").arg(lockFile, SystemReason())};
-  if (S_ISDIR(info.st_mode)) return InstanceFolderError{QStringLiteral("the lock file %1 is a folder").arg(lockFile)};
+  if (S_ISLNK(info.st_mode) && stat(path.constData(), &info) != 0) {
+    const int error = errno;
+    return Refusal(error, QStringLiteral("the lock file %1 is a symbolic link that leads nowhere (%2)")
+                              .arg(lockFile, SystemReason(error)));
+  }
+  if (S_ISDIR(info.st_mode)) return Refusal(EISDIR, QStringLiteral("the lock file %1 is a folder").arg(lockFile));
   if (!S_ISREG(info.st_mode))
-    return InstanceFolderError{QStringLiteral("the lock file %1 is not a regular file").arg(lockFile)};
+    return Refusal(EINVAL, QStringLiteral("the lock file %1 is not a regular file").arg(lockFile));
   // No copy of this user's program made a file this user cannot read.
   const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    return InstanceFolderError{QStringLiteral("cannot read the lock file %1: %2").arg(lockFile, SystemReason())};
+  if (fd < 0) {
+    const int error = errno;
+    return SystemFailure(error, QStringLiteral("cannot read the lock file %1: %2").arg(lockFile, SystemReason(error)));
+  }
   close(fd);
-  return std::nullopt;
+  return rt::Status::Ok();
 }
 
 }  // namespace fleetscan::shell

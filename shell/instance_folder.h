@@ -5,8 +5,9 @@
 #define FLEETSCAN_SHELL_INSTANCE_FOLDER_H_
 
 #include <QString>
-#include <optional>
-#include <variant>
+
+#include "runtime/core/status.h"
+#include "runtime/core/status_or.h"
 
 namespace fleetscan::shell {
 
@@ -16,23 +17,19 @@ struct InstancePaths {
   QString socket;
 };
 
-// A sentence that says why the paths cannot be used.
-struct InstanceFolderError {
-  QString message;
-};
-
 // $XDG_RUNTIME_DIR when set to an absolute path; otherwise the folder "fleetscan-demo" in the
 // user's cache folder, made on first use (with any missing parent, each with
 // mode 0700 whatever the umask). Either must be a real folder (not
 // a symlink), owned by this user, and closed to everyone else (mode 0700);
 // the socket's path must fit the system's limit for socket addresses.
-std::variant<InstancePaths, InstanceFolderError> FindInstancePaths();
+// Otherwise a failure whose message says why the paths cannot be used.
+rt::StatusOr<InstancePaths> FindInstancePaths();
 
-// Nothing when `lockFile` is missing or a regular file this user can read
-// (a symbolic link is followed); otherwise a sentence that says what stands
-// there instead. Such a thing is never the running copy's lock, and the
+// OK when `lockFile` is missing or a regular file this user can read (a
+// symbolic link is followed); otherwise a failure whose message says what
+// stands there instead. Such a thing is never the running copy's lock, and the
 // lock cannot be taken while it is there.
-std::optional<InstanceFolderError> CheckLockFile(const QString& lockFile);
+rt::Status CheckLockFile(const QString& lockFile);
 
 }  // namespace fleetscan::shell
 

@@ -28,8 +28,10 @@ bool NamesFile(const QByteArray& name, int fd, bool follow) {
   return fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-InstanceFolderError CannotTake(const QString& lockFile, int error) {
-  return {QStringLiteral("cannot take the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(error)))};
+rt::Status CannotTake(const QString& lockFile, int error) {
+  return rt::Status::SystemError(
+      error, QStringLiteral("cannot take the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(error)))
+                 .toStdString());
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ InstanceLock::~InstanceLock() {
   close(fd_);
 }
 
-std::variant<LockHolder, InstanceFolderError> InstanceLock::tryTake() {
+rt::StatusOr<LockHolder> InstanceLock::tryTake() {
   if (fd_ >= 0) return LockHolder::kThisProcess;
   const QByteArray name = QFile::encodeName(lockFile_);
   for (int tries = 0; tries < kTries; ++tries) {
@@ -65,8 +67,8 @@ std::variant<LockHolder, InstanceFolderError> InstanceLock::tryTake() {
     }
     close(fd);  // locked a file no longer there: try the one the name names now
   }
-  return InstanceFolderError{
-      QStringLiteral("cannot take the lock file %1: it is replaced as soon as it is locked").arg(lockFile_)};
+  return rt::Status::Busy(
+      QStringLiteral("cannot take the lock file %1: it is replaced as soon as it is locked").arg(lockFile_).toStdString());
 }
 
 }  // namespace fleetscan::shell

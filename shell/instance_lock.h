@@ -3,9 +3,8 @@
 #define FLEETSCAN_SHELL_INSTANCE_LOCK_H_
 
 #include <QString>
-#include <variant>
 
-#include "shell/instance_folder.h"
+#include "runtime/core/status_or.h"
 
 namespace fleetscan::shell {
 
@@ -27,8 +26,8 @@ class InstanceLock {
 
   // Takes the lock unless a live process holds it, and never waits; makes
   // the lock file (mode 0600) when missing, and leaves what it says as it
-  // is. A sentence when the file cannot be opened or locked.
-  std::variant<LockHolder, InstanceFolderError> tryTake();
+  // is. A failure, in a sentence, when the file cannot be opened or locked.
+  rt::StatusOr<LockHolder> tryTake();
 
   const QString& fileName() const { return lockFile_; }
 

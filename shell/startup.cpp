@@ -12,6 +12,8 @@
 #include "procedures/creator.h"
 #include "procedures/search.h"
 #include "procedures/show_info.h"
+#include "runtime/core/status.h"
+#include "runtime/core/status_or.h"
 #include "runtime/datafile/signals.h"
 #include "runtime/gui/runtime.h"
 #include "shell/activation_client.h"
@@ -109,9 +111,9 @@ void InitialiseApplication() {
 // cannot listen still runs; only the hand-over is lost.
 void ListenForSecondCopies(const InstancePaths& paths) {
   activationServer = std::make_unique<ActivationServer>();
-  if (!activationServer->listen(paths.socket)) {
+  if (const rt::Status listening = activationServer->listen(paths.socket); !listening.ok()) {
     Report(QStringLiteral("cannot listen on %1: %2; this copy runs without answering a second start")
-               .arg(paths.socket, activationServer->errorString()));
+               .arg(paths.socket, QString::fromStdString(listening.message())));
     activationServer.reset();
     return;
   }
@@ -139,27 +141,27 @@ int ProgramMain(int argc, char** argv) {
     return 1;
   }
 
-  auto paths = FindInstancePaths();
-  if (const auto* fault = std::get_if<InstanceFolderError>(&paths)) {
-    Report(fault->message);
+  rt::StatusOr<InstancePaths> paths = FindInstancePaths();
+  if (!paths.ok()) {
+    Report(QString::fromStdString(paths.status().message()));
     return 1;
   }
-  startupValues.paths = std::get<InstancePaths>(paths);
+  startupValues.paths = std::move(paths).value();
   // Whatever stands in the lock's place would keep the lock from being
   // taken, and a second copy would then wait for an answer in vain.
-  if (const auto fault = CheckLockFile(startupValues.paths.lockFile)) {
-    Report(fault->message);
+  if (const rt::Status fault = CheckLockFile(startupValues.paths.lockFile); !fault.ok()) {
+    Report(QString::fromStdString(fault.message()));
     return 1;
   }
   instanceLock = std::make_unique<InstanceLock>(startupValues.paths.lockFile);
   // A lock file left by a copy that crashed is taken over at once: the
   // kernel let its lock go with its process.
-  const auto taken = instanceLock->tryTake();
-  if (const auto* fault = std::get_if<InstanceFolderError>(&taken)) {
-    Report(fault->message);
+  const rt::StatusOr<LockHolder> taken = instanceLock->tryTake();
+  if (!taken.ok()) {
+    Report(QString::fromStdString(taken.status().message()));
     return 1;
   }
-  if (std::get<LockHolder>(taken) == LockHolder::kAnotherProcess) {
+  if (*taken == LockHolder::kAnotherProcess) {
     instanceLock.reset();
     startupValues.previousInstance = true;
     return StartWinMain();  // the runtime is not started at all
@@ -179,9 +181,9 @@ int WINMAIN(const StartupValues& values) {
 }
 
 bool ActivatePreviousInstance(const InstancePaths& paths) {
-  const std::optional<QString> fault = RequestActivation(paths.socket, DesktopActivationToken());
-  if (fault) Report(*fault);
-  return !fault;
+  const rt::Status answered = RequestActivation(paths.socket, DesktopActivationToken());
+  if (!answered.ok()) Report(QString::fromStdString(answered.message()));
+  return answered.ok();
 }
 
 void ProgramHalt() {

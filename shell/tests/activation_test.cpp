@@ -30,7 +30,10 @@ class ActivationTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
 
-  void Listen() { ASSERT_TRUE(server_.listen(socket_)) << server_.errorString().toStdString(); }
+  void Listen() {
+    const rt::Status listening = server_.listen(socket_);
+    ASSERT_TRUE(listening.ok()) << listening.ToString();
+  }
 
   // What a client that sends `bytes` gets back before the server hangs up.
   QByteArray Exchange(const QByteArray& bytes) {
@@ -50,8 +53,8 @@ class ActivationTest : public ::testing::Test {
   std::string Request(const QByteArray& token, std::chrono::milliseconds timeout) {
     auto answer = std::async(std::launch::async, [&] { return RequestActivation(socket_, token, timeout); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, 10000));
-    const std::optional<QString> fault = answer.get();
-    return fault ? fault->toStdString() : "answered";
+    const rt::Status answered = answer.get();
+    return answered.ok() ? "answered" : answered.message();
   }
 
   QTemporaryDir folder_;

@@ -29,7 +29,7 @@ class FirstCopyTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     const auto taken = lock_.tryTake();  // as the first copy's start holds it
-    ASSERT_TRUE(std::holds_alternative<LockHolder>(taken) && std::get<LockHolder>(taken) == LockHolder::kThisProcess);
+    ASSERT_TRUE(taken.ok() && *taken == LockHolder::kThisProcess) << taken.status().ToString();
     stranger_.setWindowTitle("Another program's window");
     stranger_.resize(200, 100);
   }

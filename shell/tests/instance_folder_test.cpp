@@ -48,15 +48,14 @@ class InstanceFolderTest : public ::testing::Test {
   }
 
   QString Error() {
-    auto result = FindInstancePaths();
-    const auto* fault = std::get_if<InstanceFolderError>(&result);
-    return fault ? fault->message : QString();
+    const auto result = FindInstancePaths();
+    return QString::fromStdString(result.status().message());
   }
 
   QString Folder() {
-    auto result = FindInstancePaths();
-    const auto* paths = std::get_if<InstancePaths>(&result);
-    if (!paths) return "error: " + std::get<InstanceFolderError>(result).message;
+    const auto result = FindInstancePaths();
+    if (!result.ok()) return "error: " + QString::fromStdString(result.status().message());
+    const InstancePaths* paths = &*result;
     EXPECT_EQ(QFileInfo(paths->lockFile).path(), QFileInfo(paths->socket).path());
     return QFileInfo(paths->socket).path();
   }
@@ -77,7 +76,9 @@ TEST_F(InstanceFolderTest, UsesAPrivateRuntimeFolder) {
   const QString runtime = Make("run", 0700);
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime + "/"));
   EXPECT_EQ(Folder(), runtime);
-  auto paths = std::get<InstancePaths>(FindInstancePaths());
+  const auto result = FindInstancePaths();
+  ASSERT_TRUE(result.ok()) << result.status().ToString();
+  const InstancePaths& paths = *result;
   EXPECT_EQ(paths.socket, runtime + "/fleetscan-demo.socket");
   EXPECT_EQ(paths.lockFile, runtime + "/fleetscan-demo.lock");
 }

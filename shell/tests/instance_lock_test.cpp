@@ -14,8 +14,8 @@ namespace {
 // What a try to take `lock` found, or the sentence of its failure.
 std::string Take(InstanceLock& lock) {
   const auto taken = lock.tryTake();
-  if (const auto* fault = std::get_if<InstanceFolderError>(&taken)) return fault->message.toStdString();
-  return std::get<LockHolder>(taken) == LockHolder::kThisProcess ? "this process" : "another process";
+  if (!taken.ok()) return taken.status().message();
+  return *taken == LockHolder::kThisProcess ? "this process" : "another process";
 }
 
 bool Write(const QString& path, const QByteArray& text) {

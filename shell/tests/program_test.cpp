@@ -294,7 +294,7 @@ TEST_F(ProgramTest, ASecondCopySaysSoWhenTheFirstDoesNotAnswer) {
   // A live holder that never listens, its lock file empty.
   InstanceLock held(LockFile());
   const auto taken = held.tryTake();
-  ASSERT_TRUE(std::holds_alternative<LockHolder>(taken) && std::get<LockHolder>(taken) == LockHolder::kThisProcess);
+  ASSERT_TRUE(taken.ok() && *taken == LockHolder::kThisProcess) << taken.status().ToString();
   const Outcome second = Run();
   EXPECT_NE(second.exitCode, 0);
   EXPECT_EQ(second.err, "fleetscan-demo: the running copy did not answer within 5 seconds\n");
