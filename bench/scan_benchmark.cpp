@@ -300,7 +300,7 @@ bool BuildFile(const std::string& path, std::int32_t records) {
     rt::DemoFile file(path);
     char lastText[procedures::kLastRecordTextWidth];
     rt::AssignString(lastText, sizeof lastText, "ZEBRA QUARTZ 42", 15);
-    const rt::Status failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) {});
+    const rt::Status failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) { return true; });
     if (!failure.ok()) std::fprintf(stderr, "%s\n", failure.message().c_str());
     std::fflush(stderr);
     _exit(failure.ok() ? 0 : 1);

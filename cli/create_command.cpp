@@ -181,16 +181,19 @@ int Build(const CreateRequest& request, bool force, bool showBar) {
     if (showBar) bar.emplace(request.recordsWanted);
     failure = procedures::BuildDemoFile(file, request.recordsWanted, request.lastRecordText,
                                         [&](std::int32_t written) {
-                                          interrupt.StopIfCaught();
+                                          if (interrupt.Caught() != 0) return false;
                                           if (bar) bar->Show(written);
-                                          if (written == request.recordsWanted) interrupt.Finishing();
+                                          return written < request.recordsWanted ||
+                                                 interrupt.Finishing();
                                         });
-  } catch (const Interrupted& stopped) {
-    ReportError(kCommand, interrupt.KeptLine(stopped.signal));
-    return 128 + stopped.signal;
   } catch (const std::bad_alloc&) {
     return ReportError(kCommand,
                        "out of memory: nothing was replaced, " + request.fileName + " is as it was");
+  }
+  // A build the user stopped ends as the signal would have ended it.
+  if (failure.IsCancelled()) {
+    ReportError(kCommand, interrupt.KeptLine(interrupt.Caught()));
+    return 128 + interrupt.Caught();
   }
   return failure.ok() ? kExitSuccess : ReportError(kCommand, failure.message());
 }

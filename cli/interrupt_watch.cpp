@@ -92,14 +92,11 @@ InterruptWatch::~InterruptWatch() {
   watch = nullptr;
 }
 
-void InterruptWatch::StopIfCaught() const {
-  if (caught != 0) throw Interrupted{caught};
-}
+int InterruptWatch::Caught() const { return caught; }
 
-void InterruptWatch::Finishing() {
+bool InterruptWatch::Finishing() {
   finishing = 1;
-  // A signal noted just before still stops the build the usual way.
-  StopIfCaught();
+  return caught == 0;
 }
 
 std::string InterruptWatch::KeptLine(int signal) const {

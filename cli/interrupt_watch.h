@@ -10,14 +10,9 @@
 
 namespace fleetscan::cli {
 
-// Thrown out of a build's records by StopIfCaught.
-struct Interrupted {
-  int signal;
-};
-
 // While it lives, the three signals are caught. Until Finishing, one is
-// only noted, and the build, asking StopIfCaught after each record, unwinds
-// and so discards its unfinished file. From Finishing on (the file being
+// only noted, and the build, asking Caught after each record, stops and so
+// discards its unfinished file. From Finishing on (the file being
 // completed and put in place, which takes a while for a large file), a
 // signal removes the build's temporaries at once, writes its line and ends
 // the program with 128 + the signal's number. The line then says whether the
@@ -32,11 +27,12 @@ class InterruptWatch {
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
 
-  // Throws Interrupted when a signal has come.
-  void StopIfCaught() const;
+  // The signal that has come, or 0.
+  int Caught() const;
 
-  // The records are all written: a signal from now on acts at once.
-  void Finishing();
+  // The records are all written: a signal from now on acts at once. False
+  // when one came just before, which stops the build the usual way.
+  bool Finishing();
 
   // "Interrupt: nothing was replaced, FILE is as it was", for `signal`.
   std::string KeptLine(int signal) const;

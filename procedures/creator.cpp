@@ -76,6 +76,7 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
         if (r == recordsWanted) status.Saving();
         SetControlProperty(kGauge, "value", static_cast<double>(r) / recordsWanted * 100.0);
         status.LookForClose();
+        return true;  // a build runs to its end
       });
   status.Clear();
   if (outcome.ok()) {

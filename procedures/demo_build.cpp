@@ -53,7 +53,10 @@ Status BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
     }
     AddRecord(file);
     if (LastError(file) != 0) return Abandon(file);
-    recordWritten(recordsWritten);
+    if (!recordWritten(recordsWritten)) {
+      CloseFile(file);  // the unfinished file goes; the old one stays
+      return Status::Cancelled(file.FileName() + ": the build was stopped; nothing was replaced");
+    }
   }
 
   FinishFile(file);

@@ -31,15 +31,17 @@ inline constexpr std::string_view kNoLastRecordTextMessage =
 // "You now created a random DemoFile with 500 records" for 500.
 std::string BuiltMessage(std::int32_t recordsWanted);
 
-// Called after record `recordsWritten` (1 ... recordsWanted) is added.
-using RecordWritten = std::function<void(std::int32_t recordsWritten)>;
+// Called after record `recordsWritten` (1 ... recordsWanted) is added; false
+// stops the build there.
+using RecordWritten = std::function<bool(std::int32_t recordsWritten)>;
 
 // Makes the file of `file` anew with `recordsWanted` generated records, the
 // last one's DEM.PURCH being `lastRecordText`, all 30 characters. Stops at
 // the first file operation that fails, before any further record: the file
 // that was there stays as it was, and the result is the driver's failure
-// (its message names the file and the system's reason). OK means the file
-// and its key are complete on disk and closed.
+// (its message names the file and the system's reason), or a cancel when
+// `recordWritten` stopped it. OK means the file and its key are complete on
+// disk and closed.
 rt::Status BuildDemoFile(rt::DemoFile& file, std::int32_t recordsWanted,
                          const char (&lastRecordText)[kLastRecordTextWidth],
                          const RecordWritten& recordWritten);

@@ -45,11 +45,41 @@ void MakeOldFile() {
   rt::DemoFile file("DEMOFILE.DAT");
   char text[kLastRecordTextWidth];
   rt::AssignString(text, sizeof text, "OLD", 3);
-  const rt::Status built = BuildDemoFile(file, 100, text, [](std::int32_t) {});
+  const rt::Status built = BuildDemoFile(file, 100, text, [](std::int32_t) { return true; });
   ASSERT_TRUE(built.ok()) << built.ToString();
 }
 
 std::string Purch(const rt::DemRecord& DEM) { return std::string(DEM.PURCH, sizeof DEM.PURCH); }
+
+// A build its caller stops after a record is a cancel, not a failure: the
+// old file stays whole and nothing of the build is left beside it.
+TEST(DemoBuildTest, ABuildStoppedByItsCallerKeepsTheOldFile) {
+  testsupport::InScratchFolder folder;
+  MakeOldFile();
+  const std::string old = ReadWholeFile("DEMOFILE.DAT");
+  const auto names = [] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      found.push_back(entry.path().filename());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> before = names();
+  rt::DemoFile file("DEMOFILE.DAT");
+  char text[kLastRecordTextWidth];
+  rt::AssignString(text, sizeof text, "NEW", 3);
+  std::int32_t calls = 0;
+  const rt::Status stopped = BuildDemoFile(file, 500, text, [&calls](std::int32_t written) {
+    ++calls;
+    return written < 50;
+  });
+  EXPECT_TRUE(stopped.IsCancelled()) << stopped.ToString();
+  EXPECT_EQ(stopped.message(), "DEMOFILE.DAT: the build was stopped; nothing was replaced");
+  EXPECT_EQ(calls, 50);
+  EXPECT_EQ(ReadWholeFile("DEMOFILE.DAT"), old);
+  EXPECT_EQ(names(), before);
+}
 
 struct CreatorCase {
   const char* name;

@@ -48,6 +48,8 @@ std::string_view CategoryName(Status::Category category) {
       return "Invalid argument";
     case Status::Category::kSystemError:
       return "System error";
+    case Status::Category::kCancelled:
+      return "Cancelled";
   }
   return "Unknown";
 }

@@ -29,6 +29,7 @@ class [[nodiscard]] Status {
     kCorrupt,          // a file of the wrong kind, damaged or cut short
     kInvalidArgument,  // the caller asked for what is not offered (a mode, a record number)
     kSystemError,      // the system failed (EIO, ENOSPC, EFBIG, ENOMEM, EACCES, ...)
+    kCancelled,        // the caller stopped it (an interrupt): nothing failed
   };
 
   // Success.
@@ -52,6 +53,9 @@ class [[nodiscard]] Status {
     return {Category::kRefused, errnum, std::move(message)};
   }
   static Status Busy(std::string message) { return {Category::kBusy, EBUSY, std::move(message)}; }
+  static Status Cancelled(std::string message) {
+    return {Category::kCancelled, ECANCELED, std::move(message)};
+  }
   static Status Corrupt(std::string message, int errnum = EINVAL) {
     return {Category::kCorrupt, errnum, std::move(message)};
   }
@@ -71,6 +75,7 @@ class [[nodiscard]] Status {
   bool IsCorrupt() const { return category_ == Category::kCorrupt; }
   bool IsInvalidArgument() const { return category_ == Category::kInvalidArgument; }
   bool IsSystemError() const { return category_ == Category::kSystemError; }
+  bool IsCancelled() const { return category_ == Category::kCancelled; }
 
   // The errno-style code; 0 for success.
   int code() const { return code_; }
@@ -92,7 +97,7 @@ class [[nodiscard]] Status {
 };
 
 // The category's name: "OK", "Not found", "Refused", "Busy", "Corrupt",
-// "Invalid argument", "System error".
+// "Invalid argument", "System error", "Cancelled".
 std::string_view CategoryName(Status::Category category);
 
 }  // namespace fleetscan::rt
