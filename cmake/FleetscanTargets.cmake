@@ -1,0 +1,87 @@
+# How every target of the tree is made: its warnings, and the headers it
+# shows. Headers are included by their path from the top of the tree
+# ("searchkit/scan_session.h"), but a target sees only the headers of the
+# targets it links and its own: each library's headers are linked into a
+# folder of their own in the build tree, and a target's include path holds
+# just those folders. An include that skips a link then fails to build.
+
+# The warnings of every target, and the sanitizers when asked for.
+add_library(fleetscan_warnings INTERFACE)
+target_compile_options(fleetscan_warnings INTERFACE -Wall -Wextra -Wnon-virtual-dtor)
+if(FLEETSCAN_SANITIZE)
+  target_compile_options(fleetscan_warnings INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(fleetscan_warnings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The program's version, defined once: FLEETSCAN_VERSION "1.0.0".
+add_library(fleetscan_version INTERFACE)
+target_compile_definitions(fleetscan_version INTERFACE FLEETSCAN_VERSION="${PROJECT_VERSION}")
+
+# Links each header in `headers` (names in the current folder) into
+# `into`/<the folder's path from the top>/.
+function(_fleetscan_stage_headers into)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(MAKE_DIRECTORY ${into}/${folder})
+  foreach(header IN LISTS ARGN)
+    get_filename_component(subfolder ${header} DIRECTORY)
+    file(MAKE_DIRECTORY ${into}/${folder}/${subfolder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${into}/${folder}/${header} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# fleetscan_headers(<target> [HEADERS h...] [INTERNAL h...])
+# <target> shows the headers of its folder (or HEADERS, when its folder
+# holds other targets' too) to the targets that link it, all but the
+# INTERNAL ones; its own sources see all of them, and so do the targets
+# that link <target>_internal (its tests).
+function(fleetscan_headers target)
+  cmake_parse_arguments(ARG "" "" "HEADERS;INTERNAL" ${ARGN})
+  if(NOT ARG_HEADERS)
+    file(GLOB ARG_HEADERS CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  set(public ${PROJECT_BINARY_DIR}/headers/${target})
+  set(all ${PROJECT_BINARY_DIR}/headers/${target}-internal)
+  file(REMOVE_RECURSE ${public} ${all})  # headers moved or gone since the last run
+  set(shown ${ARG_HEADERS})
+  if(ARG_INTERNAL)
+    list(REMOVE_ITEM shown ${ARG_INTERNAL})
+  endif()
+  _fleetscan_stage_headers(${public} ${shown})
+  _fleetscan_stage_headers(${all} ${ARG_HEADERS} ${ARG_INTERNAL})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${public}>)
+  else()
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${public}> PRIVATE ${all})
+  endif()
+  add_library(${target}_internal INTERFACE)
+  target_include_directories(${target}_internal INTERFACE ${all})
+  target_link_libraries(${target}_internal INTERFACE ${target})
+endfunction()
+
+# add_library / add_executable with the warnings, and with the headers of
+# the target's folder (see fleetscan_headers for HEADERS and INTERNAL;
+# NO_HEADERS for a library that has none of its own).
+function(fleetscan_library target type)
+  cmake_parse_arguments(ARG "NO_HEADERS" "" "HEADERS;INTERNAL" ${ARGN})
+  add_library(${target} ${type} ${ARG_UNPARSED_ARGUMENTS})
+  if(type STREQUAL "INTERFACE")
+    target_link_libraries(${target} INTERFACE $<BUILD_INTERFACE:fleetscan_warnings>)
+  else()
+    target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:fleetscan_warnings>)
+  endif()
+  if(NOT ARG_NO_HEADERS)
+    fleetscan_headers(${target} HEADERS ${ARG_HEADERS} INTERNAL ${ARG_INTERNAL})
+  endif()
+endfunction()
+
+function(fleetscan_executable target)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE fleetscan_warnings)
+  file(GLOB own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(own)
+    fleetscan_headers(${target})
+  endif()
+endfunction()
