@@ -15,6 +15,7 @@
 #include "runtime/gui/runtime.h"
 #include "runtime/core/queue.h"
 #include "runtime/core/texts.h"
+#include "searchkit/search_strings.h"
 #include "windows/catalog.h"
 #include "windows/search_parameters.h"
 #include "windows/search_results.h"
@@ -28,7 +29,8 @@ namespace {
 namespace results = windows::search_results;
 namespace parameters = windows::search_parameters;
 
-constexpr std::size_t kSearchStringCapacity = 31;
+// A search string and its terminating zero.
+constexpr std::size_t kSearchStringCapacity = searchkit::kMaxStringLength + 1;
 constexpr std::uint8_t kFirstBatch = 9;
 
 constexpr std::string_view kNoDemoFileMessage =
