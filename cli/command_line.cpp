@@ -82,7 +82,7 @@ void SetHelpLayout(CLI::App& app, const CommandHelp& help) {
   app.formatter(std::make_shared<HelpFormatter>(help.usage, help.description));
   app.footer(help.footer);
   app.set_help_flag("-h,--help", "print this help and end");
-  app.set_version_flag("--version", kVersionText, "print the version and end");
+  app.set_version_flag("-V,--version", kVersionText, "print the version and end");
   app.option_defaults()->group("Options");
   // Unknown options are told in this program's words, after the parse.
   app.allow_extras();

@@ -62,7 +62,8 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments) {
       "Shows how fast the Fleetscan text retrieval kit finds records in a file of fixed-length records.\n"
       "Only one copy runs at a time: starting it again brings the running copy to the front."));
   const QCommandLineOption help({"h", "help"}, QStringLiteral("Displays this help."));
-  const QCommandLineOption version({"v", "version"}, QStringLiteral("Displays version information."));
+  // -V as well as -v: the letter the command line and most tools take.
+  const QCommandLineOption version({"v", "V", "version"}, QStringLiteral("Displays version information."));
   parser.addOptions({help, version});
 
   const QString name = arguments.isEmpty() ? QString::fromLatin1(kProgramName)

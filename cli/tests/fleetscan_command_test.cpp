@@ -268,6 +268,8 @@ const Case kCases[] = {
     {"UnknownOptionBeforeCommand", {"--bogus", "scan"}, 2, "", "unknown option --bogus (see fleetscan --help)"},
     {"Version", {"--version"}, 0, "fleetscan " FLEETSCAN_VERSION "\n", ""},
     {"CommandVersion", {"count", "--version"}, 0, "fleetscan " FLEETSCAN_VERSION "\n", ""},
+    {"VersionShort", {"-V"}, 0, "fleetscan " FLEETSCAN_VERSION "\n", ""},
+    {"CommandVersionShort", {"scan", "-V"}, 0, "fleetscan " FLEETSCAN_VERSION "\n", ""},
     // scan --count and --show.
     {"ScanCount", {"scan", "@data", "widget", "--count"}, 0, "3\n", ""},
     {"ScanCountShort", {"scan", "@data", "widget", "-c"}, 0, "3\n", ""},

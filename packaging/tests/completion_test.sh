@@ -28,12 +28,12 @@ offers() {
 }
 
 [[ $(complete -p fleetscan) == *"-F _fleetscan"* ]] || { echo "no completion for fleetscan"; exit 1; }
-offers "--help --version -h count create scan show" fleetscan ""
+offers "--help --version -V -h count create scan show" fleetscan ""
 offers "scan show" fleetscan s
 offers "--help --version" fleetscan --
 offers "--count --exact --help --layout-only --limit --mode --show --start --stats --threads --version" fleetscan scan FILE text --
 offers "--limit" fleetscan scan FILE -m 3 --li
-offers "--force --help --last --quiet --records --seed --version -h -l -n -q -s" fleetscan create FILE -
+offers "--force --help --last --quiet --records --seed --version -V -h -l -n -q -s" fleetscan create FILE -
 offers "--records" fleetscan create FILE --rec
 offers "" fleetscan create FILE --records ""        # a number is wanted
 offers "" fleetscan scan FILE --mode ""

@@ -43,9 +43,11 @@ TEST(CommandLineTest, AnswersHelpAndVersionBesideQtsOptions) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.text.contains("--version  Displays version information.")) << help.text.toStdString();
   EXPECT_FALSE(help.text.contains("style")) << "Qt's options are Qt's to document";
-  const CommandLineAnswer version = Parse({"-v", "-platform", "offscreen"});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_TRUE(version.text.startsWith("fleetscan-demo ")) << version.text.toStdString();
+  for (const char* flag : {"-v", "-V", "--version"}) {
+    const CommandLineAnswer version = Parse({flag, "-platform", "offscreen"});
+    EXPECT_EQ(version.exitCode, 0) << flag;
+    EXPECT_TRUE(version.text.startsWith("fleetscan-demo ")) << version.text.toStdString();
+  }
 }
 
 TEST(CommandLineTest, RefusesWhatIsNotQtsNorOurs) {
