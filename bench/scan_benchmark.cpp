@@ -315,12 +315,12 @@ bool Measure(const std::string& path) {
   unsigned char header[layout::kHeaderSize];
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const layout::FullRead read = layout::ReadFull(fd, header, sizeof header, 0);
+  const layout::FullRead headerRead = layout::ReadFull(fd, header, sizeof header, 0);
   layout::FileIdentity identity;
   const int checked = layout::ReadIdentity(fd, identity);
   close(fd);
-  const layout::DecodedHeader decoded = layout::DecodeHeader(std::span(header, read.got));
-  if (read.error != 0 || checked != 0 || !decoded.ok()) return false;
+  const layout::DecodedHeader decoded = layout::DecodeHeader(std::span(header, headerRead.got));
+  if (headerRead.error != 0 || checked != 0 || !decoded.ok()) return false;
   gGeometry = decoded.geometry;
   gFileSize = static_cast<std::uint64_t>(identity.size);
   const std::string_view strings[] = {"x"};

@@ -1,13 +1,11 @@
 // fleetscan create: a demo data file of random records, as the creator
 // window makes it, with the same checks and texts.
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -27,7 +25,6 @@
 #include "cli/status.h"
 #include "procedures/demo_build.h"
 #include "runtime/datafile/datafile.h"
-#include "runtime/datafile/format.h"
 #include "runtime/core/random.h"
 #include "runtime/core/texts.h"
 

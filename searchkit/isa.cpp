@@ -95,7 +95,10 @@ bool IsaAvailable(Isa isa) {
 
 void SelectIsa(Isa isa) {
   UpgradeOnce();
-  if (IsaAvailable(isa)) Store(*Find(isa));
+  if (const IsaImplementation* implementation = Find(isa);
+      implementation != nullptr && implementation->supported()) {
+    Store(*implementation);
+  }
 }
 
 Isa ActiveIsa() {

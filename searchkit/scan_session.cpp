@@ -21,6 +21,7 @@
 #include "layout/header.h"
 #include "layout/layout.h"
 #include "searchkit/query.h"
+#include "searchkit/search_strings.h"
 #include "searchkit/worker_pool.h"
 
 namespace fleetscan::searchkit {
@@ -93,9 +94,9 @@ class OpenedFile {
   const layout::Geometry& geometry() const { return geometry_; }
   std::uint64_t bytesRead() const { return bytesRead_.value.load(std::memory_order_relaxed); }
 
-  // A descriptor of the session's own: a duplicate of `fd`, or when that is
-  // -1, the file opened by name; a regular file only.
-  ScanStatus Open(int fd);
+  // A descriptor of the session's own: a duplicate of `fd`, or without one,
+  // the file opened by name; a regular file only.
+  ScanStatus Open(std::optional<int> fd);
   // The header's slot length and data offset, in range.
   ScanStatus ReadHeader();
   // Reads `count` bytes at `offset` whole; kRead when a read fails,
@@ -130,9 +131,9 @@ ScanStatus OpenedFile::Failure(ScanCode code, int error, std::string_view what) 
   return status;
 }
 
-ScanStatus OpenedFile::Open(int fd) {
-  if (fd >= 0) {
-    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+ScanStatus OpenedFile::Open(std::optional<int> fd) {
+  if (fd) {
+    fd_ = fcntl(*fd, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) return Failure(ScanCode::kOpen, errno, "cannot open");
   }
   // Only a regular file is scanned: a FIFO would block the open (hence
@@ -160,7 +161,7 @@ ScanStatus OpenedFile::ReadHeader() {
     return Failure(ScanCode::kFormat, 0,
                    "not a demo data file: slot length " + std::to_string(decoded.geometry.slotLength) + " out of range");
   }
-  if (decoded.fault == layout::HeaderFault::kDataOffset) {
+  if (!decoded.ok()) {  // the data offset: the size was checked above
     return Failure(ScanCode::kFormat, 0,
                    "not a demo data file: data offset " + std::to_string(decoded.geometry.dataOffset) + " out of range");
   }
@@ -312,9 +313,9 @@ struct SliceRing {
 
 class ScanSession::Impl {
  public:
-  // Scans the file open as `fd` (through a duplicate) or, when `fd` is -1,
-  // the file it opens by name.
-  Impl(int fd, std::string_view fileName, std::span<const std::string_view> strings,
+  // Scans the file open as `fd` (through a duplicate) or, without one, the
+  // file it opens by name.
+  Impl(std::optional<int> fd, std::string_view fileName, std::span<const std::string_view> strings,
        ScanMode mode, std::uint32_t startRecord, ScanOptions options);
   ~Impl();
 
@@ -373,7 +374,8 @@ class ScanSession::Impl {
   std::atomic<bool> cancelled_{false};
 
   OpenedFile file_;
-  std::size_t slotLength_ = 0;  // the file's slot length, once its header is read
+  // The file's slot length; 0 until its header is read.
+  std::size_t SlotLength() const { return file_.geometry().slotLength; }
   std::uint64_t firstWindowOffset_ = 0;  // of record startRecord + 1
   Query query_;
   bool prepared_ = false;
@@ -388,7 +390,7 @@ class ScanSession::Impl {
   SliceRing ring_;
 };
 
-ScanSession::Impl::Impl(int fd, std::string_view fileName,
+ScanSession::Impl::Impl(std::optional<int> fd, std::string_view fileName,
                         std::span<const std::string_view> strings, ScanMode mode,
                         std::uint32_t startRecord, ScanOptions options)
     : options_(std::move(options)), startRecord_(startRecord), file_(fileName, options_) {
@@ -459,16 +461,15 @@ bool ScanSession::Impl::End(ScanCode code) {
 // The scan's start and its reads' sizes, from the file's geometry.
 void ScanSession::Impl::PlanReads() {
   const layout::Geometry& geometry = file_.geometry();
-  slotLength_ = geometry.slotLength;
   // In 64 bits: a file over 4 GiB is scanned from the right record.
-  firstWindowOffset_ = geometry.RecordOffset(1) + std::uint64_t{startRecord_} * slotLength_;
+  firstWindowOffset_ = geometry.RecordOffset(1) + std::uint64_t{startRecord_} * SlotLength();
   serial_.largest = geometry.WholeWindowBytes(options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk);
   serial_.nextSize = std::min(serial_.largest, geometry.WholeWindowBytes(kFirstChunk));
   serial_.offset = firstWindowOffset_;
 }
 
 void ScanSession::Impl::ChooseThreads(unsigned wanted) {
-  if (slotLength_ == 0) {  // no header read: nothing to scan
+  if (SlotLength() == 0) {  // no header read: nothing to scan
     threads_ = 1;
     return;
   }
@@ -526,11 +527,11 @@ bool ScanSession::Impl::ReadNextChunk() {
 
 ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
                                          std::span<char, layout::kRecordLength> fields) const {
-  if (slotLength_ == 0) return status_;  // never opened: the reason it was not
-  const std::uint64_t offset = file_.geometry().RecordOffset(number);
-  if (number == 0 || offset >= file_.size()) {
+  if (SlotLength() == 0) return status_;  // never opened: the reason it was not
+  if (number == 0 || file_.geometry().RecordOffset(number) >= file_.size()) {
     return file_.Failure(ScanCode::kArgument, 0, "has no record " + std::to_string(number));
   }
+  const std::uint64_t offset = file_.geometry().RecordOffset(number);
   if (const ScanStatus same = file_.CheckDescriptor(); same.failed()) return same;
   const layout::FullRead read = file_.ReadUpTo(fields.data(), fields.size(), offset);
   if (read.error != 0) {
@@ -558,7 +559,7 @@ std::uint32_t ScanSession::Impl::Next(PendingMatches& pending) {
 // Called when the session has given every match of the chunk in memory.
 std::uint32_t ScanSession::Impl::NextSerial(PendingMatches& pending) {
   while (!serial_.lastRecord) {
-    serial_.MoveOn(slotLength_);
+    serial_.MoveOn(SlotLength());
     if (prepared_ &&
         serial_.offset - firstWindowOffset_ >= (options_.soloBytes != 0 ? options_.soloBytes : kSoloBytes) &&
         Threads() > 1) {
@@ -583,9 +584,9 @@ std::uint32_t ScanSession::Impl::NextSerial(PendingMatches& pending) {
 // run reaches the last record number: 32-bit, none past it is ever given.
 bool ScanSession::Impl::MarkRun(const unsigned char* data, std::size_t n, std::size_t end,
                                 std::uint64_t firstRecord, std::vector<std::uint64_t>& marks) const {
-  const std::uint64_t windows = (n + slotLength_ - 1) / slotLength_;
+  const std::uint64_t windows = (n + SlotLength() - 1) / SlotLength();
   marks.assign(static_cast<std::size_t>((windows + 63) / 64), 0);
-  MarkMatchingWindows(query_, data, n, end, slotLength_, marks.data());
+  MarkMatchingWindows(query_, data, n, end, SlotLength(), marks.data());
   if (firstRecord + windows - 1 <= UINT32_MAX) return false;
   const std::uint64_t kept = firstRecord > UINT32_MAX ? 0 : UINT32_MAX - firstRecord + 1;
   for (std::uint64_t k = kept; k < windows; ++k) marks[k / 64] &= ~(std::uint64_t{1} << (k % 64));
@@ -668,7 +669,7 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
   const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(n + kOverlap, size - offset));
   slot.status = file_.Read(buffer, end, offset);
   if (slot.status.failed()) return;
-  slot.firstRecord = std::uint64_t{startRecord_} + 1 + plan_.WindowOf(slice, slotLength_);
+  slot.firstRecord = std::uint64_t{startRecord_} + 1 + plan_.WindowOf(slice, SlotLength());
   try {
     slot.lastRecord = MarkRun(buffer, n, end, slot.firstRecord, slot.matched);
   } catch (const std::bad_alloc&) {
@@ -734,25 +735,28 @@ std::uint32_t ScanSession::Impl::EndParallel() {
   return 0;
 }
 
-ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
-                         ScanMode mode, std::uint32_t startRecord, ScanOptions options) {
+namespace {
+
+// The session's state, or none when there is no memory for it (status()
+// then says so).
+template <class Impl, class... Arguments>
+std::unique_ptr<Impl> MakeImpl(Arguments&&... arguments) {
   try {
-    impl_ = std::make_unique<Impl>(-1, fileName, strings, mode, startRecord, std::move(options));
+    return std::make_unique<Impl>(std::forward<Arguments>(arguments)...);
   } catch (const std::bad_alloc&) {
-    impl_.reset();
+    return nullptr;
   }
 }
 
+}  // namespace
+
+ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
+                         ScanMode mode, std::uint32_t startRecord, ScanOptions options)
+    : impl_(MakeImpl<Impl>(std::nullopt, fileName, strings, mode, startRecord, std::move(options))) {}
+
 ScanSession::ScanSession(int fd, std::string_view fileName, std::span<const std::string_view> strings,
-                         ScanMode mode, std::uint32_t startRecord, ScanOptions options) {
-  try {
-    // An invalid descriptor is refused by the duplicate, not opened by name.
-    impl_ = std::make_unique<Impl>(fd < 0 ? INT_MAX : fd, fileName, strings, mode, startRecord,
-                                   std::move(options));
-  } catch (const std::bad_alloc&) {
-    impl_.reset();
-  }
-}
+                         ScanMode mode, std::uint32_t startRecord, ScanOptions options)
+    : impl_(MakeImpl<Impl>(fd, fileName, strings, mode, startRecord, std::move(options))) {}
 
 ScanSession::~ScanSession() = default;
 

@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "layout/layout.h"
-#include "searchkit/search_strings.h"
 
 namespace fleetscan::searchkit {
 
@@ -79,7 +78,7 @@ struct ScanOptions {
 class ScanSession {
  public:
   // Opens `fileName` and reads its header, for a scan of `strings` (1 to 4;
-  // empty strings after the first are string 1, WithEmptyStringsAsFirst) in `mode`, from record
+  // empty strings after the first count as string 1) in `mode`, from record
   // `startRecord` + 1 on. Never throws for a file or an argument: when the
   // session cannot scan, status() says why and Next() gives nothing.
   ScanSession(std::string_view fileName, std::span<const std::string_view> strings,

@@ -13,8 +13,8 @@ std::uint32_t SCANFILE(const char* fileName, const char* string1, const char* st
                        std::uint32_t startRecord) {
   const char* const texts[] = {string1, string2, string3, string4};
   if (fileName == nullptr || modeText == nullptr) return 0;
-  std::string_view strings[kMaxStrings];
-  for (std::size_t i = 0; i < kMaxStrings; ++i) {
+  std::string_view strings[std::size(texts)];
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
     if (texts[i] == nullptr) return 0;
     // One byte past the longest string the scan takes: the session refuses
     // a longer one rather than search it cut short, and an empty first one.
