@@ -45,11 +45,13 @@ function(fleetscan_headers target)
   set(all ${PROJECT_BINARY_DIR}/headers/${target}-internal)
   file(REMOVE_RECURSE ${public} ${all})  # headers moved or gone since the last run
   set(shown ${ARG_HEADERS})
+  list(APPEND ARG_HEADERS ${ARG_INTERNAL})
+  list(REMOVE_DUPLICATES ARG_HEADERS)
   if(ARG_INTERNAL)
     list(REMOVE_ITEM shown ${ARG_INTERNAL})
   endif()
   _fleetscan_stage_headers(${public} ${shown})
-  _fleetscan_stage_headers(${all} ${ARG_HEADERS} ${ARG_INTERNAL})
+  _fleetscan_stage_headers(${all} ${ARG_HEADERS})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${public}>)
@@ -61,9 +63,9 @@ function(fleetscan_headers target)
   target_link_libraries(${target}_internal INTERFACE ${target})
 endfunction()
 
-# add_library / add_executable with the warnings, and with the headers of
-# the target's folder (see fleetscan_headers for HEADERS and INTERNAL;
-# NO_HEADERS for a library that has none of its own).
+# add_library with the warnings and, when it has any, the headers of the
+# target's folder (see fleetscan_headers for HEADERS and INTERNAL;
+# NO_HEADERS for a library with none of its own in a folder of others').
 function(fleetscan_library target type)
   cmake_parse_arguments(ARG "NO_HEADERS" "" "HEADERS;INTERNAL" ${ARGN})
   add_library(${target} ${type} ${ARG_UNPARSED_ARGUMENTS})
@@ -72,18 +74,17 @@ function(fleetscan_library target type)
   else()
     target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:fleetscan_warnings>)
   endif()
-  if(NOT ARG_NO_HEADERS)
+  file(GLOB own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT ARG_NO_HEADERS AND (ARG_HEADERS OR ARG_INTERNAL OR own))
     fleetscan_headers(${target} HEADERS ${ARG_HEADERS} INTERNAL ${ARG_INTERNAL})
   endif()
 endfunction()
 
+# add_executable with the warnings. It sees the headers of what it links
+# only: a folder's headers belong to its libraries.
 function(fleetscan_executable target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE fleetscan_warnings)
-  file(GLOB own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(own)
-    fleetscan_headers(${target})
-  endif()
 endfunction()
 
 # The program's libraries and what each links of ours, one line each, from

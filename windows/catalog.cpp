@@ -16,11 +16,11 @@ namespace {
 using enum SampleVariable;
 
 constexpr CatalogRow kRows[] = {
-    {&app_frame::Window, {}, "$APPWIN.png"},
-    {&search_results::Window, {kResults, kFound}, "VESKO$SKREL.png"},
-    {&search_parameters::Window, {kString1, kString2, kString3, kString4}, "VESKO$SPWIN.png"},
-    {&creator_window::Window, {kRecords, kLastRecord}, "CREATOR$CREWIN.png"},
-    {&info_window::Window, {kInfo}, "INFO$INFWIN.png"},
+    {&app_frame::Window, {}},
+    {&search_results::Window, {kResults, kFound}},
+    {&search_parameters::Window, {kString1, kString2, kString3, kString4}},
+    {&creator_window::Window, {kRecords, kLastRecord}},
+    {&info_window::Window, {kInfo}},
 };
 
 }  // namespace

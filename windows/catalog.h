@@ -1,5 +1,5 @@
-// The program's windows, one row each: its definition, the sample variables
-// it is shown on outside its procedure, and the file of its picture. The
+// The program's windows, one row each: its definition and the sample
+// variables it is shown on outside its procedure. The
 // shell hands the definitions to the runtime; the tests and render-windows
 // bind and draw the windows from the same rows. A new window is its own
 // file and one row here.
@@ -35,7 +35,6 @@ struct CatalogRow {
   const Definition& (*definition)();
   // One for each variable the window's controls take, in their order.
   std::initializer_list<SampleVariable> samples;
-  std::string_view picture;  // the file name render-windows writes
 };
 
 // Every window of the program, the frame first.

@@ -34,8 +34,10 @@ void Settle(int ms) {
 std::optional<QString> Save(const QDir& out, const windows::CatalogRow& row) {
   Settle(50);  // the gauge shows its latest value within a frame
   QWidget* window = rt::testing::FindWindow(row.definition().id);
+  // Named by the window: "$APPWIN.png".
+  const std::string_view id = row.definition().id;
   const QString file =
-      out.filePath(QString::fromLatin1(row.picture.data(), static_cast<qsizetype>(row.picture.size())));
+      out.filePath(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())) + QStringLiteral(".png"));
   if (window == nullptr || !window->grab().save(file)) {
     std::fprintf(stderr, "render-windows: cannot write %s\n", qPrintable(file));
     return std::nullopt;

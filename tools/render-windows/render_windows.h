@@ -9,9 +9,9 @@
 
 namespace fleetscan::tools {
 
-// Draws each window into `out`, under its picture's file name in the
-// catalog, and answers the files written, in the order of the catalog; a window that cannot be saved
-// is reported on standard error and left out. Needs a QApplication.
+// Draws each window into `out` as "<window id>.png" and answers the files
+// written, in the order of the catalog; a window that cannot be saved is
+// reported on standard error and left out. Needs a QApplication.
 std::vector<QString> RenderWindows(const QDir& out);
 
 }  // namespace fleetscan::tools
