@@ -107,9 +107,11 @@ void PrepareSearch(Search& s) {
   AssignZString(s.fileName, sizeof s.fileName, "DEMOFILE.DAT");
   AssignZString(s.modeText, sizeof s.modeText, "All");
   s.batchSize = kFirstBatch;
+  // The scans read the very file opened and checked above, whose records
+  // the results show.
   s.scans = std::make_unique<SearchScans>(
       s.fileName, std::array<std::string, 4>{s.searchString1, s.searchString2, s.searchString3, s.searchString4},
-      s.modeText);
+      s.modeText, OpenDescriptor(SearchFile()));
 }
 
 // Scans on from the last match, off the GUI thread: the window repaints

@@ -3,8 +3,12 @@
 #include <string_view>
 
 namespace fleetscan::procedures {
-SearchScans::SearchScans(std::string fileName, std::array<std::string, 4> strings, std::string modeText)
-    : fileName_(std::move(fileName)), strings_(std::move(strings)), mode_(searchkit::ScanModeOfText(modeText)) {}
+SearchScans::SearchScans(std::string fileName, std::array<std::string, 4> strings, std::string modeText,
+                         std::optional<int> checkedFile)
+    : fileName_(std::move(fileName)),
+      strings_(std::move(strings)),
+      mode_(searchkit::ScanModeOfText(modeText)),
+      checkedFile_(checkedFile) {}
 
 SearchScans::~SearchScans() = default;
 
@@ -13,7 +17,9 @@ std::uint32_t SearchScans::Next() {
   const auto began = std::chrono::steady_clock::now();
   if (session_ == nullptr) {
     const std::array<std::string_view, 4> strings{strings_[0], strings_[1], strings_[2], strings_[3]};
-    auto session = std::make_unique<searchkit::ScanSession>(fileName_, strings, mode_, 0);
+    auto session = checkedFile_
+                       ? std::make_unique<searchkit::ScanSession>(*checkedFile_, fileName_, strings, mode_, 0)
+                       : std::make_unique<searchkit::ScanSession>(fileName_, strings, mode_, 0);
     std::lock_guard guard(lock_);
     session_ = std::move(session);
     if (cancelled_) session_->Cancel();  // cancelled while it opened

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "searchkit/scan_session.h"
@@ -22,7 +23,11 @@ class SearchScans {
  public:
   // The file, the four strings (none empty) and the mode text, as SCANFILE
   // takes them: a mode text beginning with "A" or "a" compares folded.
-  SearchScans(std::string fileName, std::array<std::string, 4> strings, std::string modeText);
+  // With `checkedFile`, a descriptor open on the file that the caller has
+  // checked and reads its records from, the scans read that very file
+  // (the descriptor must stay open while they run); else they open the name.
+  SearchScans(std::string fileName, std::array<std::string, 4> strings, std::string modeText,
+              std::optional<int> checkedFile = std::nullopt);
   ~SearchScans();
   SearchScans(const SearchScans&) = delete;
   SearchScans& operator=(const SearchScans&) = delete;
@@ -45,6 +50,7 @@ class SearchScans {
   std::string fileName_;
   std::array<std::string, 4> strings_;
   searchkit::ScanMode mode_;
+  std::optional<int> checkedFile_;
   std::atomic<bool> cancelled_{false};
   std::mutex lock_;  // guards session_ against Cancel from another thread
   std::unique_ptr<searchkit::ScanSession> session_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/datafile/datafile.h"
 #include "tests/support/demo_files.h"
 #include "tests/support/temporary_folder.h"
 
@@ -41,6 +42,19 @@ TEST(SearchScansTest, FindsWhatTheKitFindsInTheSameOrderAndCountsWhatItRead) {
   EXPECT_LE(scans.BytesRead(), size + 512);
   EXPECT_GT(scans.Time().count(), 0);
   EXPECT_FALSE(scans.Cancelled());
+}
+
+// Given the descriptor of the file its caller checked, the scans read that
+// file, whatever the name has come to name.
+TEST(SearchScansTest, ScansTheCheckedFileItIsGiven) {
+  const testsupport::TemporaryFolder folder("fleetscan-scans");
+  const std::string file = MakeFile(folder, 100, {7});
+  rt::DemoFile checked(file);
+  rt::OpenFile(checked, rt::kReadWriteDenyWrite);
+  ASSERT_TRUE(rt::LastStatus(checked).ok()) << rt::LastStatus(checked).message();
+  MakeFile(folder, 100, {50});  // another file under the name
+  SearchScans scans(file, {"hit", "hit", "hit", "hit"}, "All", rt::OpenDescriptor(checked));
+  EXPECT_EQ(scans.Next(), 7u);
 }
 
 TEST(SearchScansTest, AfterACancelNothingMoreIsScanned) {
