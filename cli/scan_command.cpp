@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -86,7 +85,7 @@ struct ScanArguments {
 // A scan the arguments ask for, in the file's encoding.
 struct ScanRequest {
   std::string fileName;
-  std::string strings[4];
+  std::vector<std::string> strings;  // as given, one to four
   searchkit::ScanMode mode = searchkit::ScanMode::kFolded;
   std::uint32_t start = 0;
   std::optional<std::uint32_t> limit;
@@ -99,20 +98,12 @@ rt::StatusOr<ScanRequest> CheckRequest(const ScanArguments& arguments) {
   ScanRequest request;
   request.fileName = operands[0];
   if (operands[1].empty()) return rt::Status::InvalidArgument("the first string is empty");
-  std::string given[searchkit::kMaxStrings];
-  std::string_view givenViews[searchkit::kMaxStrings];
-  const std::size_t count = operands.size() - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (operands[i + 1].empty()) continue;
-    rt::StatusOr<std::string> text =
-        FileText(operands[i + 1], "the string", searchkit::kMaxStringLength);
+  // As given: strings 2 to 4 left out or empty are string 1 to the kit.
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    rt::StatusOr<std::string> text = FileText(operands[i], "the string", searchkit::kMaxStringLength);
     if (!text.ok()) return text.status();
-    given[i] = std::move(*text);
-    givenViews[i] = given[i];
+    request.strings.push_back(std::move(*text));
   }
-  // Strings 2 to 4 left out or empty are string 1, as the kit fills them.
-  const auto four = searchkit::WithEmptyStringsAsFirst(std::span(givenViews, count));
-  for (std::size_t i = 0; i < four.size(); ++i) request.strings[i] = std::string(four[i]);
   // Any mode text not beginning with "A" or "a" compares exactly.
   const rt::StatusOr<std::string> mode =
       arguments.exact ? std::string("Exact")
@@ -158,8 +149,11 @@ std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& re
     if (listing == Listing::kNumbers && !output.WriteLine(std::to_string(*found))) break;
     if (listing == Listing::kRecords) {
       const rt::StatusOr<std::string> line = RecordLine(session, *found);
-      if (!line.ok()) failure = line.status();
-      if (!line.ok() || !output.WriteLine(*line)) break;
+      if (!line.ok()) {
+        failure = line.status();
+        break;
+      }
+      if (!output.WriteLine(*line)) break;
     }
   }
   // A count of a scan that stopped short would read as the whole answer.
@@ -175,27 +169,26 @@ int RunScanCommand(const ScanArguments& arguments) {
   }
   const rt::StatusOr<ScanRequest> checked = CheckRequest(arguments);
   if (!checked.ok()) return ReportError(kCommand, checked.status().message());
-  const ScanRequest* request = &*checked;
+  const ScanRequest& request = *checked;
 
   // The file is checked as show and count check it, and the scan reads the
   // very file checked; with --layout-only the kit's own checks of the
   // layout are all, for files another writer made.
-  rt::DemoFile file(request->fileName);
+  rt::DemoFile file(request.fileName);
   if (!arguments.layoutOnly) {
     rt::OpenFile(file, rt::kReadWriteDenyWrite);
     if (!rt::LastStatus(file).ok()) return ReportError(kCommand, rt::LastStatus(file).message());
   }
   // One session for the whole command: one open, one pass over the file.
-  const std::string_view strings[] = {request->strings[0], request->strings[1],
-                                      request->strings[2], request->strings[3]};
+  const std::vector<std::string_view> strings(request.strings.begin(), request.strings.end());
   searchkit::ScanOptions options;
-  options.threads = request->threads;
+  options.threads = request.threads;
   std::optional<searchkit::ScanSession> session;
   if (arguments.layoutOnly) {
-    session.emplace(request->fileName, strings, request->mode, request->start, options);
+    session.emplace(request.fileName, strings, request.mode, request.start, options);
   } else {
-    session.emplace(rt::OpenDescriptor(file), request->fileName, strings, request->mode,
-                    request->start, options);
+    session.emplace(rt::OpenDescriptor(file), request.fileName, strings, request.mode,
+                    request.start, options);
   }
   if (session->status().failed()) return ReportError(kCommand, session->status().message);
   const Listing listing = arguments.count  ? Listing::kCount
@@ -204,7 +197,7 @@ int RunScanCommand(const ScanArguments& arguments) {
 
   ResultOutput output(kCommand);
   rt::Status failure;
-  const std::uint32_t matches = ListMatches(*session, *request, listing, output, failure);
+  const std::uint32_t matches = ListMatches(*session, request, listing, output, failure);
   const int status = output.Finish(matches > 0 ? kExitFound : kExitNoMatch);
   if (arguments.stats) {
     const ScanStats done{matches, session->bytesRead(),

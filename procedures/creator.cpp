@@ -84,8 +84,9 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
     EnableControl(kExitButton);
     return;
   }
-  // Not the user's slip to mend: shown as an error, as the command line
-  // reports it.
+  // A refusal or a failure of the system, not a slip in the entries: shown
+  // as an error; the old file is kept, so "&Build" comes back for another
+  // try once the cause is mended.
   ShowMessage(FailureMessage(outcome), "", kIconHand);
   EnableControl(kBuildButton);
   EnableControl(kExitButton);

@@ -230,9 +230,10 @@ UniqueFd OpenFolder(const Place& place) {
   return UniqueFd(::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Removes the build file at `path` that another user's killed build left
-// and this user may not write: when it is ours by its content and, with
-// `locked`, no build holds its lock. True when it is gone.
+// Removes the build file at `path` that a killed build left (another
+// user's, which this user may not write, or one this build does not need):
+// when it is ours by its content and, with `locked`, no build holds its
+// lock. True when it is gone.
 bool RemoveAbandoned(SystemCalls& system, const std::string& path, bool locked) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
@@ -313,19 +314,6 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
   return SystemError(b.name, "cannot create a new file beside it", EAGAIN);
 }
 
-// Removes the build file `suffix` of the target that a build killed outright
-// left and this build does not need, when it is ours by its content. Called
-// under the build lock, so no live build has it.
-void RemoveLeftover(Build& b, std::string_view suffix) {
-  const std::string path = b.InFolder(TemporaryName(b.place.base, suffix));
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st;
-  if (fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      LooksLikeOurs(Head(b.calls, path, fd.Get()))) {
-    ::unlink(path.c_str());
-  }
-}
-
 bool IsNoName(const std::string& base) { return base.empty() || base == "." || base == ".."; }
 
 Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> plannedRecords) {
@@ -348,8 +336,9 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   // Under the lock now: what was checked before it is checked again.
   if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
   if (Status e = OpenBuildFile(b, kTemporaryKeySuffix, false, b.key); !e.ok()) return e;
-  // The runs are made anew when a large build needs them.
-  RemoveLeftover(b, kTemporaryRunSuffix);
+  // The runs are made anew when a large build needs them; under the build
+  // lock no live build has a run file of this name.
+  RemoveAbandoned(b.calls, b.InFolder(TemporaryName(b.place.base, kTemporaryRunSuffix)), false);
   b.replaced = CurrentFingerprint(b.calls, b.target);
   SweepKeys(b, b.replaced);
   // The header stays unwritten until FinishFile: an unfinished file is

@@ -107,18 +107,15 @@ class DataFileTest : public ::testing::Test {
     }
     return names;
   }
-  static std::string KeyPathIn(const std::string& folder) {
+  // The first key in `folder`, by name; empty when there is none.
+  static std::string KeyPathIn(const fs::path& folder) {
+    std::set<fs::path> keys;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().extension() == ".key") return entry.path();
+      if (entry.path().extension() == ".key") keys.insert(entry.path());
     }
-    return {};
+    return keys.empty() ? std::string() : keys.begin()->string();
   }
-  std::string KeyPath() const {
-    for (const auto& entry : Entries()) {
-      if (entry.size() > 4 && entry.ends_with(".key")) return folder_.PathOf(entry);
-    }
-    return {};
-  }
+  std::string KeyPath() const { return KeyPathIn(folder_.Path()); }
 
   testsupport::TemporaryFolder folder_{"datafile_test"};
   std::string name_ = folder_.PathOf("DEMOFILE.DAT");
