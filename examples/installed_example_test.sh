@@ -13,7 +13,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/fleetscan-kit-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$cmake" --install "$build" --prefix "$tmp/prefix" --component FleetscanSearchKit >/dev/null
+for component in library development; do
+  "$cmake" --install "$build" --prefix "$tmp/prefix" --component $component >/dev/null
+done
 test -f "$tmp/prefix/include/fleetscan/searchkit.h" || fail "no header under include/fleetscan/"
 pc=$(find "$tmp/prefix" -name fleetscan-searchkit.pc)
 test -n "$pc" || fail "no fleetscan-searchkit.pc"
