@@ -6,21 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "layout/file_identity.h"
 #include "layout/full_read.h"
-#include "layout/header.h"
 #include "layout/layout.h"
 #include "searchkit/query.h"
+#include "searchkit/scan_checks.h"
 #include "searchkit/search_strings.h"
 #include "searchkit/worker_pool.h"
 
@@ -52,8 +50,6 @@ constexpr std::size_t kSmallestSlice = 128 * 1024;
 constexpr std::uint64_t kBytesPerThread = 8 * 1024 * 1024;
 constexpr unsigned kMostThreads = 32;
 constexpr std::chrono::microseconds kLinger{500};
-
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // Reads `count` bytes at `offset` whole, through the option's reader or
 // pread (layout::ReadFull).
@@ -125,10 +121,7 @@ class OpenedFile {
 };
 
 ScanStatus OpenedFile::Failure(ScanCode code, int error, std::string_view what) const {
-  ScanStatus status{code, error, name_ + ": "};
-  status.message += what;
-  if (error != 0) status.message += ": " + SystemReason(error);
-  return status;
+  return ScanFailure(name_, code, error, what);
 }
 
 ScanStatus OpenedFile::Open(std::optional<int> fd) {
@@ -150,23 +143,13 @@ ScanStatus OpenedFile::Open(std::optional<int> fd) {
 }
 
 ScanStatus OpenedFile::ReadHeader() {
-  if (identity_.size < static_cast<off_t>(layout::kHeaderSize)) {
-    return Failure(ScanCode::kFormat, 0,
-                   "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header");
-  }
   unsigned char header[layout::kHeaderSize];
-  if (ScanStatus read = Read(header, sizeof header, 0); read.failed()) return read;
-  const layout::DecodedHeader decoded = layout::DecodeHeader(header);
-  if (decoded.fault == layout::HeaderFault::kSlotLength) {
-    return Failure(ScanCode::kFormat, 0,
-                   "not a demo data file: slot length " + std::to_string(decoded.geometry.slotLength) + " out of range");
+  std::span<const unsigned char> read;
+  if (size() >= layout::kHeaderSize) {
+    if (ScanStatus got = Read(header, sizeof header, 0); got.failed()) return got;
+    read = header;
   }
-  if (!decoded.ok()) {  // the data offset: the size was checked above
-    return Failure(ScanCode::kFormat, 0,
-                   "not a demo data file: data offset " + std::to_string(decoded.geometry.dataOffset) + " out of range");
-  }
-  geometry_ = decoded.geometry;
-  return {};
+  return CheckHeader(name_, size(), read, geometry_);
 }
 
 ScanStatus OpenedFile::Read(unsigned char* to, std::size_t count, std::uint64_t offset) {
@@ -395,21 +378,8 @@ ScanSession::Impl::Impl(std::optional<int> fd, std::string_view fileName,
                         std::uint32_t startRecord, ScanOptions options)
     : options_(std::move(options)), startRecord_(startRecord), file_(fileName, options_) {
   fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
-  if (strings.empty() || strings.size() > kMaxStrings) {
-    Fail(ScanCode::kArgument, "from 1 to 4 search strings are needed");
-    return;
-  }
-  for (std::size_t i = 0; i < strings.size(); ++i) {
-    if (strings[i].size() > kMaxStringLength) {
-      Fail(ScanCode::kArgument, "search string " + std::to_string(i + 1) + " is over " +
-                                    std::to_string(kMaxStringLength) + " bytes");
-      return;
-    }
-  }
-  const std::array<std::string_view, kMaxStrings> four = WithEmptyStringsAsFirst(strings);
-  for (std::size_t i = 0; i < kMaxStrings; ++i) strings_[i] = std::string(four[i]);
-  if (strings_[0].empty()) {
-    Fail(ScanCode::kArgument, "the first search string is empty");
+  if (const ScanStatus checked = CheckStrings(fileName, strings, strings_); checked.failed()) {
+    Fail(checked);
     return;
   }
   // PATH_MAX counts the terminating zero; a name cut short could open
