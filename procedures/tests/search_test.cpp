@@ -105,11 +105,13 @@ void ExpectListed(const std::vector<std::uint32_t>& records) {
     // In view, however many rows came before it.
     EXPECT_TRUE(List()->viewport()->rect().contains(List()->visualRect(List()->currentIndex())));
   }
-  // The columns keep their declared widths as rows are added.
+  // The columns keep at least their declared widths as rows are added, and
+  // the last reaches the list's right edge.
   const auto& units = static_cast<rt::BoundWindow&>(testsupport::RequireWindow(kResults)).Units();
   auto* header = testsupport::Require<QTreeView>(kResults, kList).header();
   const int declared[] = {20, 60, 60, 60};
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(header->sectionSize(c), units.X(declared[c])) << c;
+  for (int c = 0; c < 4; ++c) EXPECT_GE(header->sectionSize(c), units.X(declared[c])) << c;
+  EXPECT_EQ(header->sectionViewportPosition(3) + header->sectionSize(3), List()->viewport()->width());
 }
 
 class VeskoTest : public testsupport::WindowTest {
