@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTreeView>
@@ -285,6 +286,18 @@ class WindowBuilder {
     }
   }
 
+  // The frame, the program's main window, closes on the desktop's Quit keys
+  // (Ctrl+Q) as by its close button; Ctrl+Q where the platform names none.
+  void AddQuitKeys() {
+    if (definition_.bindKind != windows::BindKind::kFrame) return;
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    for (const QKeySequence& key : keys) {
+      auto* quit = new QShortcut(key, window_.get());
+      QObject::connect(quit, &QShortcut::activated, window_.get(), [w = window_.get()] { w->close(); });
+    }
+  }
+
   // The default button is drawn as such.
   void MarkDefaultButton() {
     if (auto* button = qobject_cast<QPushButton*>(window_->Control(definition_.defaultButton))) {
@@ -375,6 +388,7 @@ std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition, std::span
   builder.AddToolbar();
   builder.PlacePieces();
   builder.MarkDefaultButton();
+  builder.AddQuitKeys();
   builder.SetBuddies();
   builder.NameForAssistiveTechnology();
   builder.Bind(variables);
