@@ -77,6 +77,15 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
       auto* label = new QLabel(&parent);
       label->setTextFormat(Qt::PlainText);
       label->setText(Text(control));
+      // A line the program writes as it works (a build's status, a scan's
+      // figures) is read while long work holds the window disabled: drawn
+      // in normal text then, as the gauge is.
+      if (control.kind == Kind::kStaticText && control.text.empty()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                         palette.color(QPalette::Active, QPalette::WindowText));
+        label->setPalette(palette);
+      }
       return label;
     }
     case Kind::kEntry: {
