@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/gui/accessible_controls.h"
 #include "runtime/gui/entry_field.h"
 #include "runtime/gui/gauge.h"
 #include "runtime/gui/latin1.h"
@@ -42,23 +43,6 @@ struct Piece {
 };
 
 QString Text(const Control& control) { return FromLatin1(control.text); }
-
-// A bound window reads as a frame (the program's main window) or a dialog,
-// not as a plain pane.
-QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
-  auto* window = qobject_cast<BoundWindow*>(object);
-  if (window == nullptr) return nullptr;
-  const bool frame = window->Definition().bindKind == windows::BindKind::kFrame;
-  return new QAccessibleWidget(window, frame ? QAccessible::Window : QAccessible::Dialog);
-}
-
-void InstallAccessibleWindows() {
-  static const bool installed = [] {
-    QAccessible::installFactory(AccessibleWindow);
-    return true;
-  }();
-  (void)installed;
-}
 
 QSize ButtonNeed(const QPushButton& button) {
   const QStyle* style = button.style();
@@ -90,8 +74,10 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
     }
     case Kind::kEntry: {
       auto* entry = new EntryField(&parent);
-      // A field that only shows its number reads as text, not as a box.
+      // A field that only shows its number reads as text, not as a box; it
+      // is read-only from the start, before assistive technology asks.
       if (control.readOnly) {
+        entry->setReadOnly(true);
         entry->setFrame(false);
         QPalette palette = entry->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -220,7 +206,9 @@ class WindowBuilder {
     workbench_.setFont(font_);
     if (!definition_.toolbarButtons.empty()) {
       toolbar_ = new QFrame(&workbench_);
+      toolbar_->setObjectName(kToolbarObjectName);  // read as a toolbar by it
       toolbar_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+      toolbar_->setAccessibleName(QObject::tr("Toolbar"));
     }
     for (const Control& button : definition_.toolbarButtons) {
       QWidget* widget = MakeWidget(button, *toolbar_);
@@ -315,16 +303,22 @@ class WindowBuilder {
   }
 
   // What assistive technology reads: the window as a frame or a dialog,
-  // button names without their padding, the declared names, and each hint
-  // as the description of the field it belongs to.
+  // button names without their padding, the declared names and
+  // descriptions, a toolbar button's message as what it does (where it
+  // says more than the name), and each hint as the description of the
+  // field it belongs to.
   void NameForAssistiveTechnology() {
-    InstallAccessibleWindows();
     for (const Piece& piece : pieces_) {
       const Control& c = *piece.control;
       if (!c.accessibleName.empty()) {
         piece.widget->setAccessibleName(FromLatin1(c.accessibleName));
       } else if (c.kind == Kind::kButton && c.icon == 0) {
         piece.widget->setAccessibleName(Text(c).remove(u'&').trimmed());
+      }
+      if (!c.accessibleDescription.empty()) {
+        piece.widget->setAccessibleDescription(FromLatin1(c.accessibleDescription));
+      } else if (!c.message.empty() && FromLatin1(c.message) != piece.widget->accessibleName()) {
+        piece.widget->setAccessibleDescription(FromLatin1(c.message));
       }
       if (c.describes != 0) {
         QWidget* field = window_->Control(c.describes);
@@ -389,6 +383,9 @@ class WindowBuilder {
 }  // namespace
 
 std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition, std::span<const Bound> variables) {
+  // Before any widget is made: assistive technology may ask for one's
+  // reading as soon as it is named.
+  InstallAccessibleControls();
   WindowBuilder builder(definition);
   builder.MakePieces();
   builder.Measure();
