@@ -20,12 +20,12 @@
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
-#include "cli/sizes.h"
 #include "cli/status.h"
 #include "procedures/demo_build.h"
-#include "runtime/datafile/datafile.h"
 #include "runtime/core/random.h"
+#include "runtime/core/sizes.h"
 #include "runtime/core/texts.h"
+#include "runtime/datafile/datafile.h"
 
 namespace fleetscan::cli {
 
@@ -86,8 +86,8 @@ std::optional<std::string> NoRoomFor(const std::string& fileName, std::int32_t r
   const rt::StatusOr<rt::Room> room = rt::RoomFor(fileName, static_cast<std::uint32_t>(records));
   if (!room.ok()) return std::nullopt;  // the driver says what is wrong
   if (room->needed <= room->free) return std::nullopt;
-  return fileName + ": not enough free space: " + ReadableSize(room->needed) + " needed, " +
-         ReadableSize(room->free) + " free";
+  return fileName + ": not enough free space: " + rt::ReadableSize(room->needed) + " needed, " +
+         rt::ReadableSize(room->free) + " free";
 }
 
 // --records as a signed 32-bit count. Negative counts are taken: the check
@@ -112,7 +112,7 @@ std::string BuiltLine(const std::string& fileName, std::int32_t records) {
   std::string line = EscapeMessage(fileName) + ": " + std::to_string(records) + " records";
   struct stat made {};
   if (stat(fileName.c_str(), &made) == 0) {
-    line += ", " + ReadableSize(static_cast<std::uint64_t>(made.st_size));
+    line += ", " + rt::ReadableSize(static_cast<std::uint64_t>(made.st_size));
   }
   return line;
 }

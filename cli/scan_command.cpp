@@ -142,7 +142,10 @@ enum class Listing { kNumbers, kCount, kRecords };
 std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& request,
                           Listing listing, ResultOutput& output, rt::Status& failure) {
   std::uint32_t matches = 0;
-  while (!request.limit || matches < *request.limit) {
+  // A count of them all: the kit counts a slice's matches at once.
+  const bool countAll = listing == Listing::kCount && !request.limit;
+  if (countAll) matches = static_cast<std::uint32_t>(session.Count());
+  while (!countAll && (!request.limit || matches < *request.limit)) {
     const std::optional<std::uint32_t> found = session.Next();
     if (!found) break;
     ++matches;

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "layout/file_identity.h"
+#include "runtime/core/sizes.h"
 #include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/datafile.h"
@@ -221,9 +222,8 @@ Status CheckRoom(const Build& b, std::uint32_t records) {
   const StatusOr<Room> room = MeasureRoom(b.folder.Get(), b.place.folder, records);
   if (!room.ok()) return room.status();
   if (room->needed <= room->free) return Status::Ok();
-  return Status::Refused(ENOSPC, b.name + ": not enough free space: " +
-                                     std::to_string(room->needed) + " bytes needed, " +
-                                     std::to_string(room->free) + " bytes free");
+  return Status::Refused(ENOSPC, b.name + ": not enough free space: " + ReadableSize(room->needed) +
+                                     " needed, " + ReadableSize(room->free) + " free");
 }
 
 UniqueFd OpenFolder(const Place& place) {

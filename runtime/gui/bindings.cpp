@@ -1,10 +1,13 @@
 #include "runtime/gui/bindings.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "runtime/gui/entry_validators.h"
@@ -91,27 +94,45 @@ class MultiLineText final : public Binding {
   Bound variable_;
 };
 
-// The columns keep the widths their format gives, whatever they show: a
-// text wider than its column is elided, and the row's tooltip shows it
-// whole. The selected row stays in view.
+// The pixels a list draws around a cell's text, and a header around its
+// title, whichever is more.
+int ListCellPadding(const QTreeView& list) {
+  const QStyle& style = *list.style();
+  // A cell's text is inset by the focus frame's margin and one pixel on
+  // each side; a header's by the header margin.
+  const int cell = 2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+  const int header = 2 * style.pixelMetric(QStyle::PM_HeaderMargin, nullptr, list.header());
+  return std::max(cell, header);
+}
+
+// A column's declared width is the room for its text, in dialog units of
+// the list's own font counted on its capital letters (a quarter of an
+// average capital), as the lists show codes and names in capitals; the
+// padding the view draws around a cell's text comes on top, so that the
+// declared room is all the text's. The user can widen or narrow any column
+// by dragging its header's edge, and the last one fills the list to its
+// right edge. A text wider than its column is elided, and the row's tooltip
+// shows it whole. The selected row stays in view.
 class List final : public Binding {
  public:
-  List(QTreeView& list, std::vector<windows::ListColumn> columns, const QueueView& queue,
-       const DialogUnits& units)
-      : list_(list) {
+  List(QTreeView& list, std::vector<windows::ListColumn> columns, const QueueView& queue) : list_(list) {
+    const QFontMetricsF metrics(list.font());
+    const double unit = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 26.0 / 4.0;
+    const int padding = ListCellPadding(list);
     std::vector<int> widths;
-    for (const windows::ListColumn& column : columns) widths.push_back(units.X(column.width));
+    for (const windows::ListColumn& column : columns) {
+      widths.push_back(static_cast<int>(std::ceil(column.width * unit)) + padding);
+    }
     model_ = new QueueModel(queue, std::move(columns), &list);
     list.setModel(model_);
     list.setTextElideMode(Qt::ElideRight);
-    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns widened past the list's edge can be scrolled to.
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QHeaderView& header = *list.header();
-    header.setStretchLastSection(false);
-    header.setMinimumSectionSize(0);
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-      header.setSectionResizeMode(static_cast<int>(c), QHeaderView::Fixed);
-      header.resizeSection(static_cast<int>(c), widths[c]);
-    }
+    header.setMinimumSectionSize(padding);
+    header.setSectionResizeMode(QHeaderView::Interactive);
+    for (std::size_t c = 0; c < widths.size(); ++c) header.resizeSection(static_cast<int>(c), widths[c]);
+    header.setStretchLastSection(true);
   }
 
   void Show() override {
@@ -137,11 +158,11 @@ std::unique_ptr<Binding> BindMultiLineText(QPlainTextEdit& field, const Bound& v
 }
 
 std::unique_ptr<Binding> BindList(QTreeView& list, const windows::Control& control,
-                                  const Bound& variable, const DialogUnits& units) {
+                                  const Bound& variable) {
   auto columns = windows::ParseListFormat(control.format);
   if (!columns) ProgrammingError("list format \"" + std::string(control.format) + "\" is malformed");
   return std::make_unique<List>(list, std::move(*columns),
-                                *static_cast<const QueueView*>(variable.address), units);
+                                *static_cast<const QueueView*>(variable.address));
 }
 
 }  // namespace fleetscan::rt

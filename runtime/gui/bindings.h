@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "runtime/gui/dialog_units.h"
 #include "runtime/gui/runtime.h"
 #include "windows/definition.h"
 
@@ -32,10 +31,11 @@ std::unique_ptr<Binding> BindEntry(QLineEdit& entry, const windows::Control& con
 // A read-only wrapped field over a fixed-length text.
 std::unique_ptr<Binding> BindMultiLineText(QPlainTextEdit& field, const Bound& variable);
 
-// A list box over a queue, its columns from the control's format, each as
-// wide as the format says and no wider; longer texts are elided.
+// A list box over a queue, its columns from the control's format: each
+// starts with the room the format gives its text in the list's font, the
+// user can resize it, and the last fills the list; longer texts are elided.
 std::unique_ptr<Binding> BindList(QTreeView& list, const windows::Control& control,
-                                  const Bound& variable, const DialogUnits& units);
+                                  const Bound& variable);
 
 }  // namespace fleetscan::rt
 

@@ -348,7 +348,7 @@ class WindowBuilder {
       case Kind::kEntry: return BindEntry(*static_cast<QLineEdit*>(piece.widget), c, variable);
       case Kind::kMultiLineText:
         return BindMultiLineText(*static_cast<QPlainTextEdit*>(piece.widget), variable);
-      case Kind::kList: return BindList(*static_cast<QTreeView*>(piece.widget), c, variable, units_);
+      case Kind::kList: return BindList(*static_cast<QTreeView*>(piece.widget), c, variable);
       default:
         ProgrammingError("control " + std::to_string(c.equate) + " of \"" + std::string(definition_.id) +
                          "\" cannot show a variable");

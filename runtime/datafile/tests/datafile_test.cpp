@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -657,23 +658,26 @@ TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
   }
 }
 
-// Sizes in 64 bits: 69 * (2^31 - 1) does not fit 32.
+// Sizes in 64 bits: 69 * (2^31 - 1) does not fit 32. Both sizes are said
+// as people read them, not as byte counts.
 TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
   struct Case {
     std::uint32_t records;
     std::uint64_t needed;
+    const char* neededText;
   };
-  const Case cases[] = {{0x7FFFFFFFu, 165356240881u}, {0xFFFFFFFFu, 330712481777u}};
+  const Case cases[] = {{0x7FFFFFFFu, 165356240881u, ": not enough free space: 165 GB needed, "},
+                        {0xFFFFFFFFu, 330712481777u, ": not enough free space: 331 GB needed, "}};
+  const std::regex freeText(R"(needed, [0-9]+(\.[0-9])? (bytes|byte|kB|MB|GB|TB|PB|EB) free$)");
   const auto free = fs::space(folder_.Path()).available;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
     if (free >= c.needed) GTEST_SKIP() << "the folder has room for " << c.needed << " bytes";
     DemoFile file(name_);
     CreateFile(file, c.records);
-    EXPECT_NE(LastErrorText(file).find(std::to_string(c.needed) + " bytes needed"),
-              std::string::npos)
+    EXPECT_NE(LastErrorText(file).find(name_ + c.neededText), std::string::npos)
         << LastErrorText(file);
-    EXPECT_NE(LastErrorText(file).find("bytes free"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(LastErrorText(file), freeText)) << LastErrorText(file);
     ExpectBuildStaysFailed(file, ENOSPC);
     EXPECT_FALSE(fs::exists(name_));
   }

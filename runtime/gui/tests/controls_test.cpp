@@ -1,14 +1,18 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest-spi.h>
+
+#include <vector>
 
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/testing.h"
@@ -64,28 +68,124 @@ TEST_F(ControlsTest, TheListShowsTheQueueWhenRedisplayedAndKeepsItsSelection) {
   EXPECT_EQ(list.model()->rowCount(), 0);
 }
 
-// The columns keep their declared widths however long what they show, with
-// no horizontal scroll bar; a text cut short is whole in the row's tooltip.
-TEST_F(ControlsTest, ColumnsKeepTheirDeclaredWidthsAndLongTextsAreElided) {
+// An item view lays itself out in steps, each posted for the next turn of
+// the event loop: its rows, then its scroll bars, then their room.
+void LetTheViewLayOut() {
+  for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+}
+
+// The demo's codes: each initial followed by each syllable.
+std::vector<QString> DemoCodes() {
+  std::vector<QString> codes;
+  for (const char* initial : {"B", "C", "D", "F", "G", "H", "J", "K", "L", "M", "N", "P", "R", "S", "T", "V", "W"}) {
+    for (const char* syllable : {"ABA", "OCE", "IDO", "UFI", "EGU"}) {
+      codes.push_back(QString::fromLatin1(initial) + QString::fromLatin1(syllable));
+    }
+  }
+  return codes;
+}
+
+// The application's font for a scope: the user's font size, as 144 dpi
+// makes it for 9 points at 96 dpi.
+class ApplicationFontSize {
+ public:
+  explicit ApplicationFontSize(double points) : saved_(QApplication::font()) {
+    QFont font = saved_;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+  }
+  ~ApplicationFontSize() { QApplication::setFont(saved_); }
+  ApplicationFontSize(const ApplicationFontSize&) = delete;
+  ApplicationFontSize& operator=(const ApplicationFontSize&) = delete;
+
+ private:
+  QFont saved_;
+};
+
+// Each column gives its text at least the room its format declares, in
+// the list's own font, beyond the padding the view draws around it: every demo code shows whole, and so
+// do the headers. The last column reaches the list's right edge, with or
+// without a vertical scroll bar.
+TEST_F(ControlsTest, ColumnsShowTheCodesWholeAndTheLastFillsTheList) {
+  for (const double points : {9.0, 13.5}) {
+    SCOPED_TRACE(points);
+    ApplicationFontSize size(points);
+    QueueFree(variables.results);
+    SampleWindow results(windows::search_results::kId, variables);
+    results.Open();
+    QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
+    const QHeaderView& header = *list.header();
+    const QStyle& style = *list.style();
+    const int cellMargins = 2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    const int headerMargins = 2 * style.pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    // A unit of the declared widths: a quarter of the list font's average capital.
+    const double unit = QFontMetricsF(list.font()).horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZ") / 26 / 4;
+    const int format[] = {20, 60, 60, 60};
+    const char* headers[] = {"Code", "Name", "Number", "Purch"};
+    for (int c = 0; c < 4; ++c) {
+      SCOPED_TRACE(c);
+      EXPECT_GE(header.sectionSize(c) - cellMargins, format[c] * unit);
+      EXPECT_LE(header.fontMetrics().horizontalAdvance(QString::fromLatin1(headers[c])),
+                header.sectionSize(c) - headerMargins);
+    }
+    for (const QString& code : DemoCodes()) {
+      EXPECT_LE(list.fontMetrics().horizontalAdvance(code), header.sectionSize(0) - cellMargins)
+          << code.toStdString();
+    }
+    const auto expectFilled = [&] {
+      LetTheViewLayOut();
+      EXPECT_EQ(header.sectionViewportPosition(3) + header.sectionSize(3), list.viewport()->width());
+      EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    };
+    expectFilled();
+    for (int i = 0; i < 30; ++i) AddRow(variables.results, "BABA", "BABASHIPA");
+    Redisplay(0);
+    LetTheViewLayOut();
+    EXPECT_TRUE(list.verticalScrollBar()->isVisible());
+    expectFilled();
+  }
+}
+
+// The user widens a column by dragging its header's edge; the columns
+// after it move on, and the list scrolls sideways to them.
+TEST_F(ControlsTest, TheUserResizesAColumnByDraggingItsHeadersEdge) {
   SampleWindow results(windows::search_results::kId, variables);
   results.Open();
   QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
-  const DialogUnits& units = static_cast<BoundWindow&>(results.widget()).Units();
-  const int format[] = {20, 60, 60, 60};
-  const auto expectDeclaredWidths = [&] {
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(list.header()->sectionSize(c), units.X(format[c])) << c;
-    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
-    EXPECT_LE(list.header()->length(), list.viewport()->width());
+  QHeaderView& header = *list.header();
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(header.sectionResizeMode(c), QHeaderView::Interactive) << c;
+  const auto drag = [&](int section, int by) {
+    const int edge = header.sectionViewportPosition(section) + header.sectionSize(section) - 1;
+    const int y = header.height() / 2;
+    QTest::mousePress(header.viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header.viewport(), QPoint(edge + by / 2, y));
+    QTest::mouseMove(header.viewport(), QPoint(edge + by, y));
+    QTest::mouseRelease(header.viewport(), Qt::LeftButton, {}, QPoint(edge + by, y));
+    LetTheViewLayOut();
   };
-  expectDeclaredWidths();
+  const int code = header.sectionSize(0);
+  drag(0, 30);
+  EXPECT_EQ(header.sectionSize(0), code + 30);
+  const int name = header.sectionSize(1);
+  drag(1, list.viewport()->width());
+  EXPECT_GT(header.sectionSize(1), name + list.viewport()->width() / 2);
+  EXPECT_TRUE(list.horizontalScrollBar()->isVisible());
+  EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+}
+
+// A text wider than its column is elided, and the row's tooltip shows the
+// whole row.
+TEST_F(ControlsTest, LongTextsAreElidedAndWholeInTheTooltip) {
+  SampleWindow results(windows::search_results::kId, variables);
+  results.Open();
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
   AddRow(variables.results, "WEGU", "WEGULOUWEWANGO", "9999-1000-4242-7310", "COMMUNICATION SOURCEWINDOW KIT");
   AddRow(variables.results, "WWWW", "WWWWWWWWWWWWWWW", "9999-9999-9999-9999", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
   Redisplay(0);
   QApplication::processEvents();
-  expectDeclaredWidths();
   EXPECT_EQ(list.textElideMode(), Qt::ElideRight);
-  const QString purch = Cell(list, 1, 3);
-  EXPECT_GT(list.fontMetrics().horizontalAdvance(purch), list.header()->sectionSize(3)) << "not cut short";
+  const QString name = Cell(list, 1, 1);
+  EXPECT_GT(list.fontMetrics().horizontalAdvance(name), list.header()->sectionSize(1)) << "not cut short";
   EXPECT_EQ(list.model()->index(1, 2).data(Qt::ToolTipRole).toString(),
             "WWWW  WWWWWWWWWWWWWWW  9999-9999-9999-9999  WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
 }
