@@ -93,4 +93,7 @@ for binary in "$root"/usr/bin/* "$root/$libdir"/libfleetscan-searchkit.so.*.*; d
     fail "$binary carries debug information"
   fi
 done
+if readelf -S "$root/$libdir/libfleetscan-searchkit.a" | grep -q '\.debug_info'; then
+  fail "the static library carries debug information"
+fi
 exit $status
