@@ -1,6 +1,8 @@
 #include "searchkit/stream_scan.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,10 @@ constexpr std::size_t kOverlap = kMaxStringLength - 1;
 constexpr std::size_t kFirstChunk = 32 * 1024;
 constexpr std::size_t kLargestChunk = 512 * 1024;
 constexpr std::size_t kSampleBytes = 8 * 1024;
+// A pipe's buffer as large as a user may make it by default: each read
+// then takes up to this much, not the usual 64 KiB, and the writer is put
+// to sleep and woken a sixteenth as often.
+constexpr int kPipeBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -173,6 +179,9 @@ void StreamScan::Impl::Drop(std::size_t count) {
 
 bool StreamScan::Impl::Start() {
   begun_ = true;
+  if (struct stat s; !options_.read && fstat(fd_, &s) == 0 && S_ISFIFO(s.st_mode)) {
+    fcntl(fd_, F_SETPIPE_SZ, kPipeBytes);  // where refused, the pipe as it is
+  }
   if (!Fill(layout::kHeaderSize)) return false;
   const std::size_t header = std::min(have_, layout::kHeaderSize);
   if (const ScanStatus checked = CheckHeader(name_, Held(), {buffer_.get(), header}, geometry_); checked.failed()) {
