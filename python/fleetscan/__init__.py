@@ -12,12 +12,12 @@ up to four strings, over the kit's C library (libfleetscan-searchkit.so.1).
 
 A record matches when every string begins inside its record window: its
 69 bytes of fields and the bytes the file's writer keeps after them.
-Strings are ISO-8859-1 text of at most 30 bytes: "CAF\\xc9" finds the file's
-CAF\\xc9, where its UTF-8 bytes would find nothing; a string the encoding
-lacks, or too long, raises ValueError before the kit is called. Failures
-of the kit raise a subclass of ScanError with the kit's message. A scan
-runs without the interpreter's lock, on the kit's own threads; Ctrl-C
-stops a running scan and closes it.
+Strings are ISO-8859-1 text of at most 30 bytes: "CAFÉ" is sought as the
+four bytes the file holds, where its five UTF-8 bytes would find nothing;
+a string the encoding lacks, or too long, raises ValueError before the kit
+is called. Failures of the kit raise a subclass of ScanError with the
+kit's message. A scan runs without the interpreter's lock, on the kit's
+own threads; Ctrl-C stops a running scan and closes it.
 
 The library is found by its soname, or at the path that the environment
 variable FLEETSCAN_SEARCHKIT_LIBRARY gives.
@@ -31,3 +31,9 @@ __all__ = [
     "ScanError", "CancelledError", "ArgumentError", "OpenError", "FormatError", "ReadError",
     "ChangedError", "NoMemoryError",
 ]
+
+# help() and tracebacks name them where they are used from.
+for _public in (scan, scanfile, Scan, Record, ScanError, CancelledError, ArgumentError, OpenError,
+                FormatError, ReadError, ChangedError, NoMemoryError):
+    _public.__module__ = __name__
+del _public
