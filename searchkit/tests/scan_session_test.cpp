@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -344,6 +346,51 @@ INSTANTIATE_TEST_SUITE_P(SerialAndParallel, ScanSessionEndTest, ::testing::Bool(
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Parallel" : "Serial";
                          });
+
+// A child made by fork while the parent's scan runs on the pool's threads
+// scans on threads of its own, and the parent's scan goes on unharmed.
+TEST_F(ScanSessionTest, AChildOfForkScansOnThreadsOfItsOwn) {
+  std::vector<std::uint32_t> marked;
+  for (std::uint32_t k = 7; k <= 3000; k += 13) marked.push_back(k);
+  const std::string path = Write(Marked(3000, marked));
+  const auto list = [&](ScanSession& session) {
+    std::vector<std::uint32_t> found;
+    while (auto record = session.Next()) found.push_back(*record);
+    return found;
+  };
+  {
+    ScanSession warmUp(path, kK, ScanMode::kFolded, 0, SmallSlices());
+    ASSERT_EQ(list(warmUp), marked);  // the pool's threads are running
+  }
+  ScanSession parents(path, kK, ScanMode::kFolded, 0, SmallSlices());
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(parents.Next());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool same = false;
+    {
+      // Closed at the end of the block: it waits for its helpers, which
+      // must be the child's own threads.
+      ScanSession childs(path, kK, ScanMode::kFolded, 0, SmallSlices());
+      same = list(childs) == marked && childs.status().code == ScanCode::kEndOfFile;
+    }
+    _exit(same ? 0 : 1);
+  }
+  // A child that hangs is ended after a generous while: the test fails.
+  int status = 0;
+  pid_t waited = 0;
+  for (int i = 0; i < 3000 && waited == 0; ++i) {
+    waited = waitpid(child, &status, WNOHANG);
+    if (waited == 0) usleep(10000);
+  }
+  if (waited == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the child's scan never ended";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(list(parents), std::vector<std::uint32_t>(marked.begin() + 20, marked.end()));
+}
 
 // The time is the session's clock's, from the first Next to the end.
 TEST_F(ScanSessionTest, SecondsComeFromItsClock) {
