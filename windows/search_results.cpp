@@ -25,7 +25,7 @@ constexpr std::array<Control, 8> kControls{{
 
 constexpr Definition kWindow{.id = kId, .title = "Fleetscan", .box = {10, 10, 279, 142},
                              .minimizeBox = true, .controls = kControls,
-                             .escapeButton = kExitButton};
+                             .defaultButton = kNextItemButton, .escapeButton = kExitButton};
 
 }  // namespace
 

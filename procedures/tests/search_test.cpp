@@ -7,6 +7,7 @@
 #include <QTreeView>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -471,6 +472,112 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, VeskoStopTest,
     ::testing::Values(StopCase{"ExitDuringTheFirstScan", 1, false}, StopCase{"CloseDuringTheFirstBatch", 4, true},
                       StopCase{"ExitDuringANextItem", 10, false}, StopCase{"CloseDuringANextItem", 10, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+enum class PressBy { kClick, kAccessLetter, kEnterInTheList };
+enum class PressWhen { kEveryTenMilliseconds, kAllDuringOneScan };
+
+struct PressCase {
+  const char* name;
+  std::uint32_t hits;  // records 1 to `hits` of 40 match
+  PressBy by;
+  PressWhen when;
+};
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.name; }
+
+class VeskoPressTest : public VeskoTest, public ::testing::WithParamInterface<PressCase> {};
+
+void PressNextItem(PressBy by) {
+  switch (by) {
+    case PressBy::kClick: testsupport::ClickAsUser(kResults, kNextItem); break;
+    case PressBy::kAccessLetter: testsupport::PressKey(kResults, Qt::Key_I, Qt::AltModifier); break;
+    case PressBy::kEnterInTheList:
+      EXPECT_TRUE(testsupport::HasFocus(kResults, kList));
+      testsupport::PressKey(kResults, Qt::Key_Return);
+      break;
+  }
+}
+
+// Twenty presses of " Next &Item " after the first batch, made one every
+// 10 ms or all while one scan runs, list twenty more records, in file
+// order, each once; presses past the last match are dropped once the
+// button is disabled, and nothing is scanned after that.
+TEST_P(VeskoPressTest, EveryPressListsOneMoreUntilTheEnd) {
+  const PressCase& c = GetParam();
+  constexpr int kPresses = 20;
+  std::set<std::uint32_t> hits;
+  for (std::uint32_t k = 1; k <= c.hits; ++k) hits.insert(k);
+  MakeFile(40, hits);
+  int scans = 0;
+  int made = 0;
+  rt::testing::SetOffThreadHook([&] {
+    ++scans;
+    if (c.when != PressWhen::kAllDuringOneScan || scans != 10) return;
+    while (made < kPresses) {
+      ++made;
+      PressNextItem(c.by);
+    }
+  });
+  QTimer ticker;
+  ticker.setInterval(10);
+  int idleTicks = 0;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (made == kPresses || c.when != PressWhen::kEveryTenMilliseconds) {
+      // Presses that raised no event leave the loop waiting: the test ends
+      // instead of hanging.
+      if (++idleTicks == 200) {
+        ADD_FAILURE() << "the loop waits for an event the presses never raised";
+        ticker.stop();
+        testsupport::CloseAsUser(kResults);
+      }
+      return;
+    }
+    ++made;
+    PressNextItem(c.by);
+  });
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "hit").Click(kParameters, kOk);
+  bool started = false;
+  std::vector<std::string> listed;
+  bool nextItemEnabled = false;
+  // A loop waits only once every event before it has been handled.
+  user.AtEveryFurtherWait([&] {
+    if (!started) {
+      started = true;
+      ticker.start();
+      if (c.when == PressWhen::kAllDuringOneScan) {
+        ++made;
+        PressNextItem(c.by);  // starts the scan during which the rest come
+      }
+    } else if (made == kPresses) {
+      ticker.stop();
+      listed = ListedPurch();
+      nextItemEnabled = NextItemEnabled();
+      testsupport::ClickAsUser(kResults, kExit);
+    }
+  });
+  VESKO();
+
+  const std::uint32_t expected = std::min<std::uint32_t>(9 + kPresses, c.hits);
+  std::vector<std::uint32_t> records;
+  for (std::uint32_t k = 1; k <= expected; ++k) records.push_back(k);
+  EXPECT_EQ(listed, Hits(records));
+  EXPECT_EQ(nextItemEnabled, expected < c.hits);
+  // Nine scans for the first batch, one per record listed after it, and
+  // one that found nothing more if the matches ran out.
+  EXPECT_EQ(scans, static_cast<int>(expected) + (expected == c.hits ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, VeskoPressTest,
+    ::testing::Values(PressCase{"ClicksEveryTenMilliseconds", 40, PressBy::kClick, PressWhen::kEveryTenMilliseconds},
+                      PressCase{"AccessLetterEveryTenMilliseconds", 40, PressBy::kAccessLetter,
+                                PressWhen::kEveryTenMilliseconds},
+                      PressCase{"EnterEveryTenMilliseconds", 40, PressBy::kEnterInTheList,
+                                PressWhen::kEveryTenMilliseconds},
+                      PressCase{"AccessLetterDuringOneScan", 40, PressBy::kAccessLetter, PressWhen::kAllDuringOneScan},
+                      PressCase{"EnterDuringOneScan", 40, PressBy::kEnterInTheList, PressWhen::kAllDuringOneScan},
+                      PressCase{"PastTheEndDuringOneScan", 14, PressBy::kAccessLetter, PressWhen::kAllDuringOneScan}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

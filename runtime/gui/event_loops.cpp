@@ -9,7 +9,12 @@ namespace fleetscan::rt {
 
 void EventLoops::Begin(WindowHandle window) {
   DropEnded();
-  loops_.push_back({window, {}, {}});
+  std::deque<Event> pending;
+  if (const auto early = early_.find(window); early != early_.end()) {
+    pending = std::move(early->second);
+    early_.erase(early);
+  }
+  loops_.push_back({window, {}, std::move(pending)});
 }
 
 Event EventLoops::Current() const { return loops_.empty() ? Event{} : loops_.back().current; }
@@ -64,6 +69,24 @@ void EventLoops::Press(WindowHandle window, Equate control) {
   if (wait_ != nullptr) wait_->quit();
 }
 
+void EventLoops::Defer(WindowHandle window, Equate control) {
+  if (Running(window)) {
+    Press(window, control);
+    return;
+  }
+  early_[window].push_back({kEventAccepted, control});
+}
+
+void EventLoops::DropPresses(WindowHandle window, Equate control) {
+  const auto pressOf = [control](const Event& event) {
+    return event.code == kEventAccepted && event.control == control;
+  };
+  for (Loop& loop : loops_) {
+    if (loop.window == window) std::erase_if(loop.pending, pressOf);
+  }
+  if (const auto early = early_.find(window); early != early_.end()) std::erase_if(early->second, pressOf);
+}
+
 void EventLoops::RequestClose(WindowHandle window) {
   closeRequests_.insert(window);
   if (Waiting() && loops_.back().window == window) wait_->quit();
@@ -71,6 +94,7 @@ void EventLoops::RequestClose(WindowHandle window) {
 
 void EventLoops::Closed(WindowHandle window) {
   closeRequests_.erase(window);
+  early_.erase(window);
   for (Loop& loop : loops_) {
     if (loop.window == window) loop.over = true;
   }

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -37,6 +38,13 @@ class EventLoops {
   // A button of `window` was pressed: the event is queued only when the
   // innermost loop runs on that window, and is otherwise lost.
   void Press(WindowHandle window, Equate control);
+  // A button of `window` was pressed while the window's procedure was busy
+  // with work of its own: the event is queued for the loop running on the
+  // window, or else for the next loop to begin on it, after the events
+  // queued before it. Lost if the window closes first.
+  void Defer(WindowHandle window, Equate control);
+  // `control` of `window` can no longer be pressed: its queued presses go.
+  void DropPresses(WindowHandle window, Equate control);
   // The user asked to close `window`.
   void RequestClose(WindowHandle window);
   // Whether a close of `window` is asked for and not yet taken.
@@ -62,6 +70,8 @@ class EventLoops {
   bool Waiting() const;
 
   std::vector<Loop> loops_;
+  // Presses deferred for a window no loop runs on yet.
+  std::map<WindowHandle, std::deque<Event>> early_;
   std::set<WindowHandle> closeRequests_;
   QEventLoop* wait_ = nullptr;
   std::function<void()> idleHook_;

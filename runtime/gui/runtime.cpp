@@ -107,8 +107,12 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
   const WindowHandle bound = ++State().lastHandle;
   QObject::connect(window.get(), &BoundWindow::Pressed, window.get(), [bound](Equate control) {
     if (RuntimeState::OffThread* busy = OffThreadOn(bound)) {
-      if (control == busy->stopButton) StopOffThreadWork(*busy, bound);
-      return;  // not acted on, then or afterwards
+      if (control == busy->stopButton) {
+        StopOffThreadWork(*busy, bound);
+      } else {
+        State().loops.Defer(bound, control);  // acted on after the work, in order
+      }
+      return;
     }
     State().loops.Press(bound, control);
   });
@@ -202,8 +206,11 @@ void SelectControl(Equate control, std::uint32_t row) {
 }
 
 void DisableControl(Equate control) {
-  State().pacer.Settle();
-  ControlOf(State().Current(), control).setEnabled(false);
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  ControlOf(state.Current(), control).setEnabled(false);
+  // A press made before cannot be carried out any more.
+  state.loops.DropPresses(state.CurrentHandle(), control);
 }
 
 void EnableControl(Equate control) {

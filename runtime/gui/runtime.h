@@ -87,6 +87,8 @@ void EndEventLoop(int code);
 
 // Gives the control the focus; a row above 0 selects that row of a list.
 void SelectControl(Equate control, std::uint32_t row = 0);
+// A disabled button cannot be pressed; a press of it not yet taken by the
+// window's loop is dropped.
 void DisableControl(Equate control);
 void EnableControl(Equate control);
 // Shows the variables' current values: one control, or all for 0.
@@ -104,11 +106,12 @@ void SetControlText(Equate control, std::string_view text);
 void ShowFrameStatus(std::string_view text);
 
 // Runs `work` on a worker thread and returns once it has finished. In the
-// meantime the current window repaints and moves, but what the user does to
-// it is not acted on, then or afterwards: except that a press of
-// `stopButton` (0 for none) or a close request calls `stop` at once, on this
-// thread, so that the work can end early, and the window's loop ends at its
-// next pass as after a close. `stop` must make `work` return soon.
+// meantime the current window repaints and moves, and the presses of its
+// buttons are kept: the window's loop takes them after the work, in the
+// order they came, except those of a button disabled by then. A press of
+// `stopButton` (0 for none) or a close request calls `stop` at once, on
+// this thread, so that the work can end early, and the window's loop ends
+// at its next pass as after a close. `stop` must make `work` return soon.
 void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop);
 
 // Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.

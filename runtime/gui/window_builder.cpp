@@ -20,6 +20,7 @@
 #include "runtime/gui/gauge.h"
 #include "runtime/gui/latin1.h"
 #include "runtime/gui/programming_error.h"
+#include "runtime/gui/push_button.h"
 #include "runtime/gui/stock_icons.h"
 #include "windows/arrangement.h"
 
@@ -86,7 +87,7 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
       return entry;
     }
     case Kind::kButton: {
-      auto* button = new QPushButton(Text(control), &parent);
+      auto* button = new PushButton(Text(control), &parent);
       // Enter on a focused button presses it.
       button->setAutoDefault(true);
       if (control.icon != 0) {

@@ -329,8 +329,9 @@ void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class DialogKeyTest : public testsupport::SampleWindowTest, public ::testing::WithParamInterface<KeyCase> {};
 
-// Enter presses the window's default button, or the focused button; Escape
-// the window's cancelling button, or closes the info window.
+// Enter presses the window's default button (" Next &Item " in the results),
+// or the focused button; Escape the window's cancelling button, or closes
+// the info window.
 TEST_P(DialogKeyTest, PressesTheButtonOrClosesTheWindow) {
   const KeyCase& c = GetParam();
   SampleWindow window(c.windowId, variables);
@@ -357,6 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ParametersEscape", "VESKO$SPWIN", 5, Qt::Key_Escape, 14},
                       KeyCase{"ResultsEscape", "VESKO$SKREL", 1, Qt::Key_Escape, 6},
                       KeyCase{"ResultsEnterOnNextItem", "VESKO$SKREL", 5, Qt::Key_Return, 5},
+                      KeyCase{"ResultsEnterInTheList", "VESKO$SKREL", 1, Qt::Key_Return, 5},
                       KeyCase{"CreatorEnterInAField", "CREATOR$CREWIN", 2, Qt::Key_Return, 8},
                       KeyCase{"CreatorEnterOnExit", "CREATOR$CREWIN", 9, Qt::Key_Return, 9},
                       KeyCase{"CreatorEscape", "CREATOR$CREWIN", 5, Qt::Key_Escape, 9},
