@@ -52,8 +52,22 @@ Status BackgroundWriter::Sync() {
 void BackgroundWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return busy_ || syncWanted_ || stop_; });
-    if (!busy_ && syncWanted_) {
+    changed_.wait(lock, [this] { return !queue_.empty() || syncWanted_ || stop_; });
+    if (!queue_.empty()) {
+      // Left in the queue until done with, so that Flush waits for it.
+      const Block& block = queue_.front();
+      const bool write = error_.ok() && !stop_;
+      lock.unlock();
+      Status written = write ? Write(block.data, block.size, block.offset) : Status::Ok();
+      if (block.written) block.written();
+      lock.lock();
+      if (error_.ok()) error_ = std::move(written);
+      if (block.own) ownQueued_ = false;
+      queue_.pop_front();
+      changed_.notify_all();
+      continue;
+    }
+    if (syncWanted_) {
       lock.unlock();
       Status synced = Sync();
       lock.lock();
@@ -63,22 +77,16 @@ void BackgroundWriter::Run() {
       changed_.notify_all();
       continue;
     }
-    if (!busy_) return;
-    lock.unlock();
-    Status written = Write(writing_.get(), pendingSize_, pendingOffset_);
-    lock.lock();
-    if (error_.ok()) error_ = std::move(written);
-    busy_ = false;
-    changed_.notify_all();
+    return;  // stopped, with nothing left to do
   }
 }
 
 Status BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return !busy_; });
+  changed_.wait(lock, [this] { return queue_.empty(); });
   return error_;
 }
 
-Status BackgroundWriter::Drain() {
+bool BackgroundWriter::StartThread() {
   if (!threaded_ && !stop_) {
     // A thread of pthread_create rather than std::thread: std::thread frees
     // its start state on the new thread, and that first free gives the
@@ -92,21 +100,50 @@ Status BackgroundWriter::Drain() {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (!threaded_) stop_ = true;  // no thread: written here, as by BufferedWriter
   }
-  if (!threaded_) {
+  return threaded_;
+}
+
+Status BackgroundWriter::Drain() {
+  if (!StartThread()) {
     if (Status e = WriteAll(*system_, fd_, buffer_.get(), used_, offset_, context_); !e.ok()) {
       return e;
     }
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (Status e = WaitIdle(lock); !e.ok()) return e;
+    changed_.wait(lock, [this] { return !ownQueued_; });
+    if (!error_.ok()) return error_;
     buffer_.swap(writing_);
-    pendingSize_ = used_;
-    pendingOffset_ = offset_;
-    busy_ = true;
+    queue_.push_back({writing_.get(), used_, offset_, nullptr, true});
+    ownQueued_ = true;
     changed_.notify_all();
   }
   offset_ += used_;
   used_ = 0;
+  return Status::Ok();
+}
+
+Status BackgroundWriter::AppendBlock(const unsigned char* data, std::size_t size,
+                                     std::function<void()> written) {
+  if (used_ > 0) {
+    if (Status e = Drain(); !e.ok()) {
+      written();
+      return e;
+    }
+  }
+  if (!StartThread()) {
+    Status e = WriteAll(*system_, fd_, data, size, offset_, context_);
+    written();
+    if (!e.ok()) return e;
+  } else {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!error_.ok()) {
+      written();
+      return error_;
+    }
+    queue_.push_back({data, size, offset_, std::move(written), false});
+    changed_.notify_all();
+  }
+  offset_ += size;
   return Status::Ok();
 }
 

@@ -1,7 +1,8 @@
 // Appends to a file through two buffers: while one is written by a thread
 // of its own, the caller fills the other, so that making the bytes and
 // writing them overlap. The bytes and their order are those of
-// BufferedWriter. Internal to the driver.
+// BufferedWriter. Blocks of the caller's own memory can be appended too,
+// written from there without a copy. Internal to the driver.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_BACKGROUND_WRITER_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_BACKGROUND_WRITER_H_
 
@@ -10,6 +11,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -30,6 +33,13 @@ class BackgroundWriter final : public AppendBuffer {
   // Waits for the write in progress; what was not handed over is dropped.
   ~BackgroundWriter();
 
+  // Appends the `size` bytes at `data`, which stay the caller's: they are
+  // written from there after everything appended before, and `written` is
+  // called (on the writing thread, or here without one) once they are no
+  // longer needed, written or not. A failure shows at a later call, as of
+  // Append.
+  Status AppendBlock(const unsigned char* data, std::size_t size, std::function<void()> written);
+
   // Writes everything appended and waits for it.
   Status Flush();
 
@@ -40,8 +50,18 @@ class BackgroundWriter final : public AppendBuffer {
   Status WaitSync();
 
  private:
+  // A write the thread is to make, in the order they were handed over.
+  struct Block {
+    const unsigned char* data;
+    std::size_t size;
+    std::uint64_t offset;
+    std::function<void()> written;  // the caller's block is free again
+    bool own;                       // the buffer writing_
+  };
+
   // Hands the filled buffer to the thread once the previous one is written.
   Status Drain() override;
+  bool StartThread();
   Status WaitIdle(std::unique_lock<std::mutex>& lock);
   static void* Start(void* writer);
   void Run();  // the thread's loop
@@ -50,15 +70,14 @@ class BackgroundWriter final : public AppendBuffer {
 
   SystemCalls* system_;
   int fd_;
-  std::unique_ptr<unsigned char[]> writing_;  // the thread's while busy_; buffer_ is the caller's
+  std::unique_ptr<unsigned char[]> writing_;  // the thread's while ownQueued_; buffer_ is the caller's
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool busy_ = false;  // writing_ holds bytes not yet written
+  std::deque<Block> queue_;  // its front is being written
+  bool ownQueued_ = false;   // writing_ holds bytes not yet written
   bool stop_ = false;
-  std::size_t pendingSize_ = 0;
-  std::uint64_t pendingOffset_ = 0;
-  Status error_;      // of the first failed write
+  Status error_;      // of the first failed write; no write is made after it
   bool syncWanted_ = false;
   bool syncDone_ = false;
   Status synced_;
