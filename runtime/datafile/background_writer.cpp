@@ -16,7 +16,8 @@ BackgroundWriter::BackgroundWriter(SystemCalls& system, int fd, std::uint64_t st
       system_(&system),
       fd_(fd),
       writing_(std::make_unique<unsigned char[]>(kCapacity)),
-      syncing_(syncing) {}
+      syncing_(syncing),
+      behind_(fd) {}
 
 BackgroundWriter::~BackgroundWriter() {
   if (!threaded_) return;
@@ -35,12 +36,8 @@ void* BackgroundWriter::Start(void* writer) {
 
 Status BackgroundWriter::Write(const unsigned char* data, std::size_t size, std::uint64_t offset) {
   Status written = WriteAll(*system_, fd_, data, size, offset, context_);
-  // Starts the disk on these pages now rather than at the final fdatasync,
-  // which reports any failure; a hint only.
-  if (written.ok()) {
-    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
-                      SYNC_FILE_RANGE_WRITE);
-  }
+  // Starts the disk on these pages now rather than at the final fdatasync.
+  if (written.ok()) behind_.WrittenUpTo(offset + size);
   return written;
 }
 
@@ -52,18 +49,19 @@ Status BackgroundWriter::Sync() {
 void BackgroundWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !queue_.empty() || syncWanted_ || stop_; });
-    if (!queue_.empty()) {
+    changed_.wait(lock, [this] { return queued_ > 0 || syncWanted_ || stop_; });
+    if (queued_ > 0) {
       // Left in the queue until done with, so that Flush waits for it.
-      const Block& block = queue_.front();
+      const Block block = queue_[first_];
       const bool write = error_.ok() && !stop_;
       lock.unlock();
       Status written = write ? Write(block.data, block.size, block.offset) : Status::Ok();
-      if (block.written) block.written();
+      if (block.done != nullptr) block.done->Written(block.tag);
       lock.lock();
       if (error_.ok()) error_ = std::move(written);
-      if (block.own) ownQueued_ = false;
-      queue_.pop_front();
+      if (block.done == nullptr) ownQueued_ = false;
+      first_ = (first_ + 1) % kQueued;
+      --queued_;
       changed_.notify_all();
       continue;
     }
@@ -82,7 +80,7 @@ void BackgroundWriter::Run() {
 }
 
 Status BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return queue_.empty(); });
+  changed_.wait(lock, [this] { return queued_ == 0; });
   return error_;
 }
 
@@ -99,6 +97,7 @@ bool BackgroundWriter::StartThread() {
     threaded_ = ::pthread_create(&thread_, nullptr, &BackgroundWriter::Start, this) == 0;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (!threaded_) stop_ = true;  // no thread: written here, as by BufferedWriter
+    if (threaded_) behind_.StartThread();
   }
   return threaded_;
 }
@@ -110,10 +109,10 @@ Status BackgroundWriter::Drain() {
     }
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !ownQueued_; });
+    changed_.wait(lock, [this] { return !ownQueued_ && queued_ < kQueued; });
     if (!error_.ok()) return error_;
     buffer_.swap(writing_);
-    queue_.push_back({writing_.get(), used_, offset_, nullptr, true});
+    queue_[(first_ + queued_++) % kQueued] = {writing_.get(), used_, offset_, nullptr, 0};
     ownQueued_ = true;
     changed_.notify_all();
   }
@@ -123,24 +122,26 @@ Status BackgroundWriter::Drain() {
 }
 
 Status BackgroundWriter::AppendBlock(const unsigned char* data, std::size_t size,
-                                     std::function<void()> written) {
+                                     BlockDone& done, std::uint64_t tag) {
   if (used_ > 0) {
     if (Status e = Drain(); !e.ok()) {
-      written();
+      done.Written(tag);
       return e;
     }
   }
   if (!StartThread()) {
     Status e = WriteAll(*system_, fd_, data, size, offset_, context_);
-    written();
+    done.Written(tag);
     if (!e.ok()) return e;
   } else {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queued_ < kQueued; });
     if (!error_.ok()) {
-      written();
+      lock.unlock();
+      done.Written(tag);
       return error_;
     }
-    queue_.push_back({data, size, offset_, std::move(written), false});
+    queue_[(first_ + queued_++) % kQueued] = {data, size, offset_, &done, tag};
     changed_.notify_all();
   }
   offset_ += size;

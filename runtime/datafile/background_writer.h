@@ -11,13 +11,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
+#include <array>
 #include <memory>
 #include <mutex>
 
 #include "runtime/datafile/io.h"
 #include "runtime/datafile/system_calls.h"
+#include "runtime/datafile/write_behind.h"
 
 namespace fleetscan::rt::datafile {
 
@@ -33,12 +33,27 @@ class BackgroundWriter final : public AppendBuffer {
   // Waits for the write in progress; what was not handed over is dropped.
   ~BackgroundWriter();
 
+  // Told when a block of the caller's is no longer needed.
+  class BlockDone {
+   public:
+    // Called on the writing thread, or in AppendBlock without one, for the
+    // block of `tag`, written or not. Must not allocate: a first allocation
+    // or free on the writing thread would give it a malloc arena of its own.
+    virtual void Written(std::uint64_t tag) = 0;
+
+   protected:
+    ~BlockDone() = default;
+  };
+
   // Appends the `size` bytes at `data`, which stay the caller's: they are
-  // written from there after everything appended before, and `written` is
-  // called (on the writing thread, or here without one) once they are no
-  // longer needed, written or not. A failure shows at a later call, as of
-  // Append.
-  Status AppendBlock(const unsigned char* data, std::size_t size, std::function<void()> written);
+  // written from there after everything appended before, and then `done`
+  // is told, with `tag`. Waits while kQueued blocks wait to be written. A
+  // failure shows at a later call, as of Append.
+  Status AppendBlock(const unsigned char* data, std::size_t size, BlockDone& done,
+                     std::uint64_t tag);
+
+  // The blocks that may wait to be written at once.
+  static constexpr std::size_t kQueued = 32;
 
   // Writes everything appended and waits for it.
   Status Flush();
@@ -55,8 +70,8 @@ class BackgroundWriter final : public AppendBuffer {
     const unsigned char* data;
     std::size_t size;
     std::uint64_t offset;
-    std::function<void()> written;  // the caller's block is free again
-    bool own;                       // the buffer writing_
+    BlockDone* done;  // null for the buffer writing_
+    std::uint64_t tag;
   };
 
   // Hands the filled buffer to the thread once the previous one is written.
@@ -74,7 +89,12 @@ class BackgroundWriter final : public AppendBuffer {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Block> queue_;  // its front is being written
+  // A ring of fixed size, so that the writing thread never frees memory
+  // (see BlockDone): blocks [first_, first_ + queued_), the first being
+  // written.
+  std::array<Block, kQueued> queue_{};
+  std::size_t first_ = 0;
+  std::size_t queued_ = 0;
   bool ownQueued_ = false;   // writing_ holds bytes not yet written
   bool stop_ = false;
   Status error_;      // of the first failed write; no write is made after it
@@ -84,6 +104,8 @@ class BackgroundWriter final : public AppendBuffer {
   ErrorContext syncing_;
   bool threaded_ = false;
   pthread_t thread_{};
+  // Its thread is joined after the writing thread, which hands it pages.
+  WriteBehind behind_;
 };
 
 // Calls `inner` one at a time, whichever thread calls: a build's writing

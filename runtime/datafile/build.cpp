@@ -478,8 +478,8 @@ bool AddMade(DemoFile::State& s, std::uint32_t count, unsigned threads, const Fi
       b.header.fingerprint = Crc32Combine(b.header.fingerprint, run->codesCrc,
                                           records.count * layout::kCodeWidth);
       if (Status e = b.writer->AppendBlock(reinterpret_cast<const unsigned char*>(records.records),
-                                           records.count * sizeof(DemRecord),
-                                           [&maker, run] { maker.Release(*run); });
+                                           records.count * sizeof(DemRecord), maker,
+                                           records.index);
           !e.ok()) {
         return fail(std::move(e));
       }

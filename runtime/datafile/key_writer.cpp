@@ -8,6 +8,7 @@
 #include <new>
 #include <queue>
 
+#include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/io.h"
 #include "layout/little_endian.h"
@@ -19,18 +20,26 @@ namespace {
 // CRC call per block instead of one per entry.
 class EntryOutput {
  public:
-  EntryOutput(BufferedWriter& out, std::uint32_t& crc) : out_(out), crc_(crc) {}
+  EntryOutput(AppendBuffer& out, std::uint32_t& crc) : out_(out), crc_(crc) {}
 
   Status Put(std::uint64_t entry) {
-    const auto bytes = EncodeKeyEntry(entry);
-    std::copy(bytes.begin(), bytes.end(), block_.begin() + used_);
+    Encode(entry, block_.data() + used_);
     used_ += kKeyEntrySize;
     return used_ == block_.size() ? Flush() : Status();
   }
   // Puts the `count` entries at `first`, in order.
   Status PutAll(const std::uint64_t* first, std::size_t count) {
-    for (; count > 0; ++first, --count) {
-      if (Status e = Put(*first); !e.ok()) return e;
+    while (count > 0) {
+      const std::size_t room = (block_.size() - used_) / kKeyEntrySize;
+      const std::size_t part = std::min(room, count);
+      unsigned char* out = block_.data() + used_;
+      for (std::size_t i = 0; i < part; ++i) Encode(first[i], out + i * kKeyEntrySize);
+      used_ += part * kKeyEntrySize;
+      first += part;
+      count -= part;
+      if (used_ == block_.size()) {
+        if (Status e = Flush(); !e.ok()) return e;
+      }
     }
     return Status::Ok();
   }
@@ -42,8 +51,18 @@ class EntryOutput {
   }
 
  private:
-  BufferedWriter& out_;
+  AppendBuffer& out_;
   std::uint32_t& crc_;
+  // EncodeKeyEntry's bytes, in line: this runs for every record.
+  static void Encode(std::uint64_t entry, unsigned char* out) {
+    const auto code = static_cast<std::uint32_t>(entry >> 32);
+    out[0] = static_cast<unsigned char>(code >> 24);
+    out[1] = static_cast<unsigned char>(code >> 16);
+    out[2] = static_cast<unsigned char>(code >> 8);
+    out[3] = static_cast<unsigned char>(code);
+    layout::StoreLittleEndian(out + 4, static_cast<std::uint32_t>(entry), 4);
+  }
+
   std::array<unsigned char, 8192 * kKeyEntrySize> block_;
   std::size_t used_ = 0;
 };
@@ -230,7 +249,8 @@ Status KeyWriter::SpillChunk() {
 }
 
 Status KeyWriter::WriteTo(int fd, const Header& header) {
-  BufferedWriter out(*system_, fd, context_);
+  // Written on a thread of its own while the entries are merged.
+  BackgroundWriter out(*system_, fd, 0, context_, context_);
   const auto keyHeader = EncodeKeyHeader(header);
   std::uint32_t crc = Crc32(0, keyHeader.data(), keyHeader.size());
   if (Status e = out.Append(keyHeader.data(), keyHeader.size()); !e.ok()) return e;
@@ -269,7 +289,7 @@ Status KeyWriter::WriteTo(int fd, const Header& header) {
   return out.Flush();
 }
 
-Status KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
+Status KeyWriter::MergeRunsTo(AppendBuffer& out, std::uint32_t& crc) {
   try {
     std::vector<RunReader> runs(runEnds_.size());
     const std::size_t capacity =

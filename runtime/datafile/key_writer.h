@@ -54,12 +54,13 @@ class KeyWriter {
   Status AddSortedRun(const std::uint64_t* entries, std::size_t count);
 
   // Writes the whole key of `header` (header, sorted entries, checksum) to
-  // `fd` from offset 0.
+  // `fd` from offset 0. `system` must take calls from a second thread
+  // meanwhile (see SerializedCalls).
   Status WriteTo(int fd, const Header& header);
 
  private:
   Status SpillChunk();
-  Status MergeRunsTo(BufferedWriter& out, std::uint32_t& crc);
+  Status MergeRunsTo(AppendBuffer& out, std::uint32_t& crc);
   // Makes the entries added one by one since the last sorted run a sorted
   // run of their own.
   void SortTail();

@@ -138,12 +138,13 @@ const RunMaker::Run* RunMaker::Next() {
   return &slot.run;
 }
 
-void RunMaker::Release(const Run& run) {
-  Slot& slot = slots_[run.records.index % slotCount_];
+void RunMaker::Written(std::uint64_t tag) {
+  const auto index = static_cast<std::uint32_t>(tag);
+  Slot& slot = slots_[index % slotCount_];
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.free = true;
-    slot.turn = run.records.index + static_cast<std::uint32_t>(slotCount_);
+    slot.turn = index + static_cast<std::uint32_t>(slotCount_);
   }
   slot.freed.notify_all();
 }

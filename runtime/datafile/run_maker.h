@@ -15,11 +15,12 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/datafile.h"
 
 namespace fleetscan::rt::datafile {
 
-class RunMaker {
+class RunMaker final : public BackgroundWriter::BlockDone {
  public:
   // A run made, as Next hands it out.
   struct Run {
@@ -53,7 +54,10 @@ class RunMaker {
   const Run* Next();
 
   // `run`, handed out by Next, is no longer needed; any thread may call.
-  void Release(const Run& run);
+  void Release(const Run& run) { Written(run.records.index); }
+
+  // The run of index `tag` is written: its memory may take another.
+  void Written(std::uint64_t tag) override;
 
   // The threads that make runs; 0 when none could be started, and then
   // Next makes each run itself.
