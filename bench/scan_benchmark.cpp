@@ -307,11 +307,11 @@ bool BuildFile(const std::string& path, std::int32_t records) {
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    rt::SeedRandom(1);
     rt::DemoFile file(path);
     char lastText[procedures::kLastRecordTextWidth];
     rt::AssignString(lastText, sizeof lastText, "ZEBRA QUARTZ 42", 15);
-    const rt::Status failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) { return true; });
+    const rt::Status failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) { return true; },
+                                                         {.seed = 1});
     if (!failure.ok()) std::fprintf(stderr, "%s\n", failure.message().c_str());
     std::fflush(stderr);
     _exit(failure.ok() ? 0 : 1);
