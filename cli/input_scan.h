@@ -33,6 +33,13 @@ class InputScan {
 
   // As the stream scan's, and at its end the size check.
   std::optional<std::uint32_t> Next();
+  // The rest of the matches, counted one by one: a stream is read serially,
+  // so there are no slices to count at once.
+  std::uint64_t Count() {
+    std::uint64_t matches = 0;
+    while (Next()) ++matches;
+    return matches;
+  }
   const searchkit::ScanStatus& status() const { return status_.failed() ? status_ : scan_->status(); }
   searchkit::ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const {
     return scan_->ReadRecord(number, fields);

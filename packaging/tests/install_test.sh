@@ -68,6 +68,8 @@ data=$tmp/DEMOFILE.DAT
 /usr/bin/fleetscan create "$data" -n 500 -l "ZEBRA QUARTZ 42" --seed 7 --quiet || fail "fleetscan create exited with $?"
 expected=$(/usr/bin/fleetscan scan "$data" zebra) || fail "fleetscan scan exited with $?"
 echo "$expected" | grep -qx 500 || fail "fleetscan scan did not find the last record: $expected"
+# The C example lists each match with its fields, as --show does.
+shown=$(/usr/bin/fleetscan scan "$data" zebra --show) || fail "fleetscan scan --show exited with $?"
 
 # The example against /usr alone: the system's pkg-config path, the
 # system's CMake search, the library found through ld.so's cache.
@@ -80,14 +82,15 @@ cmake -S "$examples" -B "$tmp/cmake-build" >"$tmp/cmake.log" 2>&1 && cmake --bui
   { cat "$tmp/cmake.log"; fail "the example does not build with the CMake package"; }
 for program in "$tmp/list_matches" "$tmp/cmake-build/list_matches" "$tmp/cmake-build/list_matches_static"; do
   got=$("$program" "$data" zebra) || fail "$program exited with $?"
-  [ "$got" = "$expected" ] || fail "$program listed '$got', the command line '$expected'"
+  [ "$got" = "$shown" ] || fail "$program listed '$got', the command line '$shown'"
 done
 ldd "$tmp/list_matches" | grep -q '/libfleetscan-searchkit\.so\.1 ' || fail "the example does not run on the installed library"
 
 case " $packages " in
   *" python3-fleetscan "*)
-    # -I: the installed module, not one from the environment or this folder.
-    got=$(cd "$tmp" && python3 -I -c 'import sys, fleetscan
+    # Debian's interpreter, which the package is for; -I: the installed module,
+    # not one from the environment or this folder.
+    got=$(cd "$tmp" && /usr/bin/python3 -I -c 'import sys, fleetscan
 print("\n".join(str(n) for n in fleetscan.scan(sys.argv[1], "zebra")))' "$data") || fail "the Python module failed"
     [ "$got" = "$expected" ] || fail "the Python module listed '$got', the command line '$expected'"
     ;;
