@@ -1,7 +1,5 @@
 #include "runtime/gui/window_builder.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
