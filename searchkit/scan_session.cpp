@@ -354,6 +354,16 @@ class ScanSession::Impl {
   void Help();
   void CallHelpers(std::unique_lock<std::mutex>& lock);
 
+  // Counts the session among the pool's open scans, from before any job
+  // can start for it to after the last one has let go: made before, and
+  // ended after, every member a job uses.
+  struct OpenScan {
+    OpenScan() { ScanOpened(); }
+    ~OpenScan() { ScanClosed(); }
+    OpenScan(const OpenScan&) = delete;
+    OpenScan& operator=(const OpenScan&) = delete;
+  } openScan_;
+
   // What the scan is for, fixed at the start.
   ScanOptions options_;
   std::string strings_[kMaxStrings];

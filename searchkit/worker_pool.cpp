@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,21 @@ namespace fleetscan::searchkit {
 
 namespace {
 
+// The buffer ThreadBuffer gives, one a thread.
+struct Buffer {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t size = 0;
+};
+thread_local Buffer buffer;
+std::atomic<unsigned> buffersHeld{0};
+
+void ReleaseThreadBuffer() {
+  if (buffer.size == 0) return;
+  buffer.bytes.reset();
+  buffer.size = 0;
+  buffersHeld.fetch_sub(1, std::memory_order_relaxed);
+}
+
 class WorkerPool {
  public:
   WorkerPool() { pthread_atfork(nullptr, nullptr, [] { Shared().ForgetThreads(); }); }
@@ -23,6 +40,20 @@ class WorkerPool {
     // Never destroyed: its threads wait for work until the process ends.
     static WorkerPool* const pool = new WorkerPool;
     return *pool;
+  }
+
+  void ScanOpened() {
+    std::lock_guard lock(mutex_);
+    ++openScans_;
+  }
+
+  void ScanClosed() {
+    {
+      std::lock_guard lock(mutex_);
+      if (--openScans_ != 0) return;
+      ++trims_;
+    }
+    wake_.notify_all();
   }
 
   bool Run(std::function<void()> job, unsigned threads) {
@@ -51,18 +82,32 @@ class WorkerPool {
     new (&wake_) std::condition_variable;
     new (&jobs_) std::deque<std::function<void()>>;
     started_ = 0;
+    buffersHeld.store(0, std::memory_order_relaxed);  // theirs, gone with them
   }
 
+  // Runs jobs; woken without one after the last scan closed, lets go of
+  // its buffer if still no scan is open.
   void Serve() {
+    std::uint64_t trimsSeen = 0;
     for (;;) {
       std::function<void()> job;
+      bool trim = false;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !jobs_.empty(); });
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
+        wake_.wait(lock, [&] { return !jobs_.empty() || trims_ != trimsSeen; });
+        if (jobs_.empty()) {
+          trimsSeen = trims_;
+          trim = openScans_ == 0;
+        } else {
+          job = std::move(jobs_.front());
+          jobs_.pop_front();
+        }
       }
-      job();
+      if (job) {
+        job();
+      } else if (trim) {
+        ReleaseThreadBuffer();
+      }
     }
   }
 
@@ -70,6 +115,8 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   unsigned started_ = 0;
+  unsigned openScans_ = 0;
+  std::uint64_t trims_ = 0;  // times the last open scan closed
 };
 
 }  // namespace
@@ -79,19 +126,20 @@ bool RunOnPool(std::function<void()> job, unsigned threads) {
 }
 
 unsigned char* ThreadBuffer(std::size_t size) {
-  struct Buffer {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
-  };
-  thread_local Buffer buffer;
   if (buffer.size < size) {
-    buffer.bytes.reset();
-    buffer.size = 0;
+    ReleaseThreadBuffer();
     buffer.bytes.reset(new (std::nothrow) unsigned char[size]);
     if (!buffer.bytes) return nullptr;
     buffer.size = size;
+    buffersHeld.fetch_add(1, std::memory_order_relaxed);
   }
   return buffer.bytes.get();
 }
+
+void ScanOpened() { WorkerPool::Shared().ScanOpened(); }
+
+void ScanClosed() { WorkerPool::Shared().ScanClosed(); }
+
+unsigned PoolBuffersHeld() { return buffersHeld.load(std::memory_order_relaxed); }
 
 }  // namespace fleetscan::searchkit

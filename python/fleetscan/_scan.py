@@ -59,7 +59,7 @@ def _number(value: int, what: str) -> int:
     return value
 
 
-def _run_interruptibly(call: Callable[[], _T], cancel: Callable[[], None],
+def _run_interruptibly(call: Callable[[], _T], cancel: Callable[[], None] | None,
                        close: Callable[[], None] = lambda: None) -> _T:
     """call(), which blocks in the kit, so that Ctrl-C still comes through.
 
@@ -68,8 +68,9 @@ def _run_interruptibly(call: Callable[[], _T], cancel: Callable[[], None],
     own while the main thread waits, as a wait on a thread can be broken
     off. On KeyboardInterrupt (or any exception a handler raises) cancel()
     stops the call, which then returns within one read; once it has,
-    close() runs and the exception goes on. Off the main thread no signal
-    arrives: the call runs in place.
+    close() runs and the exception goes on. A call without a cancel is
+    left to end by itself. Off the main thread no signal arrives: the call
+    runs in place.
     """
     if threading.current_thread() is not threading.main_thread():
         return call()
@@ -79,6 +80,8 @@ def _run_interruptibly(call: Callable[[], _T], cancel: Callable[[], None],
         worker.start()  # a signal may come before the wait begins
         worker.join()
     except BaseException:
+        if cancel is None:
+            raise
         cancel()
         while worker.is_alive():
             try:
@@ -287,4 +290,4 @@ def scanfile(path: Path, s1: str | bytes, s2: str | bytes, s3: str | bytes, s4: 
     start = _number(start, "start")
     lib = _library.library()
     name = os.fsencode(path)
-    return _run_interruptibly(lambda: lib.fsk_scanfile(name, *texts, start), lambda: None)
+    return _run_interruptibly(lambda: lib.fsk_scanfile(name, *texts, start), None)

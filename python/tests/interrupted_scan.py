@@ -1,10 +1,12 @@
 """A child for the Ctrl-C test: counts the matches of an absent string in
-FILE and reports how the count ended.
+FILE (or, given "scanfile", seeks the first with SCANFILE) and reports how
+the call ended.
 
-    interrupted_scan.py FILE
+    interrupted_scan.py FILE [scanfile]
 
 Prints "scanning" once the scan runs on its thread, then on
-KeyboardInterrupt "interrupted MONOTONIC_TIME CLOSED", or "ended".
+KeyboardInterrupt "interrupted MONOTONIC_TIME CLOSED" (CLOSED "-" for
+SCANFILE), or "ended".
 """
 import sys
 import threading
@@ -19,11 +21,15 @@ def say_when_scanning() -> None:
     print("scanning", flush=True)
 
 
-matches = fleetscan.scan(sys.argv[1], "absent string")
+scanfile = sys.argv[2:] == ["scanfile"]
+matches = None if scanfile else fleetscan.scan(sys.argv[1], "absent string")
 threading.Thread(target=say_when_scanning, daemon=True).start()
 try:
-    matches.count()
+    if matches is None:
+        fleetscan.scanfile(sys.argv[1], "absent string", "", "", "", "All", 0)
+    else:
+        matches.count()
 except KeyboardInterrupt:
-    print("interrupted", time.monotonic(), matches.closed, flush=True)
+    print("interrupted", time.monotonic(), "-" if matches is None else matches.closed, flush=True)
     sys.exit(0)
 print("ended", flush=True)

@@ -179,14 +179,17 @@ def sparse_demo_file(path: pathlib.Path, size: int) -> pathlib.Path:
     return path
 
 
-def test_ctrl_c_stops_a_running_scan_and_closes_it(tmp_path):
+# A scan stops and closes; SCANFILE, which cannot be stopped, is left to
+# end on its own thread while KeyboardInterrupt goes on at once.
+@pytest.mark.parametrize("call, closed", [("count", "True"), ("scanfile", "-")])
+def test_ctrl_c_stops_a_running_scan_and_closes_it(tmp_path, call, closed):
     import signal
     import subprocess
     import sys
 
     big = sparse_demo_file(tmp_path / "sparse.dat", 1 << 36)
     child = subprocess.Popen([sys.executable, str(pathlib.Path(__file__).with_name("interrupted_scan.py")),
-                              str(big)], stdout=subprocess.PIPE, text=True)
+                              str(big), call], stdout=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "scanning\n"
         child.send_signal(signal.SIGINT)
@@ -194,5 +197,5 @@ def test_ctrl_c_stops_a_running_scan_and_closes_it(tmp_path):
     finally:
         child.kill()
     words = said.split()
-    assert words[0] == "interrupted" and words[2] == "True", said
+    assert words[0] == "interrupted" and words[2] == closed, said
     assert child.returncode == 0

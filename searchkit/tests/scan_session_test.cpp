@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "searchkit/tests/scan_files.h"
+#include "searchkit/worker_pool.h"
 #include "tests/support/temporary_folder.h"
 
 namespace fleetscan::searchkit {
@@ -390,6 +391,24 @@ TEST_F(ScanSessionTest, AChildOfForkScansOnThreadsOfItsOwn) {
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_EQ(list(parents), std::vector<std::uint32_t>(marked.begin() + 20, marked.end()));
+}
+
+// The pool's threads keep their buffers while a scan is open, and let go
+// of them once none is.
+TEST_F(ScanSessionTest, PoolThreadsLetGoOfTheirBuffersOnceNoScanIsOpen) {
+  const std::string path = Write(Marked(3000, {5, 2999}));
+  {
+    ScanSession stillOpen(path, kK, ScanMode::kFolded, 0);
+    {
+      ScanSession parallel(path, kK, ScanMode::kFolded, 0, SmallSlices());
+      while (parallel.Next()) {
+      }
+    }
+    ASSERT_GT(PoolBuffersHeld(), 0u);  // its helpers ran and kept theirs
+  }
+  // The idle threads are woken to let go; a generous while for them to run.
+  for (int i = 0; i < 1000 && PoolBuffersHeld() != 0; ++i) usleep(10000);
+  EXPECT_EQ(PoolBuffersHeld(), 0u);
 }
 
 // The time is the session's clock's, from the first Next to the end.

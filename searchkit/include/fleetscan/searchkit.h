@@ -33,11 +33,12 @@
  * more after the start record), it shares the rest with the kit's worker
  * threads. These start when a scan first needs them, one process-wide set
  * grown to the most any scan has used (at most 31), and stay for the life
- * of the process: once no scan is running they sleep on a condition
- * variable, taking no processor time, each keeping its read buffer (at
- * most 512 KiB) for the next scan. A scan's close waits until no worker
- * touches it any more. Scans on different threads may run at once, and so
- * may calls of fsk_scanfile.
+ * of the process. Between a scan's slices they wait on a condition
+ * variable, taking no processor time; once no scan is open (every one
+ * closed) they also let go of their read buffers (some 512 KiB each),
+ * and hold nothing but their stacks until the next scan. A scan's close
+ * waits until no worker touches it any more. Scans on different threads
+ * may run at once, and so may calls of fsk_scanfile.
  *
  * Fork. A child made by fork() may use the kit afresh: open, run and close
  * scans of its own and call fsk_scanfile; the kit's workers are not copied
