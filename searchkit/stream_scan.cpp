@@ -130,7 +130,7 @@ StreamScan::Impl::Impl(int fd, std::string_view name, std::span<const unsigned c
     Fail(ScanCode::kMemory, "no memory for a buffer of " + std::to_string(capacity_) + " bytes");
     return;
   }
-  std::memcpy(buffer_.get(), consumed.data(), consumed.size());
+  std::copy(consumed.begin(), consumed.end(), buffer_.get());
   have_ = consumed.size();
   bytesRead_ = have_;
 }

@@ -54,7 +54,7 @@ struct MemoryStream {
         }
       }
       const std::size_t got = std::min(count, bytes.size() - at);
-      std::memcpy(to, bytes.data() + at, got);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, static_cast<unsigned char*>(to));
       at += got;
       return static_cast<ssize_t>(got);
     };
