@@ -39,6 +39,7 @@ void WorkPacer::Step(QWidget& window) {
   if (!sinceEvents_.isValid()) {
     sinceEvents_.start();
     stride_ = untilCheck_ = 1;
+    working_ = &window;
     WatchEscape(window);
     return;
   }

@@ -22,6 +22,9 @@ class WorkPacer {
   void Step(QWidget& window);
   // The work is over: any other runtime operation says so.
   void Settle();
+  // The window of the work that runs, from its first step until it is
+  // over; nullptr when none runs.
+  QWidget* Working() const { return sinceEvents_.isValid() ? working_.data() : nullptr; }
 
  private:
   // Escape on `window` asks to close it, until the work is over.
@@ -33,6 +36,7 @@ class WorkPacer {
   QElapsedTimer sinceEvents_;
   int stride_ = 1;
   int untilCheck_ = 1;
+  QPointer<QWidget> working_;
   QPointer<QWidget> held_;
   QPointer<QWidget> focus_;
   std::unique_ptr<QObject> escapeFilter_;  // while the work runs
