@@ -24,21 +24,27 @@ using namespace windows::creator_window;  // the window's control numbers
 constexpr std::string_view kSavingText = "Saving the file to disk";
 constexpr std::string_view kClosingText = "Closing when the build is done";
 constexpr std::string_view kMoveItAwayText = "Move it away or delete it, then press Build again.";
+constexpr std::string_view kStopQuestion = "Stop the build? DEMOFILE.DAT stays as it was.";
+constexpr std::string_view kStopAnswer = "&Stop Building";
+constexpr std::string_view kGoOnAnswer = "&Continue Building";
 
 // The status line during a build: saving once the gauge is full, and that
-// a close request waits for the end.
+// a close request waits for the end. A close request asks once whether to
+// stop the build; a build the user lets go on closes the window at its end.
 class BuildStatus {
  public:
   void Saving() {
     saving_ = true;
     Show();
   }
-  // Cheap: a close request is looked for once per record.
-  void LookForClose() {
-    if (!closing_ && CloseRequested()) {
-      closing_ = true;
-      Show();
-    }
+  // Whether the build goes on. Cheap: a close request is looked for once
+  // per record.
+  bool GoOn() {
+    if (closing_ || !CloseRequested()) return true;
+    if (AskQuestion(kStopQuestion, kStopAnswer, kGoOnAnswer)) return false;
+    closing_ = true;
+    Show();
+    return true;
   }
   void Clear() { SetControlText(kStatusLine, closing_ ? kClosingText : ""); }
 
@@ -64,7 +70,9 @@ std::string FailureMessage(const Status& failure) {
 // The build of an accepted request, inside the handling of its event: both
 // buttons stay disabled until the closing message has been shown. After a
 // success only "&Exit" comes back. A failure kept the old file, so "&Build"
-// comes back too, for the user to mend the cause and build again.
+// comes back too, for the user to mend the cause and build again. A build
+// the user stopped as the window closes kept the old file too, and says
+// nothing more: the window's loop ends at its next pass.
 void Build(DemoFile& file, std::int32_t recordsWanted,
            const char (&lastRecordText)[kLastRecordTextWidth]) {
   DisableControl(kBuildButton);
@@ -75,10 +83,10 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
         // The key is written after the last record: said as the gauge fills.
         if (r == recordsWanted) status.Saving();
         SetControlProperty(kGauge, "value", static_cast<double>(r) / recordsWanted * 100.0);
-        status.LookForClose();
-        return true;  // a build runs to its end
+        return status.GoOn();
       });
   status.Clear();
+  if (outcome.IsCancelled()) return;
   if (outcome.ok()) {
     ShowFrameStatus("");  // the figures of the last search were of the file replaced
     ShowMessage(BuiltMessage(recordsWanted), "", kIconNone);

@@ -39,6 +39,7 @@ using windows::creator_window::kRecordsEntry;
 constexpr rt::Equate kTextEntry = windows::creator_window::kLastRecordTextEntry;
 constexpr rt::Equate kBuild = windows::creator_window::kBuildButton;
 constexpr rt::Equate kExit = windows::creator_window::kExitButton;
+constexpr std::string_view kStopQuestion = "Stop the build? DEMOFILE.DAT stays as it was.";
 
 // A finished file of 100 records whose last one holds "OLD".
 void MakeOldFile() {
@@ -384,7 +385,8 @@ TEST_F(CreatorFailureTest, AFileNotOursIsKeptAndTheMessageSaysHowToGetItOutOfThe
   EXPECT_EQ(Entries(), std::vector<std::string>{"DEMOFILE.DAT"});
 }
 
-// A close request during the build neither stops it nor is lost.
+// A close request during the build that the user lets the build go on
+// after is not lost: the window closes once the build is done.
 TEST_F(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
   testsupport::InScratchFolder folder;
 
@@ -392,15 +394,75 @@ TEST_F(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
   user.OnProperty([](const testsupport::PropertySet& set) {
     if (set.value == 50.0) testsupport::CloseAsUser(kWindow);
   });
+  user.Answer("Continue Building");
   user.Type(kWindow, kRecordsEntry, "1000").Type(kWindow, kTextEntry, "TEXT").Click(kWindow, kBuild);
   CREATOR();  // returns without "&Exit"
 
   EXPECT_EQ(user.Values(kWindow, kGauge).size(), 1000u);
-  ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 1000 records");
+  ASSERT_EQ(user.Messages().size(), 2u);
+  EXPECT_EQ(user.Messages()[0].text, kStopQuestion);
+  EXPECT_EQ(user.Messages()[1].text, "You now created a random DemoFile with 1000 records");
   rt::DemoFile file("DEMOFILE.DAT");
   rt::OpenFile(file, rt::kReadWriteDenyWrite);
   EXPECT_EQ(rt::RecordCount(file), 1000u);
+}
+
+// A close request during a build, by Escape or the close box, asks once
+// whether to stop it. Stopped, the build ends at once: the old file stays
+// byte for byte, nothing of the build is left beside it, and the window
+// closes without a further message. Let go on, the build runs to its end
+// and says so, a further request does not ask again, and the window closes
+// once the build is done.
+TEST_F(CreatorCloseTest, ACloseRequestDuringTheBuildAsksOnceWhetherToStopIt) {
+  const std::function<void()> escape = [] { testsupport::PressKey(kWindow, Qt::Key_Escape); };
+  const std::function<void()> closeBox = [] { testsupport::CloseAsUser(kWindow); };
+  // As when the build has gone on long enough for the window to be held.
+  const std::function<void()> escapeWhileHeld = [] {
+    testsupport::RequireWindow(kWindow).setEnabled(false);
+    testsupport::PressKey(kWindow, Qt::Key_Escape);
+  };
+  const struct {
+    const char* name;
+    const std::function<void()>& request;
+    bool stop;
+  } table[] = {
+      {"EscapeStops", escape, true},
+      {"EscapeOnTheHeldWindowStops", escapeWhileHeld, true},
+      {"CloseBoxStops", closeBox, true},
+      {"EscapeGoesOn", escape, false},
+      {"CloseBoxGoesOn", closeBox, false},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    testsupport::InScratchFolder folder;
+    MakeOldFile();
+    const std::string old = ReadWholeFile("DEMOFILE.DAT");
+    const std::vector<std::string> before = Entries();
+
+    ScriptedUser user;
+    user.OnProperty([&](const testsupport::PropertySet& set) {
+      if (set.value == 50.0 || set.value == 75.0) c.request();
+    });
+    user.Answer(c.stop ? "Stop Building" : "Continue Building");
+    user.Type(kWindow, kRecordsEntry, "1000").Type(kWindow, kTextEntry, "NEW").Click(kWindow, kBuild);
+    CREATOR();  // returns without "&Exit"
+
+    ASSERT_FALSE(user.Messages().empty());
+    const Message& question = user.Messages()[0];
+    EXPECT_EQ(question.text, kStopQuestion);
+    EXPECT_EQ(question.icon, QMessageBox::Question);
+    EXPECT_EQ(question.buttons, (std::vector<std::string>{"Stop Building", "Continue Building"}));
+    if (c.stop) {
+      EXPECT_EQ(user.Messages().size(), 1u);
+      EXPECT_EQ(user.Values(kWindow, kGauge).size(), 500u) << "went on after the stop";
+      EXPECT_TRUE(ReadWholeFile("DEMOFILE.DAT") == old);
+      EXPECT_EQ(Entries(), before);
+    } else {
+      ASSERT_EQ(user.Messages().size(), 2u);
+      EXPECT_EQ(user.Messages()[1].text, "You now created a random DemoFile with 1000 records");
+      ExpectBuilt(1000, "NEW");
+    }
+  }
 }
 
 }  // namespace
@@ -436,8 +498,8 @@ std::string StatusLine() {
 }
 
 // The window says what the build is doing where the gauge cannot: that the
-// file is being saved once the gauge is full, and that a close request is
-// taken once the build is done.
+// file is being saved once the gauge is full, and that a close request the
+// user let the build go on after is taken once the build is done.
 TEST_F(CreatorCloseTest, TheStatusLineSaysSavingAndThatTheCloseWaits) {
   struct Case {
     const char* name;
@@ -467,12 +529,16 @@ TEST_F(CreatorCloseTest, TheStatusLineSaysSavingAndThatTheCloseWaits) {
     });
     user.OnMessage([&](const testsupport::Message&) { afterTheBuild = StatusLine(); });
     user.Type(kWindow, kRecordsEntry, "1000").Type(kWindow, kTextEntry, "TEXT").Click(kWindow, kBuild);
-    if (!c.close) user.Click(kWindow, kExit);
+    if (c.close) {
+      user.Answer("Continue Building");
+    } else {
+      user.Click(kWindow, kExit);
+    }
     CREATOR();
     EXPECT_EQ(atHalf, c.atHalf);
     EXPECT_EQ(whenFull, c.whenFull);
     EXPECT_EQ(afterTheBuild, c.afterTheBuild);
-    ASSERT_EQ(user.Messages().size(), 1u);
+    ASSERT_EQ(user.Messages().size(), c.close ? 2u : 1u);
   }
 }
 

@@ -475,13 +475,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class PressBy { kClick, kAccessLetter, kEnterInTheList };
-enum class PressWhen { kEveryTenMilliseconds, kAllDuringOneScan };
 
 struct PressCase {
   const char* name;
   std::uint32_t hits;  // records 1 to `hits` of 40 match
   PressBy by;
-  PressWhen when;
+  // The scan (1 is the first) during which all presses come; 0: one press
+  // every 10 ms once the first batch is listed.
+  int duringScan;
 };
 void PrintTo(const PressCase& c, std::ostream* out) { *out << c.name; }
 
@@ -498,10 +499,11 @@ void PressNextItem(PressBy by) {
   }
 }
 
-// Twenty presses of " Next &Item " after the first batch, made one every
-// 10 ms or all while one scan runs, list twenty more records, in file
-// order, each once; presses past the last match are dropped once the
-// button is disabled, and nothing is scanned after that.
+// Twenty presses of " Next &Item ", made one every 10 ms after the first
+// batch or all while one scan runs (of the first batch, or of a press),
+// list twenty more records, in file order, each once; presses past the last
+// match are dropped once the button is disabled, and nothing is scanned
+// after that.
 TEST_P(VeskoPressTest, EveryPressListsOneMoreUntilTheEnd) {
   const PressCase& c = GetParam();
   constexpr int kPresses = 20;
@@ -512,7 +514,7 @@ TEST_P(VeskoPressTest, EveryPressListsOneMoreUntilTheEnd) {
   int made = 0;
   rt::testing::SetOffThreadHook([&] {
     ++scans;
-    if (c.when != PressWhen::kAllDuringOneScan || scans != 10) return;
+    if (scans != c.duringScan) return;
     while (made < kPresses) {
       ++made;
       PressNextItem(c.by);
@@ -522,7 +524,7 @@ TEST_P(VeskoPressTest, EveryPressListsOneMoreUntilTheEnd) {
   ticker.setInterval(10);
   int idleTicks = 0;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (made == kPresses || c.when != PressWhen::kEveryTenMilliseconds) {
+    if (made == kPresses || c.duringScan != 0) {
       // Presses that raised no event leave the loop waiting: the test ends
       // instead of hanging.
       if (++idleTicks == 200) {
@@ -545,11 +547,13 @@ TEST_P(VeskoPressTest, EveryPressListsOneMoreUntilTheEnd) {
     if (!started) {
       started = true;
       ticker.start();
-      if (c.when == PressWhen::kAllDuringOneScan) {
+      if (c.duringScan > 9) {
         ++made;
         PressNextItem(c.by);  // starts the scan during which the rest come
+        return;
       }
-    } else if (made == kPresses) {
+    }
+    if (made == kPresses) {
       ticker.stop();
       listed = ListedPurch();
       nextItemEnabled = NextItemEnabled();
@@ -570,14 +574,13 @@ TEST_P(VeskoPressTest, EveryPressListsOneMoreUntilTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, VeskoPressTest,
-    ::testing::Values(PressCase{"ClicksEveryTenMilliseconds", 40, PressBy::kClick, PressWhen::kEveryTenMilliseconds},
-                      PressCase{"AccessLetterEveryTenMilliseconds", 40, PressBy::kAccessLetter,
-                                PressWhen::kEveryTenMilliseconds},
-                      PressCase{"EnterEveryTenMilliseconds", 40, PressBy::kEnterInTheList,
-                                PressWhen::kEveryTenMilliseconds},
-                      PressCase{"AccessLetterDuringOneScan", 40, PressBy::kAccessLetter, PressWhen::kAllDuringOneScan},
-                      PressCase{"EnterDuringOneScan", 40, PressBy::kEnterInTheList, PressWhen::kAllDuringOneScan},
-                      PressCase{"PastTheEndDuringOneScan", 14, PressBy::kAccessLetter, PressWhen::kAllDuringOneScan}),
+    ::testing::Values(PressCase{"ClicksEveryTenMilliseconds", 40, PressBy::kClick, 0},
+                      PressCase{"AccessLetterEveryTenMilliseconds", 40, PressBy::kAccessLetter, 0},
+                      PressCase{"EnterEveryTenMilliseconds", 40, PressBy::kEnterInTheList, 0},
+                      PressCase{"AccessLetterDuringOneScan", 40, PressBy::kAccessLetter, 10},
+                      PressCase{"EnterDuringOneScan", 40, PressBy::kEnterInTheList, 10},
+                      PressCase{"ClicksDuringTheFirstBatch", 40, PressBy::kClick, 5},
+                      PressCase{"PastTheEndDuringOneScan", 14, PressBy::kAccessLetter, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
-// ShowMessage: a modal message box with one button.
+// ShowMessage and AskQuestion: modal message boxes, with one button or two.
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 
 #include "runtime/gui/latin1.h"
@@ -13,6 +14,15 @@ namespace fleetscan::rt {
 namespace {
 
 constexpr const char* kCaptionProperty = "fleetscanCaption";
+
+// Shows the box and returns once the user, or the test's hook, has closed it.
+void ShowUntilClosed(QMessageBox& box) {
+  QEventLoop untilClosed;
+  QObject::connect(&box, &QMessageBox::finished, &untilClosed, &QEventLoop::quit);
+  box.show();
+  if (State().messageHook) State().messageHook(box);
+  if (box.isVisible()) untilClosed.exec();
+}
 
 }  // namespace
 
@@ -42,11 +52,25 @@ void ShowMessage(std::string_view message, std::string_view caption, std::string
       box.setIconPixmap(pixmap.pixmap(side, side));
     }
   }
-  QEventLoop untilClosed;
-  QObject::connect(&box, &QMessageBox::finished, &untilClosed, &QEventLoop::quit);
-  box.show();
-  if (state.messageHook) state.messageHook(box);
-  if (box.isVisible()) untilClosed.exec();
+  ShowUntilClosed(box);
+}
+
+bool AskQuestion(std::string_view question, std::string_view yes, std::string_view no) {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  QWidget* parent = state.openOrder.empty() ? nullptr : &state.Current();
+  QMessageBox box(QMessageBox::Question, FromLatin1(state.programName), FromLatin1(question),
+                  QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  QPushButton* yesButton = box.addButton(FromLatin1(yes), QMessageBox::AcceptRole);
+  QPushButton* noButton = box.addButton(FromLatin1(no), QMessageBox::RejectRole);
+  // Enter takes what the user has just asked for; Escape or the close box
+  // leaves things as they are.
+  box.setDefaultButton(yesButton);
+  box.setEscapeButton(noButton);
+  ShowUntilClosed(box);
+  return box.clickedButton() == yesButton;
 }
 
 }  // namespace fleetscan::rt

@@ -74,6 +74,18 @@ RuntimeState::OffThread* OffThreadOn(WindowHandle window) {
   return busy != nullptr && busy->window == window ? busy : nullptr;
 }
 
+// The window whose work runs, off the GUI thread or in one pass of its
+// loop; 0 when none.
+WindowHandle WorkingWindow() {
+  RuntimeState& state = State();
+  if (state.offThread != nullptr) return state.offThread->window;
+  const QWidget* working = state.pacer.Working();
+  for (const auto& [handle, window] : state.windows) {
+    if (window.get() == working) return handle;
+  }
+  return 0;
+}
+
 // The work off the GUI thread is asked to stop, and the window's loop to end
 // at its next pass.
 void StopOffThreadWork(RuntimeState::OffThread& busy, WindowHandle window) {
@@ -117,11 +129,19 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
     State().loops.Press(bound, control);
   });
   QObject::connect(window.get(), &BoundWindow::CloseRequested, window.get(), [bound] {
+    RuntimeState& state = State();
     if (RuntimeState::OffThread* busy = OffThreadOn(bound)) {
       StopOffThreadWork(*busy, bound);
-    } else {
-      State().loops.RequestClose(bound);
+      return;
     }
+    // The frame closed while a procedure's window works: that window is
+    // asked to close first, as by its own close box, and the frame's loop
+    // ends once the procedure has returned.
+    if (state.Window(bound).Definition().bindKind == windows::BindKind::kFrame) {
+      const WindowHandle working = WorkingWindow();
+      if (working != 0 && working != bound) emit state.Window(working).CloseRequested();
+    }
+    state.loops.RequestClose(bound);
   });
   if (definition->statusBar) window->SetRestingStatus(FromLatin1(State().frameStatus));
   State().windows[bound] = std::move(window);

@@ -133,6 +133,12 @@ std::string_view ProgramName();
 void ShowMessage(std::string_view message, std::string_view caption,
                  std::string_view iconText);
 
+// Asks a question in a modal message box with the program's name as its
+// title and two buttons, `yes` (taken by Enter) and `no` (taken by Escape
+// and the close box), and returns after the user has answered: true for
+// `yes`.
+bool AskQuestion(std::string_view question, std::string_view yes, std::string_view no);
+
 // Restores the frame if it is minimised and brings the program's active
 // window (an open procedure window, else the frame) to the front. Only this
 // program's own windows are touched.

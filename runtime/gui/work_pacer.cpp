@@ -1,6 +1,7 @@
 #include "runtime/gui/work_pacer.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace fleetscan::rt {
@@ -9,6 +10,28 @@ namespace {
 constexpr qint64 kFrameMs = 16;
 constexpr int kLongestStride = 1024;
 
+// While work runs, Escape on its window asks to close the window, as the
+// close box does: the window's buttons are disabled, or the whole window is
+// held and takes no keys.
+class EscapeCloses : public QObject {
+ public:
+  explicit EscapeCloses(QWidget& window) : window_(&window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || window_ == nullptr) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_Escape || widget == nullptr || widget->window() != window_) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    window_->close();
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
 }  // namespace
 
 void WorkPacer::Step(QWidget& window) {
@@ -16,6 +39,8 @@ void WorkPacer::Step(QWidget& window) {
   if (!sinceEvents_.isValid()) {
     sinceEvents_.start();
     stride_ = untilCheck_ = 1;
+    working_ = &window;
+    WatchEscape(window);
     return;
   }
   if (--untilCheck_ > 0) return;
@@ -29,6 +54,7 @@ void WorkPacer::Step(QWidget& window) {
   untilCheck_ = stride_;
   if (held_ != &window) {
     Settle();
+    WatchEscape(window);
     held_ = &window;
     focus_ = window.focusWidget();
     window.setEnabled(false);
@@ -40,11 +66,21 @@ void WorkPacer::Step(QWidget& window) {
   sinceEvents_.start();
 }
 
+void WorkPacer::WatchEscape(QWidget& window) {
+  escapeFilter_ = std::make_unique<EscapeCloses>(window);
+  QCoreApplication::instance()->installEventFilter(escapeFilter_.get());
+}
+
 void WorkPacer::Settle() {
   sinceEvents_.invalidate();
-  if (held_ == nullptr) return;
-  // Input deferred during the work reaches a disabled window and is dropped.
+  if (held_ == nullptr) {
+    escapeFilter_.reset();
+    return;
+  }
+  // Input deferred during the work reaches a disabled window and is dropped,
+  // but for Escape, which still asks to close it.
   QCoreApplication::processEvents();
+  escapeFilter_.reset();
   held_->setEnabled(true);
   if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus();
   held_ = nullptr;

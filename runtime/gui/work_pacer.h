@@ -4,13 +4,15 @@
 // second. The window is held disabled from the first such step until the
 // work is over and pending input has drained, so that a click made during
 // the work is dropped and never fires later; a close request is taken by
-// the window's loop, which ends at its next pass.
+// the window's loop, which ends at its next pass. Escape on the window is
+// such a close request while the work runs.
 #ifndef FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
 #define FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 namespace fleetscan::rt {
 
@@ -20,16 +22,24 @@ class WorkPacer {
   void Step(QWidget& window);
   // The work is over: any other runtime operation says so.
   void Settle();
+  // The window of the work that runs, from its first step until it is
+  // over; nullptr when none runs.
+  QWidget* Working() const { return sinceEvents_.isValid() ? working_.data() : nullptr; }
 
  private:
+  // Escape on `window` asks to close it, until the work is over.
+  void WatchEscape(QWidget& window);
+
   // The clock is read only every `stride_` steps, a stride that grows while
   // steps are quick and shrinks when they are slow, so that reading it costs
   // next to nothing and events still come about once a frame.
   QElapsedTimer sinceEvents_;
   int stride_ = 1;
   int untilCheck_ = 1;
+  QPointer<QWidget> working_;
   QPointer<QWidget> held_;
   QPointer<QWidget> focus_;
+  std::unique_ptr<QObject> escapeFilter_;  // while the work runs
 };
 
 }  // namespace fleetscan::rt

@@ -7,12 +7,22 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "procedures/creator.h"
+#include "procedures/demo_build.h"
 #include "procedures/show_info.h"
+#include "runtime/core/texts.h"
+#include "runtime/datafile/datafile.h"
 #include "runtime/gui/testing.h"
+#include "tests/support/in_scratch_folder.h"
+#include "tests/support/whole_files.h"
 #include "tests/support/window_driver.h"
+#include "windows/creator_window.h"
 #include "windows/app_frame.h"
 #include "windows/info_window.h"
 
@@ -148,6 +158,60 @@ TEST_F(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
     ClickAsUser(windows::info_window::kId, windows::info_window::kOkButton);
   };
   EXPECT_EQ(RunFrame({[] { ClickAsUser(kId, kCreateButton); }, pressToolbarThenOk}, kInfoOnCreate), (Calls{1, 0, 0}));
+}
+
+// The names in the current folder, sorted.
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Closing the frame during a build does for the whole program what closing
+// the creator's window does: it asks once whether to stop the build. Stopped,
+// the old file stays byte for byte with nothing left beside it; let go on,
+// the build is finished. Either way the creator's window closes, then the
+// frame, and MAIN returns.
+TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
+  namespace creator = windows::creator_window;
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stop" : "go on");
+    testsupport::InScratchFolder folder;
+    rt::DemoFile file("DEMOFILE.DAT");
+    char text[procedures::kLastRecordTextWidth];
+    rt::AssignString(text, sizeof text, "OLD", 3);
+    ASSERT_TRUE(procedures::BuildDemoFile(file, 100, text, [](std::int32_t) { return true; }).ok());
+    const std::string old = testsupport::ReadWholeFile("DEMOFILE.DAT");
+    const std::vector<std::string> before = Entries();
+
+    InitialiseModule();
+    ScriptedUser user;
+    user.OnProperty([](const testsupport::PropertySet& set) {
+      if (set.value == 50.0) CloseAsUser(kId);
+    });
+    user.Answer(stop ? "Stop Building" : "Continue Building");
+    user.Click(kId, kCreateButton)
+        .Type(creator::kId, creator::kRecordsEntry, "1000")
+        .Type(creator::kId, creator::kLastRecordTextEntry, "NEW")
+        .Click(creator::kId, creator::kBuildButton);
+    MAIN({procedures::CREATOR, [] {}, [] {}});  // returns without a further close
+
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_EQ(user.Messages()[0].text, "Stop the build? DEMOFILE.DAT stays as it was.");
+    if (stop) {
+      EXPECT_EQ(user.Messages().size(), 1u);
+      EXPECT_TRUE(testsupport::ReadWholeFile("DEMOFILE.DAT") == old);
+      EXPECT_EQ(Entries(), before);
+    } else {
+      ASSERT_EQ(user.Messages().size(), 2u);
+      EXPECT_EQ(user.Messages()[1].text, "You now created a random DemoFile with 1000 records");
+      rt::OpenFile(file, rt::kReadWriteDenyWrite);
+      EXPECT_EQ(rt::RecordCount(file), 1000u);
+      rt::CloseFile(file);
+    }
+    rt::testing::ResetRuntime();
+  }
 }
 
 }  // namespace

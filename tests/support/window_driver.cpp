@@ -65,10 +65,14 @@ bool HasFocus(std::string_view windowId, rt::Equate control) {
 ScriptedUser::ScriptedUser(MessageBoxes messageBoxes) : messageBoxes_(messageBoxes) {
   rt::testing::SetIdleHook([this] { Idle(); });
   if (messageBoxes_ == MessageBoxes::kAnswered) rt::testing::SetMessageHook([this](QMessageBox& box) {
+    std::vector<std::string> buttons;
+    for (const QAbstractButton* button : box.buttons()) {
+      buttons.push_back(QString(button->text()).remove(u'&').toStdString());
+    }
     messages_.push_back({box.text().toStdString(), rt::testing::MessageCaption(box), box.icon(),
-                         box.windowTitle().toStdString()});
+                         box.windowTitle().toStdString(), buttons});
     if (onMessage_) Guarded([&] { onMessage_(messages_.back()); });
-    QAbstractButton* button = box.buttons().value(0);
+    QAbstractButton* button = box.buttons().size() > 1 ? AnswerTo(box) : box.buttons().value(0);
     if (button == nullptr) {
       ADD_FAILURE() << "a message box without a button";
       box.done(0);
@@ -88,6 +92,7 @@ ScriptedUser::~ScriptedUser() {
   if (messageBoxes_ == MessageBoxes::kAnswered) rt::testing::SetMessageHook({});
   rt::testing::SetPropertyHook({});
   EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps were never done";
+  EXPECT_TRUE(answers_.empty()) << answers_.size() << " answers were never given";
 }
 
 ScriptedUser& ScriptedUser::Add(std::function<void()> act, bool raisesEvent) {
@@ -114,6 +119,25 @@ ScriptedUser& ScriptedUser::Press(std::string_view windowId, Qt::Key key) {
 
 ScriptedUser& ScriptedUser::CloseWindow(std::string_view windowId) {
   return Do([id = std::string(windowId)] { CloseAsUser(id); });
+}
+
+ScriptedUser& ScriptedUser::Answer(std::string button) {
+  answers_.push_back(std::move(button));
+  return *this;
+}
+
+QAbstractButton* ScriptedUser::AnswerTo(QMessageBox& box) {
+  if (answers_.empty()) {
+    ADD_FAILURE() << "a question the script does not answer: " << box.text().toStdString();
+    return box.escapeButton();
+  }
+  const std::string answer = std::move(answers_.front());
+  answers_.pop_front();
+  for (QAbstractButton* button : box.buttons()) {
+    if (QString(button->text()).remove(u'&').toStdString() == answer) return button;
+  }
+  ADD_FAILURE() << "the question has no button \"" << answer << "\"";
+  return box.escapeButton();
 }
 
 ScriptedUser& ScriptedUser::AtEveryFurtherWait(std::function<void()> step) {

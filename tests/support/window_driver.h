@@ -1,7 +1,8 @@
 // Drives the program's windows as a user does, for tests and benchmarks:
 // finds the controls, types, clicks, presses keys, closes windows, and runs
 // a script of such steps at the moments the runtime's event loops wait,
-// recording every message box and property value on the way.
+// recording every message box and property value on the way, and answering
+// its questions.
 #ifndef FLEETSCAN_TESTS_SUPPORT_WINDOW_DRIVER_H_
 #define FLEETSCAN_TESTS_SUPPORT_WINDOW_DRIVER_H_
 
@@ -64,6 +65,7 @@ struct Message {
   std::string caption;  // as the program passed it
   QMessageBox::Icon icon;
   std::string title;    // as the title bar shows it
+  std::vector<std::string> buttons = {};  // their texts, without the access mark
 };
 
 struct PropertySet {
@@ -100,6 +102,10 @@ class ScriptedUser {
   ScriptedUser& Click(std::string_view windowId, rt::Equate button);
   ScriptedUser& Press(std::string_view windowId, Qt::Key key);
   ScriptedUser& CloseWindow(std::string_view windowId);
+  // The answer to the next question (a message box of several buttons):
+  // the button of that text, without its access mark. A question with no
+  // answer left fails the test and is answered by its escape button.
+  ScriptedUser& Answer(std::string button);
   // Runs at every wait once the script is done, instead of failing.
   ScriptedUser& AtEveryFurtherWait(std::function<void()> step);
 
@@ -122,11 +128,14 @@ class ScriptedUser {
   };
   ScriptedUser& Add(std::function<void()> act, bool raisesEvent);
   void Idle();
+  // The button that answers a question, as scripted.
+  QAbstractButton* AnswerTo(QMessageBox& box);
   // Runs `act`; a missing control fails the test and ends the script.
   bool Guarded(const std::function<void()>& act);
   void GiveUp();
 
   std::deque<Step> steps_;
+  std::deque<std::string> answers_;
   std::function<void()> further_;
   std::vector<Message> messages_;
   std::vector<PropertySet> properties_;
