@@ -42,10 +42,15 @@ bool RunFleetscan(const std::vector<std::string>& args, long* peakKilobytes) {
 }
 
 bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records,
-                        long* peakKilobytes) {
-  return RunFleetscan({"create", file.string(), "--records", std::to_string(records), "--last",
-                       "ZEBRA QUARTZ 42", "--seed", "1"},
-                      peakKilobytes);
+                        long* peakKilobytes, const std::string& cpus) {
+  const std::vector<std::string> args = {"create", file.string(), "--records",
+                                         std::to_string(records), "--last", "ZEBRA QUARTZ 42",
+                                         "--seed", "1"};
+  if (cpus.empty()) return RunFleetscan(args, peakKilobytes);
+  // taskset runs the program in its own process: the peak is the build's.
+  std::vector<std::string> pinned = {"-c", cpus, FLEETSCAN_BINARY};
+  pinned.insert(pinned.end(), args.begin(), args.end());
+  return RunProgram("taskset", pinned, peakKilobytes);
 }
 
 void ScratchFolder::Empty() const {

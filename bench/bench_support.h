@@ -25,9 +25,10 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
 // Runs the fleetscan binary with `args`, as RunProgram.
 bool RunFleetscan(const std::vector<std::string>& args, long* peakKilobytes = nullptr);
 
-// `fleetscan create FILE --records N --last ZEBRA QUARTZ 42 --seed 1`.
+// `fleetscan create FILE --records N --last ZEBRA QUARTZ 42 --seed 1`;
+// with `cpus`, under `taskset -c CPUS`, on those cores only.
 bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records,
-                        long* peakKilobytes = nullptr);
+                        long* peakKilobytes = nullptr, const std::string& cpus = "");
 
 // A fresh folder for the benchmark's files, removed with everything in it.
 class ScratchFolder {

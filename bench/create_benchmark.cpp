@@ -1,7 +1,9 @@
-// fleetscan create against a plain buffered write loop of the same bytes
-// and against dd writing as many bytes from /dev/zero, all made durable at
-// the end as the build's file is; the build's peak memory; and the cost of
-// opening the file it made.
+// fleetscan create, on every core and on two, against a plain buffered
+// write loop of the same bytes and against dd writing as many bytes from
+// /dev/zero, all made durable at the end as the build's file is; the
+// build's peak memory; and the cost of opening the file it made. The
+// repetitions of all of them are interleaved at random (side by side), so
+// that the load of other work on the machine falls on each alike.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,39 +26,46 @@ bench::ScratchFolder& Folder() {
   return folder;
 }
 
-// The bytes each build left on disk (data file and key), for the plain loop.
-std::map<std::int64_t, std::uintmax_t>& BytesBuilt() {
-  static std::map<std::int64_t, std::uintmax_t> bytes;
-  return bytes;
+// The bytes a build of `records` leaves on disk: the data file (a 40-byte
+// header and 69 bytes a record) and its key (22 bytes and 8 a record).
+// Known beforehand, so that the loops need not run after a build; each
+// build checks it.
+std::uintmax_t BytesBuilt(std::int64_t records) {
+  return 62 + 77 * static_cast<std::uintmax_t>(records);
 }
 
-void BM_FleetscanCreate(benchmark::State& state) {
+// fleetscan create on the cores `cpus` ("" for all of them, the threads
+// chosen automatically).
+void Create(benchmark::State& state, const std::string& cpus) {
   const std::int64_t records = state.range(0);
   long peakKilobytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Folder().Empty();
     state.ResumeTiming();
-    if (!bench::RunFleetscanCreate(Folder().Path() / "DEMOFILE.DAT", records, &peakKilobytes)) {
+    if (!bench::RunFleetscanCreate(Folder().Path() / "DEMOFILE.DAT", records, &peakKilobytes,
+                                   cpus)) {
       state.SkipWithError("fleetscan create failed");
       return;
     }
   }
+  if (Folder().Bytes() != BytesBuilt(records)) {
+    state.SkipWithError("the build left other bytes than the loops write");
+    return;
+  }
   // The whole process's peak: the driver, the record generator, the program.
   state.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024;
-  BytesBuilt()[records] = Folder().Bytes();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * BytesBuilt()[records]));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * BytesBuilt(records)));
   Folder().Empty();
 }
+
+void BM_FleetscanCreate(benchmark::State& state) { Create(state, ""); }
+void BM_FleetscanCreateTwoCores(benchmark::State& state) { Create(state, "0,1"); }
 
 // Writes as many bytes as the build of the same count, 69 at a time
 // through the C library's buffer, then flushes them to the disk.
 void BM_PlainWrite(benchmark::State& state) {
-  const std::uintmax_t bytes = BytesBuilt()[state.range(0)];
-  if (bytes == 0) {
-    state.SkipWithError("needs BM_FleetscanCreate of the same count first");
-    return;
-  }
+  const std::uintmax_t bytes = BytesBuilt(state.range(0));
   char record[69];
   std::memset(record, 'X', sizeof record);
   for (auto _ : state) {
@@ -82,11 +91,7 @@ void BM_PlainWrite(benchmark::State& state) {
 // dd from /dev/zero of as many bytes as the build of the same count, in
 // blocks of 1 MiB, ending with fdatasync.
 void BM_Dd(benchmark::State& state) {
-  const std::uintmax_t bytes = BytesBuilt()[state.range(0)];
-  if (bytes == 0) {
-    state.SkipWithError("needs BM_FleetscanCreate of the same count first");
-    return;
-  }
+  const std::uintmax_t bytes = BytesBuilt(state.range(0));
   const std::string out = "of=" + (Folder().Path() / "dd.dat").string();
   for (auto _ : state) {
     state.PauseTiming();
@@ -125,18 +130,22 @@ void BM_OpenFile(benchmark::State& state) {
 }
 
 double Min(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+double Max(const std::vector<double>& runs) { return *std::max_element(runs.begin(), runs.end()); }
 
-void Counts(benchmark::internal::Benchmark* b) {
-  b->Arg(1'000'000)
-      ->Arg(10'000'000)
-      ->Iterations(1)
-      ->Repetitions(3)
+void Rounds(benchmark::internal::Benchmark* b) {
+  b->Iterations(1)
+      ->Repetitions(5)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond)
       ->ComputeStatistics("min", Min)
+      ->ComputeStatistics("max", Max)
       ->ReportAggregatesOnly(true);
 }
+void Counts(benchmark::internal::Benchmark* b) {
+  b->Arg(1'000'000)->Arg(10'000'000)->Apply(Rounds);
+}
 BENCHMARK(BM_FleetscanCreate)->Apply(Counts);
+BENCHMARK(BM_FleetscanCreateTwoCores)->Arg(10'000'000)->Apply(Rounds);
 BENCHMARK(BM_PlainWrite)->Apply(Counts);
 BENCHMARK(BM_Dd)->Apply(Counts);
 BENCHMARK(BM_OpenFile)
@@ -154,11 +163,21 @@ class MinAndMedianReporter : public bench::RatioReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     RatioReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.aggregate_name != "min") continue;
+      if (run.aggregate_name != "min" && run.aggregate_name != "max") continue;
       const std::string& args = run.run_name.args;
-      minima_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+      auto& into = run.aggregate_name == "min" ? minima_ : maxima_;
+      into[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
+  }
+
+  // The noise: how far the slowest of a benchmark's rounds lies from its
+  // fastest, the same program on the same bytes.
+  void PrintSpread(const std::string& name) const {
+    const auto a = maxima_.find(name), b = minima_.find(name);
+    if (a == maxima_.end() || b == minima_.end() || b->second == 0) return;
+    std::printf("spread of %s, slowest over fastest round: %.2fx\n", name.c_str(),
+                a->second / b->second);
   }
 
   // The median ratio as RatioReporter prints it, then the ratio of minima.
@@ -173,13 +192,19 @@ class MinAndMedianReporter : public bench::RatioReporter {
 
  private:
   std::map<std::string, double> minima_;
+  std::map<std::string, double> maxima_;
 };
 
 }  // namespace
 
 // The program: everything between its arguments and its exit status.
 int Main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Side by side unless asked otherwise: a flag given later wins.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   MinAndMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* records : {"1000000", "10000000"}) {
@@ -188,7 +213,15 @@ int Main(int argc, char** argv) {
                         std::string("BM_PlainWrite/") + records, "within 3x");
     reporter.PrintRatios(
         std::string("fleetscan create / dd conv=fdatasync, ") + records + " records",
-        std::string("BM_FleetscanCreate/") + records, std::string("BM_Dd/") + records, "within 2x");
+        std::string("BM_FleetscanCreate/") + records, std::string("BM_Dd/") + records,
+        std::string(records) == "10000000" ? "within 1.5x" : "within 2x");
+  }
+  reporter.PrintRatios("fleetscan create on two cores (taskset -c 0,1) / dd conv=fdatasync, "
+                       "10000000 records",
+                       "BM_FleetscanCreateTwoCores/10000000", "BM_Dd/10000000", "within 3x");
+  for (const char* name : {"BM_FleetscanCreate/10000000", "BM_FleetscanCreateTwoCores/10000000",
+                           "BM_Dd/10000000"}) {
+    reporter.PrintSpread(name);
   }
   reporter.PrintRatio("open at 10000000 records / open at 1000000 records", "BM_OpenFile/10000000",
                       "BM_OpenFile/1000000", "about 1x");

@@ -1,6 +1,5 @@
 #include "procedures/record_generator.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,33 +33,15 @@ struct ProgramGenerator {
   std::int32_t InRange(std::int32_t low, std::int32_t high) { return RandomInRange(low, high); }
 };
 
+// An index of `table` (from 0) by RandomInRange from 1 to its size.
 template <class Source, std::size_t N>
-std::string_view Draw(Source& random, const std::string_view (&table)[N]) {
-  return table[random.InRange(1, static_cast<std::int32_t>(N)) - 1];
+std::size_t Draw(Source& random, const std::string_view (&)[N]) {
+  return static_cast<std::size_t>(random.InRange(1, static_cast<std::int32_t>(N)) - 1);
 }
 
-// A field's text built piece by piece: each piece follows the text so far
-// without its trailing blanks, and what passes the field's width is cut.
-// Built in place over blanks, in fixed-size copies: this runs for every
-// record of builds of millions.
-template <std::size_t Width>
-class FieldText {
- public:
-  FieldText() { std::memset(text_, ' ', Width); }
-  void Append(std::string_view piece) {
-    while (used_ > 0 && text_[used_ - 1] == ' ') --used_;
-    const std::size_t kept = std::min(piece.size(), Width - used_);
-    for (std::size_t i = 0; i < kept; ++i) text_[used_ + i] = piece[i];
-    used_ += kept;
-  }
-  void StoreIn(char (&field)[Width]) const { std::memcpy(field, text_, Width); }
-
- private:
-  char text_[Width];
-  std::size_t used_ = 0;
-};
-
-// The product names blank-padded to the field, drawn by the same index.
+// A table's texts blank-padded to `Width`, drawn by the same index: each
+// piece of a field is then one copy of a fixed size, as this runs for
+// every record of builds of millions.
 template <std::size_t Width, std::size_t N>
 struct PaddedTable {
   explicit constexpr PaddedTable(const std::string_view (&table)[N]) : texts{} {
@@ -70,6 +51,34 @@ struct PaddedTable {
   }
   char texts[N][Width];
 };
+
+// True when every text of `table` is `width` long and holds no blank.
+template <std::size_t N>
+constexpr bool SolidTexts(const std::string_view (&table)[N], std::size_t width) {
+  for (const std::string_view text : table) {
+    if (text.size() != width || text.find(' ') != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// The name is each piece after the text so far without its trailing
+// blanks. Initials, syllables and middles are solid, of 1, 3 and 4
+// characters, so each follows the one before at a fixed place, and the
+// ending's trailing blanks are the field's own padding: the name is the
+// four padded pieces side by side, 15 characters, never cut.
+static_assert(SolidTexts(kInitials, 1) && SolidTexts(kSyllables, 3) && SolidTexts(kMiddles, 4));
+constexpr std::size_t kEndingWidth = layout::kNameWidth - 8;
+constexpr bool EndingsFit() {
+  for (const std::string_view ending : kEndings) {
+    if (ending.size() > kEndingWidth) return false;
+  }
+  return true;
+}
+static_assert(EndingsFit());
+constexpr PaddedTable<1, std::size(kInitials)> kPaddedInitials(kInitials);
+constexpr PaddedTable<3, std::size(kSyllables)> kPaddedSyllables(kSyllables);
+constexpr PaddedTable<4, std::size(kMiddles)> kPaddedMiddles(kMiddles);
+constexpr PaddedTable<kEndingWidth, std::size(kEndings)> kPaddedEndings(kEndings);
 constexpr PaddedTable<layout::kPurchWidth, std::size(kProducts)> kPaddedProducts(kProducts);
 
 // A number of 1000-9999 as its four decimal digits.
@@ -81,30 +90,34 @@ void StoreGroup(std::int32_t group, char* out) {
   out[3] = static_cast<char>('0' + n % 10);
 }
 
+// Written straight into the record, never through a buffer of its own: a
+// copy that reads back bytes just stored one by one waits for them.
 template <class Source>
 void Generate(Source& random, DemRecord& DEM) {
-  FieldText<sizeof DEM.NAME> name;
-  name.Append(Draw(random, kInitials));
-  name.Append(Draw(random, kSyllables));
-  name.Append(Draw(random, kMiddles));
-  name.Append(Draw(random, kEndings));
-  name.StoreIn(DEM.NAME);
+  const std::size_t initial = Draw(random, kInitials);
+  const std::size_t syllable = Draw(random, kSyllables);
+  const std::size_t middle = Draw(random, kMiddles);
+  const std::size_t ending = Draw(random, kEndings);
+  std::memcpy(DEM.NAME, kPaddedInitials.texts[initial], 1);
+  std::memcpy(DEM.NAME + 1, kPaddedSyllables.texts[syllable], 3);
+  std::memcpy(DEM.NAME + 4, kPaddedMiddles.texts[middle], 4);
+  std::memcpy(DEM.NAME + 8, kPaddedEndings.texts[ending], kEndingWidth);
 
-  // The name has at least the code's four characters: initial, syllable
-  // and middle alone make eight.
-  std::memcpy(DEM.CODE, DEM.NAME, sizeof DEM.CODE);
+  // The code is the name's first four characters: the initial and the
+  // syllable.
+  static_assert(sizeof DEM.CODE == 4);
+  std::memcpy(DEM.CODE, kPaddedInitials.texts[initial], 1);
+  std::memcpy(DEM.CODE + 1, kPaddedSyllables.texts[syllable], 3);
 
   // Four groups of four digits joined by "-": "1234-5678-9012-3456 ".
   static_assert(sizeof DEM.NUMBER >= 4 * 5 - 1);
-  char number[sizeof DEM.NUMBER];
-  std::memset(number, ' ', sizeof number);
+  std::memset(DEM.NUMBER + 4 * 5 - 1, ' ', sizeof DEM.NUMBER - (4 * 5 - 1));
   for (int group = 0; group < 4; ++group) {
-    if (group > 0) number[group * 5 - 1] = '-';
-    StoreGroup(random.InRange(1000, 9999), number + group * 5);
+    if (group > 0) DEM.NUMBER[group * 5 - 1] = '-';
+    StoreGroup(random.InRange(1000, 9999), DEM.NUMBER + group * 5);
   }
-  std::memcpy(DEM.NUMBER, number, sizeof number);
 
-  const int product = random.InRange(1, static_cast<std::int32_t>(std::size(kProducts))) - 1;
+  const std::size_t product = Draw(random, kProducts);
   std::memcpy(DEM.PURCH, kPaddedProducts.texts[product], sizeof DEM.PURCH);
 }
 

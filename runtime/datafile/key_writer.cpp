@@ -317,13 +317,15 @@ Status KeyWriter::MergeRunsTo(AppendBuffer& out, std::uint32_t& crc) {
           if (run.next == run.end) break;
           if (Status e = run.Fill(*system_, runFd_, capacity, context_); !e.ok()) return e;
         }
-        const std::uint64_t entry = run.buffer[run.at];
-        if (entry > bound) {
-          heads.emplace(entry, i);
+        const std::uint64_t* from = run.buffer.data() + run.at;
+        const std::uint64_t* end = run.buffer.data() + run.buffer.size();
+        const std::uint64_t* stop = std::upper_bound(from, end, bound);
+        if (Status e = entries.PutAll(from, static_cast<std::size_t>(stop - from)); !e.ok()) return e;
+        run.at += static_cast<std::size_t>(stop - from);
+        if (stop != end) {
+          heads.emplace(*stop, i);
           break;
         }
-        if (Status e = entries.Put(entry); !e.ok()) return e;
-        ++run.at;
       }
     }
     return entries.Flush();

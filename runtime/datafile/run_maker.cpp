@@ -26,13 +26,20 @@ unsigned UsableCores() {
 }  // namespace
 
 std::size_t RunMaker::MemoryFor(unsigned threads) {
-  const std::size_t slots = std::min<std::size_t>(kMostRuns, ThreadsFor(threads) + 4);
+  const std::size_t slots = SlotsFor(ThreadsFor(threads));
   return slots * (kRunRecords * sizeof(DemRecord) + kEntriesPerSlot * sizeof(std::uint64_t));
 }
 
 unsigned RunMaker::ThreadsFor(unsigned threads) {
   if (threads == 0) threads = UsableCores();
-  return std::clamp<unsigned>(threads, 1, kMostRuns - 4);
+  return std::clamp<unsigned>(threads, 1, kMostThreads);
+}
+
+std::size_t RunMaker::SlotsFor(unsigned threads) {
+  // Twice the threads and some: a thread that the system holds back for a
+  // while, with the run the writer waits for, holds back nobody else until
+  // the others have filled every run.
+  return std::min<std::size_t>(kMostRuns, 2 * std::size_t{threads} + 8);
 }
 
 RunMaker::RunMaker(std::uint32_t first, std::uint32_t count, unsigned threads, const FillRun& fill)
@@ -43,7 +50,7 @@ RunMaker::RunMaker(std::uint32_t first, std::uint32_t count, unsigned threads, c
   const unsigned wanted = ThreadsFor(threads);
   // Enough runs that every thread has one to make while the writer has
   // the ones made before; never more than there are to make.
-  const std::size_t slots = std::min<std::size_t>({kMostRuns, wanted + 4, std::max(runs_, 1u)});
+  const std::size_t slots = std::min<std::size_t>(SlotsFor(wanted), std::max(runs_, 1u));
   slots_ = std::make_unique<Slot[]>(slots);
   slotCount_ = slots;
   for (std::size_t i = 0; i < slotCount_; ++i) slots_[i].turn = static_cast<std::uint32_t>(i);

@@ -29,15 +29,20 @@ class RunMaker final : public BackgroundWriter::BlockDone {
     std::uint32_t codesCrc;           // Crc32 of their codes in record order
   };
 
-  // At most this many runs exist at once, whatever the threads.
-  static constexpr std::size_t kMostRuns = 28;
+  // At most this many runs exist at once, and this many threads make
+  // them, whatever the threads asked for.
+  static constexpr std::size_t kMostRuns = 32;
+  static constexpr unsigned kMostThreads = 24;
 
   // The bytes of the runs a maker of `threads` threads holds.
   static std::size_t MemoryFor(unsigned threads);
 
   // The threads a maker is given for `threads` (0: one per core this
-  // process may run on): at least 1, at most kMostRuns - 4.
+  // process may run on): at least 1, at most kMostThreads.
   static unsigned ThreadsFor(unsigned threads);
+
+  // The runs that exist at once for `threads` threads.
+  static std::size_t SlotsFor(unsigned threads);
 
   // Starts making `count` records numbered from `first` on, in runs of
   // kRunRecords (the last one shorter), by `fill` on ThreadsFor(threads)

@@ -1210,7 +1210,7 @@ TEST_F(SystemFailureTest, AddRecordsStoppedOrFailedKeepsTheOldFile) {
 TEST(AddRecordsMemoryTest, IsBoundedWhateverTheThreads) {
   for (const unsigned threads : {0u, 1u, 2u, 15u, 24u, 25u, 1024u, ~0u}) {
     SCOPED_TRACE(threads);
-    EXPECT_LE(AddRecordsMemory(threads), std::size_t{20} << 20);
+    EXPECT_LE(AddRecordsMemory(threads), std::size_t{24} << 20);
     EXPECT_GE(AddRecordsMemory(threads), AddRecordsMemory(1));
   }
 }
