@@ -1,7 +1,8 @@
 // The scan's speed against the speed of reading the file, all measured in
 // one run. Builds a demo data file of 10,000,000 records (--records=N for
 // another count; --file=PATH scans a file that exists) whose last record
-// holds "ZEBRA QUARTZ 42", then, with the file in the page cache, measures:
+// holds "ZEBRA QUARTZ 42", then, with the file in the page cache, measures
+// (bench/run-scan-benchmark runs it and draws the chart of the figures):
 //   baselines: a read() loop in 32,640-byte chunks (the old scan's), one in
 //     1 MiB chunks, pread on as many threads as the scan uses, and
 //     rg -F -i -a where installed;
@@ -9,6 +10,8 @@
 //     threads chosen automatically, and (7) "e" with every match listed;
 //   the search window's first nine for "E", as nine SCANFILE calls and as
 //     one session, against the old scan's nine reads;
+// (1) and (3) also on 2, 4 and 8 threads, for the chart of speed against
+// threads (--chart-data=PATH writes its figures as CSV);
 // then the same automatic scans on two cores (the program runs itself under
 // taskset -c 0,1), the peak memory of a process that only scans, and a scan
 // of the file out of the page cache (evicted, checked with mincore) against
@@ -90,6 +93,14 @@ unsigned gThreads = 1;  // as the automatic choice has it for this file
 
 std::string SerialName(const Query& q) { return std::string(q.name) + ", 1 thread"; }
 std::string AutoName(const Query& q) { return std::string(q.name) + ", automatic threads"; }
+std::string ThreadsName(const Query& q, unsigned threads) {
+  return std::string(q.name) + ", " + std::to_string(threads) + " threads";
+}
+
+// The chart's lines: (1) and (3) on these thread counts besides 1 and the
+// automatic choice.
+constexpr int kChartQueries[] = {0, kAbsentQuery};
+constexpr unsigned kChartThreads[] = {2, 4, 8};
 
 void ReadLoop(benchmark::State& state, std::size_t chunk) {
   std::vector<unsigned char> buffer(chunk);
@@ -296,11 +307,11 @@ bool BuildFile(const std::string& path, std::int32_t records) {
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    rt::SeedRandom(1);
     rt::DemoFile file(path);
     char lastText[procedures::kLastRecordTextWidth];
     rt::AssignString(lastText, sizeof lastText, "ZEBRA QUARTZ 42", 15);
-    const rt::Status failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) { return true; });
+    const rt::Status failure = procedures::BuildDemoFile(file, records, lastText, [](std::int32_t) { return true; },
+                                                         {.seed = 1});
     if (!failure.ok()) std::fprintf(stderr, "%s\n", failure.message().c_str());
     std::fflush(stderr);
     _exit(failure.ok() ? 0 : 1);
@@ -370,6 +381,12 @@ void RegisterAll(bool twoCores) {
   if (!twoCores) {
     add(kRead1M, [](benchmark::State& s) { ReadLoop(s, 1 << 20); });
     for (const Query& q : kQueries) add(SerialName(q), [&q](benchmark::State& s) { Scan(s, q, 1); });
+    for (const int i : kChartQueries) {
+      for (const unsigned threads : kChartThreads) {
+        const Query& q = kQueries[i];
+        add(ThreadsName(q, threads), [&q, threads](benchmark::State& s) { Scan(s, q, threads); });
+      }
+    }
   }
   for (const Query& q : kQueries) add(AutoName(q), [&q](benchmark::State& s) { Scan(s, q, 0); });
   if (!twoCores) {
@@ -395,6 +412,9 @@ void PrintSummary(RunTimes& t, std::int32_t records) {
   for (const char* name : {kRead32K, kRead1M, kPread}) PrintSpeed(t, name);
   for (const Query& q : kQueries) PrintSpeed(t, SerialName(q));
   for (const Query& q : kQueries) PrintSpeed(t, AutoName(q));
+  for (const int i : kChartQueries) {
+    for (const unsigned threads : kChartThreads) PrintSpeed(t, ThreadsName(kQueries[i], threads));
+  }
 
   std::printf("\nOne thread: time over the baselines' (lower is faster)\n");
   for (int i = 0; i < kWholeFileQueries; ++i) {
@@ -433,6 +453,42 @@ void PrintSummary(RunTimes& t, std::int32_t records) {
     PrintRatio(t, "speed-up over rg -F -i -a: (3)", "rg (3)", AutoName(kQueries[kAbsentQuery]),
                "(target >= 2)");
   }
+}
+
+// The chart's figures as CSV, one row a point: the series, its thread count
+// (empty for a line of one figure, the baselines), the threads it names
+// ("auto" for the automatic choice), and the median and best throughput
+// in GB/s, file in the page cache. A comment line first gives the file and
+// the machine.
+bool WriteChartData(const RunTimes& t, const std::string& path) {
+  std::FILE* csv = std::fopen(path.c_str(), "w");
+  if (csv == nullptr) return false;
+  std::fprintf(csv, "# %.0f MB in the page cache; %u cores; automatic threads %u; kernels %s\n",
+               static_cast<double>(gFileSize) / 1e6, std::thread::hardware_concurrency(), gThreads,
+               searchkit::ActiveInstructionSet());
+  std::fprintf(csv, "series,threads,label,median_gbps,best_gbps\n");
+  auto row = [&](const std::string& series, const std::string& threads, const std::string& label,
+                 const std::string& name) {
+    const std::vector<double>* times = t.Times(name);
+    if (times == nullptr || times->empty()) return;
+    const double best = *std::min_element(times->begin(), times->end());
+    std::fprintf(csv, "\"%s\",%s,%s,%.3f,%.3f\n", series.c_str(), threads.c_str(), label.c_str(),
+                 static_cast<double>(gFileSize) / Median(*times) / 1e9, static_cast<double>(gFileSize) / best / 1e9);
+  };
+  for (const int i : kChartQueries) {
+    const Query& q = kQueries[i];
+    std::string series = q.name;
+    for (char& c : series) c = c == '"' ? '\'' : c;  // CSV: quotes as apostrophes
+    row(series, "1", "1", SerialName(q));
+    for (const unsigned threads : kChartThreads) {
+      row(series, std::to_string(threads), std::to_string(threads), ThreadsName(q, threads));
+    }
+    row(series, std::to_string(gThreads), "auto", AutoName(q));
+  }
+  row("read() loop, 32,640-byte chunks, 1 thread", "", "", kRead32K);
+  row("rg -F -i -a (1)", "", "", "rg (1)");
+  row("rg -F -i -a (3)", "", "", "rg (3)");
+  return std::fclose(csv) == 0;
 }
 
 // The peak memory of a process that does nothing but scan, by running this
@@ -499,7 +555,7 @@ int PeakMemoryChild(const std::string& mode, const std::string& label) {
 // The program: everything between its arguments and its exit status.
 int Main(int argc, char** argv) {
   std::int32_t records = 10'000'000;
-  std::string existing, peakMode, peakLabel;
+  std::string existing, peakMode, peakLabel, chartData;
   bool twoCores = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
@@ -517,6 +573,8 @@ int Main(int argc, char** argv) {
       peakMode = argv[i] + 14;  // run by this program to measure the memory of a scan
     } else if (std::strncmp(argv[i], "--label=", 8) == 0) {
       peakLabel = argv[i] + 8;
+    } else if (std::strncmp(argv[i], "--chart-data=", 13) == 0) {
+      chartData = argv[i] + 13;
     } else if (std::strcmp(argv[i], "--two-cores") == 0) {
       twoCores = true;  // run by this program under taskset -c 0,1
     } else {
@@ -557,6 +615,9 @@ int Main(int argc, char** argv) {
     PrintTwoCores(times);
   } else {
     PrintSummary(times, records);
+    if (!chartData.empty() && !WriteChartData(times, chartData)) {
+      std::fprintf(stderr, "%s: cannot write the chart's data\n", chartData.c_str());
+    }
     std::fflush(stdout);
     double seconds;
     long kiB;

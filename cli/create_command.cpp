@@ -20,12 +20,11 @@
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
-#include "cli/sizes.h"
 #include "cli/status.h"
 #include "procedures/demo_build.h"
-#include "runtime/datafile/datafile.h"
-#include "runtime/core/random.h"
+#include "runtime/core/sizes.h"
 #include "runtime/core/texts.h"
+#include "runtime/datafile/datafile.h"
 
 namespace fleetscan::cli {
 
@@ -35,7 +34,7 @@ constexpr const char* kCommand = "create";
 
 constexpr CommandHelp kHelp = {
     "make a demo data file of random records",
-    "fleetscan create FILE --records N --last TEXT [--seed S] [--quiet] [--force]",
+    "fleetscan create FILE --records N --last TEXT [--seed S] [--threads N] [--quiet] [--force]",
     R"(Makes the demo data file FILE anew with N records (at least 100) of made-up
 names, codes, numbers and product names; the last record's product field
 holds TEXT (at most 30 characters, leading blanks kept), a text you know for
@@ -86,8 +85,8 @@ std::optional<std::string> NoRoomFor(const std::string& fileName, std::int32_t r
   const rt::StatusOr<rt::Room> room = rt::RoomFor(fileName, static_cast<std::uint32_t>(records));
   if (!room.ok()) return std::nullopt;  // the driver says what is wrong
   if (room->needed <= room->free) return std::nullopt;
-  return fileName + ": not enough free space: " + ReadableSize(room->needed) + " needed, " +
-         ReadableSize(room->free) + " free";
+  return fileName + ": not enough free space: " + rt::ReadableSize(room->needed) + " needed, " +
+         rt::ReadableSize(room->free) + " free";
 }
 
 // --records as a signed 32-bit count. Negative counts are taken: the check
@@ -112,7 +111,7 @@ std::string BuiltLine(const std::string& fileName, std::int32_t records) {
   std::string line = EscapeMessage(fileName) + ": " + std::to_string(records) + " records";
   struct stat made {};
   if (stat(fileName.c_str(), &made) == 0) {
-    line += ", " + ReadableSize(static_cast<std::uint64_t>(made.st_size));
+    line += ", " + rt::ReadableSize(static_cast<std::uint64_t>(made.st_size));
   }
   return line;
 }
@@ -120,7 +119,7 @@ std::string BuiltLine(const std::string& fileName, std::int32_t records) {
 // The command's options as given.
 struct CreateArguments {
   std::vector<std::string> operands;
-  std::optional<std::string> records, last, seed;
+  std::optional<std::string> records, last, seed, threads;
   bool quiet = false;
   bool force = false;
 };
@@ -131,7 +130,11 @@ struct CreateRequest {
   std::int32_t recordsWanted = 0;
   char lastRecordText[procedures::kLastRecordTextWidth];
   std::optional<std::uint32_t> seed;
+  unsigned threads = 0;
 };
+
+// As many as scan takes; the build itself uses at most what it can.
+constexpr std::uint32_t kMaxThreads = 1024;
 
 // The numbers and the text of `arguments`, then the window's two checks in
 // their order.
@@ -152,6 +155,15 @@ rt::StatusOr<CreateRequest> CheckRequest(const CreateArguments& arguments) {
     const rt::StatusOr<std::uint32_t> seed = ParseNumber(*arguments.seed, 0);
     if (!seed.ok()) return seed.status();
     request.seed = *seed;
+  }
+  if (arguments.threads) {
+    const rt::StatusOr<std::uint32_t> threads = ParseNumber(*arguments.threads, 0);
+    if (!threads.ok() || *threads > kMaxThreads) {
+      return rt::Status::InvalidArgument("--threads: \"" + *arguments.threads +
+                                         "\" is not a whole number from 0 to " +
+                                         std::to_string(kMaxThreads));
+    }
+    request.threads = *threads;
   }
   if (procedures::TooFewRecords(request.recordsWanted)) {
     return rt::Status::InvalidArgument(std::string(procedures::kTooFewRecordsMessage));
@@ -175,13 +187,17 @@ int Build(const CreateRequest& request, bool force, bool showBar) {
     rt::DemoFile file(request.fileName, options);
     std::optional<ProgressBar> bar;
     if (showBar) bar.emplace(request.recordsWanted);
+    procedures::BuildSettings settings;
+    if (request.seed) settings.seed = *request.seed;
+    settings.threads = request.threads;
     failure = procedures::BuildDemoFile(file, request.recordsWanted, request.lastRecordText,
                                         [&](std::int32_t written) {
                                           if (interrupt.Caught() != 0) return false;
                                           if (bar) bar->Show(written);
                                           return written < request.recordsWanted ||
                                                  interrupt.Finishing();
-                                        });
+                                        },
+                                        settings);
   } catch (const std::bad_alloc&) {
     return ReportError(kCommand,
                        "out of memory: nothing was replaced, " + request.fileName + " is as it was");
@@ -205,7 +221,6 @@ int RunCreate(const CreateArguments& arguments) {
     return ReportError(kCommand, *noRoom);
   }
 
-  if (request->seed) rt::SeedRandom(*request->seed);
   const int status = Build(*request, arguments.force, !arguments.quiet && isatty(STDERR_FILENO));
   if (status != kExitSuccess || arguments.quiet) return status;
   ResultOutput output(kCommand);
@@ -231,6 +246,12 @@ CommandAction DefineCreateCommand(CLI::App& program) {
              "draw the records from seed S (0 to 4294967295):\n"
              "the same seed makes the same file byte for byte")
       ->type_name("S");
+  command.add_option_function<std::string>(
+             "-j,--threads", StoreText(arguments->threads),
+             "make the records on N threads; 0 (the default)\n"
+             "one per core, at most 24; the file is the same\n"
+             "whatever N")
+      ->type_name("N");
   command.add_flag("-q,--quiet", arguments->quiet, "no progress bar and no line when done");
   command.add_flag("--force", arguments->force,
                    "replace FILE even when it is a regular file that\n"

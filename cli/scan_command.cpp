@@ -9,11 +9,14 @@
 
 #include "cli/command_line.h"
 #include "cli/escape.h"
+#include "cli/input_scan.h"
+#include "cli/json_record.h"
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/record_fields.h"
 #include "cli/scan_stats.h"
+#include "cli/standard_input.h"
 #include "cli/status.h"
 #include "runtime/datafile/datafile.h"
 #include "layout/layout.h"
@@ -35,7 +38,10 @@ data file FILE whose record window holds all the strings. A missing or empty
 STRING2, STRING3 or STRING4 is taken as STRING1. Each string is at most 30
 characters. Letters match in either case (bytes that differ at most in bit
 0x20) unless --exact is given. FILE is checked as show and count check it,
-unless --layout-only is given.)",
+unless --layout-only is given. FILE "-" is standard input, read once and
+serially, with the same checks: its header first, its size at its end (a
+stream cut short or running on past its records fails then, after the
+matches before). With --limit it is read only as far as the last match.)",
     R"("--" ends the options: a string may then begin with "-".
 
 Exit status: 0 a record matched, 1 none did, 2 an error, a scan that stopped
@@ -44,14 +50,21 @@ short included (a read error, a file changed or replaced under the scan).)"};
 // More threads than this serve no file: the kit's pool takes what it can use.
 constexpr std::uint32_t kMaxThreads = 1024;
 
-// "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH": record `number`, read from
-// the file the session scans, each field without its trailing blanks and
-// escaped as show escapes it.
-rt::StatusOr<std::string> RecordLine(const searchkit::ScanSession& session, std::uint32_t number) {
+// Where the matches go: one number a line, their count, each with its
+// fields, or each as a line of JSON.
+enum class Listing { kNumbers, kCount, kRecords, kJson };
+
+// Record `number` as `listing` (kRecords or kJson) shows it, read from the
+// very file or stream the scan reads: "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH",
+// each field without its trailing blanks and escaped as show escapes it;
+// or JsonRecordLine's.
+template <class Scan>
+rt::StatusOr<std::string> RecordLine(const Scan& scan, std::uint32_t number, Listing listing) {
   char record[layout::kRecordLength];
-  if (const searchkit::ScanStatus read = session.ReadRecord(number, record); read.failed()) {
+  if (const searchkit::ScanStatus read = scan.ReadRecord(number, record); read.failed()) {
     return rt::Status::SystemError(read.systemError, read.message);
   }
+  if (listing == Listing::kJson) return JsonRecordLine(number, record);
   std::string line = std::to_string(number);
   for (const RecordField& field : kRecordFields) {
     line += '\t';
@@ -78,6 +91,7 @@ struct ScanArguments {
   bool exact = false;
   bool count = false;
   bool show = false;
+  bool json = false;
   bool stats = false;
   bool layoutOnly = false;
 };
@@ -133,22 +147,23 @@ rt::StatusOr<ScanRequest> CheckRequest(const ScanArguments& arguments) {
   return request;
 }
 
-// Where the matches go: one number a line, their count, or each with its fields.
-enum class Listing { kNumbers, kCount, kRecords };
-
-// Writes the matches of `session` as `listing` asks, up to the request's
-// limit. Returns their number; on a failure to read a record for
-// kRecords, `failure` says why.
-std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& request,
-                          Listing listing, ResultOutput& output, rt::Status& failure) {
+// Writes the matches of `session` (a ScanSession or an InputScan) as
+// `listing` asks, up to the request's limit. Returns their number; on a
+// failure to read a record for kRecords or kJson, `failure` says why.
+template <class Scan>
+std::uint32_t ListMatches(Scan& session, const ScanRequest& request, Listing listing, ResultOutput& output,
+                          rt::Status& failure) {
   std::uint32_t matches = 0;
-  while (!request.limit || matches < *request.limit) {
+  // A count of them all: the kit counts a slice's matches at once.
+  const bool countAll = listing == Listing::kCount && !request.limit;
+  if (countAll) matches = static_cast<std::uint32_t>(session.Count());
+  while (!countAll && (!request.limit || matches < *request.limit)) {
     const std::optional<std::uint32_t> found = session.Next();
     if (!found) break;
     ++matches;
     if (listing == Listing::kNumbers && !output.WriteLine(std::to_string(*found))) break;
-    if (listing == Listing::kRecords) {
-      const rt::StatusOr<std::string> line = RecordLine(session, *found);
+    if (listing == Listing::kRecords || listing == Listing::kJson) {
+      const rt::StatusOr<std::string> line = RecordLine(session, *found, listing);
       if (!line.ok()) {
         failure = line.status();
         break;
@@ -163,6 +178,33 @@ std::uint32_t ListMatches(searchkit::ScanSession& session, const ScanRequest& re
   return matches;
 }
 
+// Lists the matches of `session`, which has opened its file or stream, and
+// ends the command: its exit status.
+template <class Scan>
+int ListAndEnd(Scan& session, const ScanArguments& arguments, const ScanRequest& request) {
+  if (session.status().failed()) return ReportError(kCommand, session.status().message);
+  const Listing listing = arguments.count  ? Listing::kCount
+                          : arguments.show ? Listing::kRecords
+                          : arguments.json ? Listing::kJson
+                                           : Listing::kNumbers;
+
+  ResultOutput output(kCommand);
+  rt::Status failure;
+  const std::uint32_t matches = ListMatches(session, request, listing, output, failure);
+  const int status = output.Finish(matches > 0 ? kExitFound : kExitNoMatch);
+  if (arguments.stats) {
+    const ScanStats done{matches, session.bytesRead(),
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::duration<double>(session.seconds())),
+                         session.threads(), searchkit::ActiveInstructionSet()};
+    std::fprintf(stderr, "%s\n", FormatScanStats(done).c_str());
+  }
+  // A scan that stopped short is no result, whatever it listed before.
+  if (session.status().failed()) return ReportError(kCommand, session.status().message);
+  if (!failure.ok()) return ReportError(kCommand, failure.message());
+  return status;
+}
+
 int RunScanCommand(const ScanArguments& arguments) {
   if (arguments.operands.size() < 2 || arguments.operands.size() > 5) {
     return ReportUsageError(kCommand, "expects FILE and one to four strings");
@@ -170,6 +212,13 @@ int RunScanCommand(const ScanArguments& arguments) {
   const rt::StatusOr<ScanRequest> checked = CheckRequest(arguments);
   if (!checked.ok()) return ReportError(kCommand, checked.status().message());
   const ScanRequest& request = *checked;
+  const std::vector<std::string_view> strings(request.strings.begin(), request.strings.end());
+
+  if (IsStandardInput(request.fileName)) {
+    InputScan input(strings, request.mode, request.start, !arguments.layoutOnly);
+    if (!input.opened().ok()) return ReportError(kCommand, input.opened().message());
+    return ListAndEnd(input, arguments, request);
+  }
 
   // The file is checked as show and count check it, and the scan reads the
   // very file checked; with --layout-only the kit's own checks of the
@@ -180,7 +229,6 @@ int RunScanCommand(const ScanArguments& arguments) {
     if (!rt::LastStatus(file).ok()) return ReportError(kCommand, rt::LastStatus(file).message());
   }
   // One session for the whole command: one open, one pass over the file.
-  const std::vector<std::string_view> strings(request.strings.begin(), request.strings.end());
   searchkit::ScanOptions options;
   options.threads = request.threads;
   std::optional<searchkit::ScanSession> session;
@@ -190,26 +238,7 @@ int RunScanCommand(const ScanArguments& arguments) {
     session.emplace(rt::OpenDescriptor(file), request.fileName, strings, request.mode,
                     request.start, options);
   }
-  if (session->status().failed()) return ReportError(kCommand, session->status().message);
-  const Listing listing = arguments.count  ? Listing::kCount
-                          : arguments.show ? Listing::kRecords
-                                           : Listing::kNumbers;
-
-  ResultOutput output(kCommand);
-  rt::Status failure;
-  const std::uint32_t matches = ListMatches(*session, request, listing, output, failure);
-  const int status = output.Finish(matches > 0 ? kExitFound : kExitNoMatch);
-  if (arguments.stats) {
-    const ScanStats done{matches, session->bytesRead(),
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::duration<double>(session->seconds())),
-                         session->threads(), searchkit::ActiveInstructionSet()};
-    std::fprintf(stderr, "%s\n", FormatScanStats(done).c_str());
-  }
-  // A scan that stopped short is no result, whatever it listed before.
-  if (session->status().failed()) return ReportError(kCommand, session->status().message);
-  if (!failure.ok()) return ReportError(kCommand, failure.message());
-  return status;
+  return ListAndEnd(*session, arguments, request);
 }
 
 }  // namespace
@@ -233,11 +262,18 @@ CommandAction DefineScanCommand(CLI::App& program) {
       ->type_name("K");
   CLI::Option* count = command.add_flag("-c,--count", arguments->count,
                                         "print only the number of matching records");
-  command.add_flag("--show", arguments->show,
-                   "print each matching record's number and its\n"
-                   "four fields, tab-separated, escaped as show\n"
-                   "escapes them")
-      ->excludes(count);
+  CLI::Option* show = command.add_flag("--show", arguments->show,
+                                       "print each matching record's number and its\n"
+                                       "four fields, tab-separated, escaped as show\n"
+                                       "escapes them");
+  show->excludes(count);
+  command.add_flag("--json", arguments->json,
+                   "print each matching record as one line of JSON:\n"
+                   "{\"record\":N,\"CODE\":...,\"NAME\":...,\"NUMBER\":...,\n"
+                   "\"PURCH\":...}, the fields in UTF-8 whatever the\n"
+                   "locale, without their trailing blanks")
+      ->excludes(count)
+      ->excludes(show);
   command.add_option_function<std::string>("-j,--threads", StoreText(arguments->threads),
                                            "scan on N threads; 0 (the default) chooses\n"
                                            "from the cores and the file's size, 1 scans\n"

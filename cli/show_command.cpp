@@ -1,4 +1,7 @@
 // fleetscan show: the four fields of one or more records.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -10,8 +13,11 @@
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/record_fields.h"
+#include "cli/standard_input.h"
 #include "cli/status.h"
+#include "layout/geometry.h"
 #include "runtime/datafile/datafile.h"
+#include "runtime/datafile/format.h"
 
 namespace fleetscan::cli {
 
@@ -34,7 +40,10 @@ its trailing blanks (leading blanks are kept):
 Several numbers, or ranges such as 100-120, print several records in the
 order given, each after a line "RECORD: N" and separated by an empty line.
 Control characters in a field are shown escaped ("\t", "\x01", "\\" for a
-backslash), so that one field is one line.)",
+backslash), so that one field is one line.
+
+With FILE "-", standard input is read once, to its end: the records must
+then be given in ascending order.)",
     "Exit status: 0 the records were shown, 2 an error."};
 
 // Records first to last, both included: "7" or "100-120".
@@ -58,20 +67,94 @@ rt::StatusOr<RecordRange> ParseRange(const std::string& text) {
   return RecordRange{*first, *last};
 }
 
-// The record in the file object's buffer, in the help's form.
+// Each range within a file of `count` records, or which one is not.
+rt::Status CheckRanges(const std::vector<RecordRange>& ranges, std::uint32_t count, const std::string& name) {
+  for (const RecordRange& range : ranges) {
+    if (range.last > count) {
+      const std::uint32_t missing = std::max(range.first, count + 1);
+      return rt::Status::InvalidArgument(name + " has " + std::to_string(count) + " records, no record " +
+                                         std::to_string(missing));
+    }
+  }
+  return rt::Status::Ok();
+}
+
+// Writes records in the help's form: one alone as its fields, several each
+// after a line "RECORD: N", separated by an empty line.
+class RecordPrinter {
+ public:
+  RecordPrinter(ResultOutput& output, const std::vector<RecordRange>& ranges)
+      : output_(output), labelled_(ranges.size() > 1 || ranges[0].first != ranges[0].last) {}
+
+  // Writes record `number`, its 69 bytes of field data at `record`; false
+  // once the output has closed or failed.
+  bool Print(std::uint64_t number, const char* record) {
+    if (labelled_) {
+      if (!first_ && !output_.WriteLine("")) return false;
+      if (!output_.WriteLine("RECORD: " + std::to_string(number))) return false;
+    }
+    first_ = false;
+    for (const RecordField& field : kRecordFields) {
+      if (!output_.WriteLine(std::string(field.name) + ": " + ShownField({record + field.offset, field.width}))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  ResultOutput& output_;
+  const bool labelled_;
+  bool first_ = true;
+};
+
+// The records of standard input, read once: in ascending order only, and
+// the stream's size checked at its end as a file's is at its open.
+int RunShowOfInput(const std::vector<RecordRange>& ranges) {
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].first <= ranges[i - 1].last) {
+      return ReportError(kCommand, std::string(kStandardInputName) +
+                                       " is read once: give its records in ascending order");
+    }
+  }
+  InputStream input(STDIN_FILENO);
+  const rt::StatusOr<InputHeader> read = ReadInputHeader(input);
+  if (!read.ok()) return ReportError(kCommand, read.status().message());
+  const rt::datafile::Header& header = read->header;
+  if (const rt::Status all = CheckRanges(ranges, header.records, kStandardInputName); !all.ok()) {
+    return ReportError(kCommand, all.message());
+  }
+  ResultOutput output(kCommand);
+  RecordPrinter printer(output, ranges);
+  const layout::Geometry geometry{rt::datafile::kSlotLength, rt::datafile::kDataOffset};
+  char record[layout::kRecordLength];
+  for (const RecordRange& range : ranges) {
+    for (std::uint64_t number = range.first; number <= range.last; ++number) {
+      rt::Status failure = input.SkipTo(geometry.RecordOffset(static_cast<std::uint32_t>(number)));
+      if (failure.ok()) {
+        const rt::StatusOr<std::size_t> got = input.Read(record, sizeof record);
+        // Short: the stream ends before the size its header gives.
+        failure = !got.ok()               ? got.status()
+                  : *got < sizeof record ? CheckInputSize(input, header)
+                                         : rt::Status::Ok();
+      }
+      if (!failure.ok()) {
+        output.Finish(kExitSuccess);
+        return ReportError(kCommand, failure.message());
+      }
+      if (!printer.Print(number, record)) return output.Finish(kExitSuccess);
+    }
+  }
+  // What was shown came before the end: a stream too short or too long
+  // beyond it fails only now.
+  if (const int written = output.Finish(kExitSuccess); written != kExitSuccess) return written;
+  if (const rt::Status size = CheckInputSize(input, header); !size.ok()) return ReportError(kCommand, size.message());
+  return kExitSuccess;
+}
+
 static_assert(offsetof(rt::DemRecord, NAME) == layout::kNameOffset &&
               offsetof(rt::DemRecord, NUMBER) == layout::kNumberOffset &&
               offsetof(rt::DemRecord, PURCH) == layout::kPurchOffset);
-bool WriteRecord(ResultOutput& output, const rt::DemRecord& DEM) {
-  const char* record = reinterpret_cast<const char*>(&DEM);
-  for (const RecordField& field : kRecordFields) {
-    if (!output.WriteLine(std::string(field.name) + ": " +
-                          ShownField({record + field.offset, field.width}))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 int RunShow(const std::vector<std::string>& operands) {
   if (operands.size() < 2) return ReportUsageError(kCommand, "expects FILE and N");
@@ -81,23 +164,18 @@ int RunShow(const std::vector<std::string>& operands) {
     if (!range.ok()) return ReportError(kCommand, range.status().message());
     ranges.push_back(*range);
   }
+  if (IsStandardInput(operands[0])) return RunShowOfInput(ranges);
 
   // One open for all the records.
   rt::DemoFile file(operands[0]);
   rt::OpenFile(file, rt::kReadWriteDenyWrite);
   if (!rt::LastStatus(file).ok()) return ReportError(kCommand, rt::LastStatus(file).message());
-  const std::uint32_t count = rt::RecordCount(file);
-  for (const RecordRange& range : ranges) {
-    if (range.last > count) {
-      const std::uint32_t missing = std::max(range.first, count + 1);
-      return ReportError(kCommand, file.FileName() + " has " + std::to_string(count) +
-                                       " records, no record " + std::to_string(missing));
-    }
+  if (const rt::Status all = CheckRanges(ranges, rt::RecordCount(file), file.FileName()); !all.ok()) {
+    return ReportError(kCommand, all.message());
   }
 
-  const bool labelled = ranges.size() > 1 || ranges[0].first != ranges[0].last;
   ResultOutput output(kCommand);
-  bool first = true;
+  RecordPrinter printer(output, ranges);
   for (const RecordRange& range : ranges) {
     for (std::uint64_t number = range.first; number <= range.last; ++number) {
       rt::GetRecordByNumber(file, static_cast<std::uint32_t>(number));
@@ -105,12 +183,8 @@ int RunShow(const std::vector<std::string>& operands) {
         output.Finish(kExitSuccess);
         return ReportError(kCommand, fetched.message());
       }
-      if (labelled) {
-        if (!first && !output.WriteLine("")) return output.Finish(kExitSuccess);
-        if (!output.WriteLine("RECORD: " + std::to_string(number))) return output.Finish(kExitSuccess);
-      }
-      first = false;
-      if (!WriteRecord(output, file.DEM)) return output.Finish(kExitSuccess);
+      // The record in the file object's buffer.
+      if (!printer.Print(number, reinterpret_cast<const char*>(&file.DEM))) return output.Finish(kExitSuccess);
     }
   }
   return output.Finish(kExitSuccess);

@@ -5,7 +5,8 @@
 # folder of their own in the build tree, and a target's include path holds
 # just those folders. An include that skips a link then fails to build.
 
-# The warnings of every target, and the sanitizers when asked for.
+# The warnings of every target, the sanitizers when asked for, and the
+# hardening of optimised builds.
 add_library(fleetscan_warnings INTERFACE)
 target_compile_options(fleetscan_warnings INTERFACE -Wall -Wextra -Wnon-virtual-dtor)
 if(FLEETSCAN_SANITIZE)
@@ -13,6 +14,21 @@ if(FLEETSCAN_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(fleetscan_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Optimised builds are hardened as Debian hardens its packages: position-
+# independent programs, a stack protector, checked buffer calls (which need
+# the optimiser; not under the sanitizers, whose checks they would bypass),
+# and a relocation table made read-only once loaded.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported()
+set(_fleetscan_optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+target_compile_options(fleetscan_warnings INTERFACE "$<${_fleetscan_optimised}:-fstack-protector-strong>")
+if(NOT FLEETSCAN_SANITIZE)
+  target_compile_options(fleetscan_warnings INTERFACE
+    "$<${_fleetscan_optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()
+target_link_options(fleetscan_warnings INTERFACE "$<${_fleetscan_optimised}:-Wl,-z,relro,-z,now>")
 
 # The program's version, defined once: FLEETSCAN_VERSION "1.0.0".
 add_library(fleetscan_version INTERFACE)

@@ -1,11 +1,21 @@
 /* Lists the records of a Fleetscan demo data file that hold every one of
- * up to four strings, in either case, one record number a line.
+ * up to four strings, in either case: each record's number and its four
+ * fields, tab-separated, without their trailing blanks.
  *
  *   list_matches FILE STRING [STRING...]
+ *
+ * The strings are compared as ISO-8859-1 bytes, as the file holds its
+ * texts; the fields are written as those bytes.
  *
  * Exit status: 0 when a record matched, 1 when none did, 2 on an error. */
 #include <fleetscan/searchkit.h>
 #include <stdio.h>
+
+/* A field's length without the blanks that pad it. */
+static int trimmed(const char *field, int width) {
+  while (width > 0 && field[width - 1] == ' ') --width;
+  return width;
+}
 
 int main(int argc, char **argv) {
   if (argc < 3 || argc > 6) {
@@ -18,10 +28,14 @@ int main(int argc, char **argv) {
     return 2;
   }
   uint32_t record;
+  fsk_record r;
   int result;
   int found = 0;
   while ((result = fsk_scan_next(scan, &record)) == 1) {
-    printf("%u\n", (unsigned)record);
+    if ((result = fsk_scan_record(scan, record, &r)) != 0) break;
+    printf("%u\t%.*s\t%.*s\t%.*s\t%.*s\n", (unsigned)record,
+           trimmed(r.code, FSK_CODE_WIDTH), r.code, trimmed(r.name, FSK_NAME_WIDTH), r.name,
+           trimmed(r.number, FSK_NUMBER_WIDTH), r.number, trimmed(r.purch, FSK_PURCH_WIDTH), r.purch);
     found = 1;
   }
   if (result < 0) fprintf(stderr, "%s\n", fsk_scan_message(scan));

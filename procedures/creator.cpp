@@ -88,6 +88,7 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
   status.Clear();
   if (outcome.IsCancelled()) return;
   if (outcome.ok()) {
+    ShowFrameStatus("");  // the figures of the last search were of the file replaced
     ShowMessage(BuiltMessage(recordsWanted), "", kIconNone);
     EnableControl(kExitButton);
     return;

@@ -1,6 +1,7 @@
 #include "procedures/demo_build.h"
 
 #include "procedures/record_generator.h"
+#include "runtime/core/random.h"
 #include "runtime/core/texts.h"
 
 namespace fleetscan::procedures {
@@ -34,29 +35,33 @@ std::string BuiltMessage(std::int32_t recordsWanted) {
 
 Status BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
                      const char (&lastRecordText)[kLastRecordTextWidth],
-                     const RecordWritten& recordWritten) {
-  DemRecord& DEM = file.DEM;
+                     const RecordWritten& recordWritten, const BuildSettings& settings) {
   CloseFile(file);
   CreateFile(file, static_cast<std::uint32_t>(recordsWanted));
   if (LastError(file) != 0) return Abandon(file);
   OpenFile(file, kReadWriteDenyWrite);
   if (LastError(file) != 0) return Abandon(file);
 
-  // Counted up before each record, so that a count of 2^31 - 1 ends
-  // without the counter passing it.
-  std::int32_t recordsWritten = 0;
-  while (recordsWritten < recordsWanted) {
-    ++recordsWritten;
-    GenerateRecord(DEM);
-    if (recordsWritten == recordsWanted) {
-      AssignString(DEM.PURCH, sizeof DEM.PURCH, lastRecordText, kLastRecordTextWidth);
+  const std::uint64_t seed = settings.seed ? *settings.seed : EntropySeed();
+  const auto wanted = static_cast<std::uint32_t>(recordsWanted);
+  // Each run from its own stream, so that what a run holds does not depend
+  // on which thread made it or when.
+  const FillRun fill = [seed, wanted, &lastRecordText](const RecordRun& run) {
+    RandomStream random(seed, run.index);
+    for (std::size_t i = 0; i < run.count; ++i) GenerateRecord(random, run.records[i]);
+    if (run.first + run.count - 1 == wanted) {
+      DemRecord& last = run.records[run.count - 1];
+      AssignString(last.PURCH, sizeof last.PURCH, lastRecordText, kLastRecordTextWidth);
     }
-    AddRecord(file);
+  };
+  // The numbers stay below 2^31: a count of 2^31 - 1 ends without passing it.
+  const RecordAdded added = [&recordWritten](std::uint32_t number) {
+    return recordWritten(static_cast<std::int32_t>(number));
+  };
+  if (!AddRecords(file, wanted, settings.threads, fill, added)) {
     if (LastError(file) != 0) return Abandon(file);
-    if (!recordWritten(recordsWritten)) {
-      CloseFile(file);  // the unfinished file goes; the old one stays
-      return Status::Cancelled(file.FileName() + ": the build was stopped; nothing was replaced");
-    }
+    // Stopped by `recordWritten`: the unfinished file went; the old one stays.
+    return Status::Cancelled(file.FileName() + ": the build was stopped; nothing was replaced");
   }
 
   FinishFile(file);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,16 +36,29 @@ std::string BuiltMessage(std::int32_t recordsWanted);
 // stops the build there.
 using RecordWritten = std::function<bool(std::int32_t recordsWritten)>;
 
+// How a build draws and makes its records.
+struct BuildSettings {
+  // The same seed makes the same file byte for byte, whatever the threads;
+  // without one, a seed is drawn from the system's entropy. Records are
+  // made in runs of rt::kRunRecords, run i from stream i of the seed
+  // (rt::RandomStream), so run 0 holds the records the program's generator
+  // gives after SeedRandom(seed).
+  std::optional<std::uint64_t> seed;
+  // The threads that make records: 0 one per core the process may run on.
+  unsigned threads = 0;
+};
+
 // Makes the file of `file` anew with `recordsWanted` generated records, the
 // last one's DEM.PURCH being `lastRecordText`, all 30 characters. Stops at
 // the first file operation that fails, before any further record: the file
 // that was there stays as it was, and the result is the driver's failure
 // (its message names the file and the system's reason), or a cancel when
 // `recordWritten` stopped it. OK means the file and its key are complete on
-// disk and closed.
+// disk and closed. `recordWritten` is called on the caller's thread, after
+// each record in order, while other threads make the records that follow.
 rt::Status BuildDemoFile(rt::DemoFile& file, std::int32_t recordsWanted,
                          const char (&lastRecordText)[kLastRecordTextWidth],
-                         const RecordWritten& recordWritten);
+                         const RecordWritten& recordWritten, const BuildSettings& settings = {});
 
 }  // namespace fleetscan::procedures
 

@@ -29,9 +29,14 @@ constexpr std::string_view kProducts[] = {
     "MULTI-USER MOUSE-BUTTON",        "COMPATIBLE FOOT HELD SCANNER",
     "PROFESSIONAL TECHNOLOGICAL BLA", "REMOVABLE RESET BUTTON TOOL"};
 
-template <std::size_t N>
-std::string_view Draw(const std::string_view (&table)[N]) {
-  return table[RandomInRange(1, static_cast<std::int32_t>(N)) - 1];
+// The draws of RandomInRange, from the program's generator or a stream.
+struct ProgramGenerator {
+  std::int32_t InRange(std::int32_t low, std::int32_t high) { return RandomInRange(low, high); }
+};
+
+template <class Source, std::size_t N>
+std::string_view Draw(Source& random, const std::string_view (&table)[N]) {
+  return table[random.InRange(1, static_cast<std::int32_t>(N)) - 1];
 }
 
 // A field's text built piece by piece: each piece follows the text so far
@@ -76,16 +81,13 @@ void StoreGroup(std::int32_t group, char* out) {
   out[3] = static_cast<char>('0' + n % 10);
 }
 
-std::int32_t DrawGroup() { return RandomInRange(1000, 9999); }
-
-}  // namespace
-
-void GenerateRecord(DemRecord& DEM) {
+template <class Source>
+void Generate(Source& random, DemRecord& DEM) {
   FieldText<sizeof DEM.NAME> name;
-  name.Append(Draw(kInitials));
-  name.Append(Draw(kSyllables));
-  name.Append(Draw(kMiddles));
-  name.Append(Draw(kEndings));
+  name.Append(Draw(random, kInitials));
+  name.Append(Draw(random, kSyllables));
+  name.Append(Draw(random, kMiddles));
+  name.Append(Draw(random, kEndings));
   name.StoreIn(DEM.NAME);
 
   // The name has at least the code's four characters: initial, syllable
@@ -98,12 +100,21 @@ void GenerateRecord(DemRecord& DEM) {
   std::memset(number, ' ', sizeof number);
   for (int group = 0; group < 4; ++group) {
     if (group > 0) number[group * 5 - 1] = '-';
-    StoreGroup(DrawGroup(), number + group * 5);
+    StoreGroup(random.InRange(1000, 9999), number + group * 5);
   }
   std::memcpy(DEM.NUMBER, number, sizeof number);
 
-  const int product = RandomInRange(1, static_cast<std::int32_t>(std::size(kProducts))) - 1;
+  const int product = random.InRange(1, static_cast<std::int32_t>(std::size(kProducts))) - 1;
   std::memcpy(DEM.PURCH, kPaddedProducts.texts[product], sizeof DEM.PURCH);
 }
+
+}  // namespace
+
+void GenerateRecord(DemRecord& DEM) {
+  ProgramGenerator program;
+  Generate(program, DEM);
+}
+
+void GenerateRecord(RandomStream& random, DemRecord& DEM) { Generate(random, DEM); }
 
 }  // namespace fleetscan::procedures

@@ -3,6 +3,7 @@
 #ifndef FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_
 #define FLEETSCAN_PROCEDURES_RECORD_GENERATOR_H_
 
+#include "runtime/core/random.h"
 #include "runtime/datafile/datafile.h"
 
 namespace fleetscan::procedures {
@@ -12,6 +13,10 @@ namespace fleetscan::procedures {
 // ending; code = the name's first four characters; four number groups
 // 1000-9999 joined by "-"; one of the eight product names).
 void GenerateRecord(rt::DemRecord& DEM);
+
+// The same record rules and draws, from `random` instead of the program's
+// generator: records made on several threads, each from a stream of its own.
+void GenerateRecord(rt::RandomStream& random, rt::DemRecord& DEM);
 
 }  // namespace fleetscan::procedures
 

@@ -1,15 +1,18 @@
 #include "procedures/scan_figures.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "runtime/core/sizes.h"
+
 namespace fleetscan::procedures {
 namespace {
 
 // `value` in the largest of `units` (each `step` times the one before)
-// that keeps it at 1 or more: "5.4 GB", "26 ms", "138 MB".
+// that keeps it at 1 or more: "26 ms", "1.3 s".
 template <std::size_t N>
 std::string Quantity(double value, const std::array<std::string_view, N>& units, double step) {
   std::size_t unit = 0;
@@ -31,16 +34,16 @@ std::string Quantity(double value, const std::array<std::string_view, N>& units,
 
 }  // namespace
 
-std::string FiguresLine(std::uint64_t bytes, std::chrono::nanoseconds time) {
-  static constexpr std::array<std::string_view, 4> kSizes{"B", "KB", "MB", "GB"};
+std::string FiguresLine(std::uint64_t bytes, std::chrono::nanoseconds time, bool stopped) {
   static constexpr std::array<std::string_view, 3> kTimes{"\xB5s", "ms", "s"};  // µ in Latin-1
-  static constexpr std::array<std::string_view, 4> kSpeeds{"B/s", "KB/s", "MB/s", "GB/s"};
-  std::string line = "Scanned " + Quantity(static_cast<double>(bytes), kSizes, 1000.0) + " in " +
+  std::string line = "Scanned " + rt::ReadableSize(bytes) + " in " +
                      Quantity(static_cast<double>(time.count()) / 1000.0, kTimes, 1000.0);
   if (time.count() > 0) {
     const double perSecond = static_cast<double>(bytes) * 1e9 / static_cast<double>(time.count());
-    line += " (" + Quantity(perSecond, kSpeeds, 1000.0) + ")";
+    // Held below 2^64 bytes a second, which no disk comes near.
+    line += " (" + rt::ReadableSize(static_cast<std::uint64_t>(std::min(perSecond, 1.8e19))) + "/s)";
   }
+  if (stopped) line += ", stopped";
   return line;
 }
 

@@ -1,5 +1,6 @@
 // The line that tells how fast the kit was: "Scanned 138 MB in 26 ms
-// (5.4 GB/s)". No Qt.
+// (5.4 GB/s)", with ", stopped" after it when the user stopped a scan.
+// No Qt.
 #ifndef FLEETSCAN_PROCEDURES_SCAN_FIGURES_H_
 #define FLEETSCAN_PROCEDURES_SCAN_FIGURES_H_
 
@@ -9,10 +10,11 @@
 
 namespace fleetscan::procedures {
 
-// The bytes the scans read and the time spent in them. Units adapt (B, KB,
-// MB, GB, decimal; µs, ms, s): three figures at most, one decimal below 10.
+// The bytes the scans read and the time the kit worked on them. Sizes are
+// written as the command line writes them (ReadableSize: "34.5 kB", "138
+// MB"); times in µs, ms or s, three figures at most, one decimal below 10.
 // The throughput is left out when no time was measured.
-std::string FiguresLine(std::uint64_t bytes, std::chrono::nanoseconds time);
+std::string FiguresLine(std::uint64_t bytes, std::chrono::nanoseconds time, bool stopped = false);
 
 }  // namespace fleetscan::procedures
 

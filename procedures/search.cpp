@@ -149,10 +149,14 @@ bool FetchAndList(Search& s, std::uint32_t r) {
   return true;
 }
 
-// How long the scans of this search took, on the results window.
-void ShowFigures(const Search& s) {
-  SetControlText(results::kFiguresLine, FiguresLine(s.scans->BytesRead(), s.scans->Time()));
+// What the scans of this search read and how long the kit worked on them,
+// and whether the user stopped one: they are cancelled only then.
+std::string Figures(const Search& s) {
+  return FiguresLine(s.scans->BytesRead(), s.scans->Time(), s.scans->Cancelled());
 }
+
+// The figures on the results window.
+void ShowFigures(const Search& s) { SetControlText(results::kFiguresLine, Figures(s)); }
 
 void ListFirstBatch(Search& s) {
   for (;;) {
@@ -243,7 +247,7 @@ void VESKO() {
   ReleaseWindow(s.resultsWindow);
   QueueFree(s.resultsQueue);
   // The frame keeps the last search's figures in its status bar.
-  if (s.scans != nullptr) ShowFrameStatus(FiguresLine(s.scans->BytesRead(), s.scans->Time()));
+  if (s.scans != nullptr) ShowFrameStatus(Figures(s));
 }
 
 }  // namespace fleetscan::procedures

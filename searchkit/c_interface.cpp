@@ -1,11 +1,13 @@
 // The C interface: a thin layer over ScanSession. Nothing thrown inside
 // gets out.
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "fleetscan/searchkit.h"
+#include "layout/layout.h"
 #include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
 #include "searchkit/search_strings.h"
@@ -19,7 +21,18 @@ struct fsk_scan {
            std::uint32_t startRecord)
       : session(fileName, strings, mode, startRecord) {}
   ScanSession session;
+  // fsk_scan_message's: the last failure of a call on this scan.
+  std::string message;
 };
+
+// The header's record is the layout's, byte for byte.
+namespace layout = fleetscan::layout;
+static_assert(sizeof(fsk_record) == layout::kRecordLength && FSK_RECORD_LENGTH == layout::kRecordLength);
+static_assert(offsetof(fsk_record, code) == layout::kCodeOffset && FSK_CODE_WIDTH == layout::kCodeWidth);
+static_assert(offsetof(fsk_record, name) == layout::kNameOffset && FSK_NAME_WIDTH == layout::kNameWidth);
+static_assert(offsetof(fsk_record, number) == layout::kNumberOffset &&
+              FSK_NUMBER_WIDTH == layout::kNumberWidth);
+static_assert(offsetof(fsk_record, purch) == layout::kPurchOffset && FSK_PURCH_WIDTH == layout::kPurchWidth);
 
 namespace {
 
@@ -48,6 +61,24 @@ int FskCodeOf(ScanCode code) {
       break;
   }
   return FSK_ERR_MEMORY;
+}
+
+// Keeps `message` as the scan's last failure; returns `code`.
+int Failed(fsk_scan* scan, int code, const std::string& message) {
+  try {
+    scan->message = message;
+  } catch (...) {
+    scan->message.clear();
+  }
+  return code;
+}
+
+// The code of a session that gave nothing more: 0 at the end, else its
+// failure or cancel, the failure's message kept.
+int StoppedCode(fsk_scan* scan) {
+  const auto& status = scan->session.status();
+  const int code = FskCodeOf(status.code);
+  return status.failed() ? Failed(scan, code, status.message) : code;
 }
 
 int RefuseOpen(int code, const char* message) {
@@ -109,17 +140,50 @@ int fsk_scan_next(fsk_scan* scan, uint32_t* record) {
       *record = *next;
       return 1;
     }
-    return FskCodeOf(scan->session.status().code);
+    return StoppedCode(scan);
   } catch (...) {
     return FSK_ERR_MEMORY;
   }
 }
 
-const char* fsk_scan_message(const fsk_scan* scan) {
-  if (scan == nullptr) return "";
-  const auto& status = scan->session.status();
-  return status.failed() ? status.message.c_str() : "";
+int fsk_scan_next_many(fsk_scan* scan, uint32_t* records, size_t capacity, size_t* count) {
+  if (count != nullptr) *count = 0;
+  if (scan == nullptr || records == nullptr || count == nullptr || capacity == 0) return FSK_ERR_ARGUMENT;
+  size_t given = 0;
+  try {
+    while (given < capacity) {
+      const std::optional<std::uint32_t> next = scan->session.Next();
+      if (!next) break;
+      records[given++] = *next;
+    }
+  } catch (...) {
+    if (given == 0) return FSK_ERR_MEMORY;
+  }
+  *count = given;
+  // What stopped the scan waits for the next call, where it gives no match.
+  return given > 0 ? 1 : StoppedCode(scan);
 }
+
+int fsk_scan_count(fsk_scan* scan, uint64_t* count) {
+  if (count != nullptr) *count = 0;
+  if (scan == nullptr || count == nullptr) return FSK_ERR_ARGUMENT;
+  *count = scan->session.Count();
+  return StoppedCode(scan);
+}
+
+int fsk_scan_record(fsk_scan* scan, uint32_t record, fsk_record* fields) {
+  if (scan == nullptr || fields == nullptr) return FSK_ERR_ARGUMENT;
+  try {
+    const fleetscan::searchkit::ScanStatus read =
+        scan->session.ReadRecord(record, std::span<char, layout::kRecordLength>(
+                                             reinterpret_cast<char*>(fields), layout::kRecordLength));
+    return read.failed() ? Failed(scan, FskCodeOf(read.code), read.message) : 0;
+  } catch (...) {
+    return FSK_ERR_MEMORY;
+  }
+}
+
+const char* fsk_scan_message(const fsk_scan* scan) { return scan == nullptr ? "" : scan->message.c_str(); }
 
 uint64_t fsk_scan_bytes_read(const fsk_scan* scan) {
   return scan == nullptr ? 0 : scan->session.bytesRead();

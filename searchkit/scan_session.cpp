@@ -6,21 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "layout/file_identity.h"
 #include "layout/full_read.h"
-#include "layout/header.h"
 #include "layout/layout.h"
 #include "searchkit/query.h"
+#include "searchkit/scan_checks.h"
 #include "searchkit/search_strings.h"
 #include "searchkit/worker_pool.h"
 
@@ -52,8 +51,6 @@ constexpr std::size_t kSmallestSlice = 128 * 1024;
 constexpr std::uint64_t kBytesPerThread = 8 * 1024 * 1024;
 constexpr unsigned kMostThreads = 32;
 constexpr std::chrono::microseconds kLinger{500};
-
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // Reads `count` bytes at `offset` whole, through the option's reader or
 // pread (layout::ReadFull).
@@ -125,10 +122,7 @@ class OpenedFile {
 };
 
 ScanStatus OpenedFile::Failure(ScanCode code, int error, std::string_view what) const {
-  ScanStatus status{code, error, name_ + ": "};
-  status.message += what;
-  if (error != 0) status.message += ": " + SystemReason(error);
-  return status;
+  return ScanFailure(name_, code, error, what);
 }
 
 ScanStatus OpenedFile::Open(std::optional<int> fd) {
@@ -150,23 +144,13 @@ ScanStatus OpenedFile::Open(std::optional<int> fd) {
 }
 
 ScanStatus OpenedFile::ReadHeader() {
-  if (identity_.size < static_cast<off_t>(layout::kHeaderSize)) {
-    return Failure(ScanCode::kFormat, 0,
-                   "not a demo data file: " + std::to_string(identity_.size) + " bytes, less than a header");
-  }
   unsigned char header[layout::kHeaderSize];
-  if (ScanStatus read = Read(header, sizeof header, 0); read.failed()) return read;
-  const layout::DecodedHeader decoded = layout::DecodeHeader(header);
-  if (decoded.fault == layout::HeaderFault::kSlotLength) {
-    return Failure(ScanCode::kFormat, 0,
-                   "not a demo data file: slot length " + std::to_string(decoded.geometry.slotLength) + " out of range");
+  std::span<const unsigned char> read;
+  if (size() >= layout::kHeaderSize) {
+    if (ScanStatus got = Read(header, sizeof header, 0); got.failed()) return got;
+    read = header;
   }
-  if (!decoded.ok()) {  // the data offset: the size was checked above
-    return Failure(ScanCode::kFormat, 0,
-                   "not a demo data file: data offset " + std::to_string(decoded.geometry.dataOffset) + " out of range");
-  }
-  geometry_ = decoded.geometry;
-  return {};
+  return CheckHeader(name_, size(), read, geometry_);
 }
 
 ScanStatus OpenedFile::Read(unsigned char* to, std::size_t count, std::uint64_t offset) {
@@ -249,7 +233,9 @@ struct alignas(64) Slot {  // a line of its own: neighbours fill at once
   // of another processor's cache where every record matches.
   std::vector<std::uint64_t> matched;
   std::uint64_t firstRecord = 0;
-  bool any = false;
+  // The bits set in `matched`, counted by the thread that scanned it: a
+  // count of matches reads this, not the bits.
+  std::uint64_t matches = 0;
   bool lastRecord = false;  // no record number is left after these
   ScanStatus status;  // of the slice's checks and reads
 };
@@ -289,7 +275,7 @@ struct SliceRing {
   // Slice `slice` is scanned and its slot filled.
   void Done(std::uint64_t slice, Slot& slot) {
     slot.state = Slot::State::kDone;
-    if (slot.any && slice < firstWithMatches) firstWithMatches = slice;
+    if (slot.matches != 0 && slice < firstWithMatches) firstWithMatches = slice;
   }
 
   // Next is through with slice `delivering`: its slot is free for a later
@@ -304,7 +290,7 @@ struct SliceRing {
     ++delivering;
     for (std::uint64_t k = delivering; k < nextToStart && firstWithMatches == UINT64_MAX; ++k) {
       const Slot& later = SlotOf(k);
-      if (later.state == Slot::State::kDone && later.any) firstWithMatches = k;
+      if (later.state == Slot::State::kDone && later.matches != 0) firstWithMatches = k;
     }
   }
 };
@@ -322,6 +308,8 @@ class ScanSession::Impl {
   // The next record, or 0 when the scan stopped; the other matches of the
   // chunk or slice it comes from go to `pending`, for the session to give out.
   std::uint32_t Next(PendingMatches& pending);
+  // The matches in `pending` and those after them, to the end.
+  std::uint64_t Count(PendingMatches& pending);
   void Cancel();
   bool SetThreads(unsigned wanted);
   ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
@@ -357,6 +345,7 @@ class ScanSession::Impl {
   std::uint32_t NextSerial(PendingMatches& pending);
   std::uint32_t NextParallel(PendingMatches& pending);
   std::uint32_t HandOut(Slot& slot, PendingMatches& pending);
+  std::uint64_t CountParallel();
   std::uint32_t EndParallel();
   void StartParallel();
   // Scans one slice if one may start; false when none may.
@@ -395,21 +384,8 @@ ScanSession::Impl::Impl(std::optional<int> fd, std::string_view fileName,
                         std::uint32_t startRecord, ScanOptions options)
     : options_(std::move(options)), startRecord_(startRecord), file_(fileName, options_) {
   fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
-  if (strings.empty() || strings.size() > kMaxStrings) {
-    Fail(ScanCode::kArgument, "from 1 to 4 search strings are needed");
-    return;
-  }
-  for (std::size_t i = 0; i < strings.size(); ++i) {
-    if (strings[i].size() > kMaxStringLength) {
-      Fail(ScanCode::kArgument, "search string " + std::to_string(i + 1) + " is over " +
-                                    std::to_string(kMaxStringLength) + " bytes");
-      return;
-    }
-  }
-  const std::array<std::string_view, kMaxStrings> four = WithEmptyStringsAsFirst(strings);
-  for (std::size_t i = 0; i < kMaxStrings; ++i) strings_[i] = std::string(four[i]);
-  if (strings_[0].empty()) {
-    Fail(ScanCode::kArgument, "the first search string is empty");
+  if (const ScanStatus checked = CheckStrings(fileName, strings, strings_); checked.failed()) {
+    Fail(checked);
     return;
   }
   // PATH_MAX counts the terminating zero; a name cut short could open
@@ -579,6 +555,57 @@ std::uint32_t ScanSession::Impl::NextSerial(PendingMatches& pending) {
   return 0;
 }
 
+// The serial part's chunks are counted as Next reads them, a chunk a
+// call; the parallel part's slices by their threads' counts.
+std::uint64_t ScanSession::Impl::Count(PendingMatches& pending) {
+  // A cancelled scan gives none, not even those found before the cancel.
+  std::uint64_t count = Cancelled() ? 0 : pending.TakeAll();
+  pending = PendingMatches{};
+  while (!parallel_) {
+    if (Next(pending) == 0) return count;
+    count += 1 + pending.TakeAll();
+  }
+  return status_.code == ScanCode::kNone ? count + CountParallel() : count;
+}
+
+// As NextParallel, but adding each done slice's count instead of handing
+// out its matches; the slice being delivered, if handed out already, is
+// in the count of the pending matches.
+std::uint64_t ScanSession::Impl::CountParallel() {
+  std::uint64_t count = 0;
+  std::unique_lock lock(ring_.mutex);
+  // Every match is wanted: no slice need wait for one to be given out.
+  ring_.callerListsAll = true;
+  CallHelpers(lock);
+  while (ring_.delivering < plan_.count) {
+    Slot& slot = ring_.SlotOf(ring_.delivering);
+    if (slot.state != Slot::State::kDone) {
+      if (Cancelled()) {
+        lock.unlock();
+        End(ScanCode::kCancelled);
+        Clocked();
+        return count;
+      }
+      if (!ScanASlice(serial_.buffer.get(), lock)) ring_.changed.wait(lock);
+      continue;
+    }
+    if (!ring_.deliveringHandedOut) count += slot.matches;
+    if (slot.status.failed()) {
+      lock.unlock();
+      Fail(slot.status);
+      Clocked();
+      return count;
+    }
+    if (slot.lastRecord) break;
+    ring_.MoveOn();
+    ring_.slotFreed.notify_one();
+    CallHelpers(lock);
+  }
+  lock.unlock();
+  EndParallel();
+  return count;
+}
+
 // Marks the matching windows of data[0, n) (bytes valid to `end`), whose
 // first is record `firstRecord`, a bit a window in `marks`. True when the
 // run reaches the last record number: 32-bit, none past it is ever given.
@@ -659,7 +686,7 @@ bool ScanSession::Impl::ScanASlice(unsigned char* buffer, std::unique_lock<std::
 
 // Runs without the lock: the slot is this thread's until it is marked done.
 void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& slot) {
-  slot.any = false;
+  slot.matches = 0;
   slot.lastRecord = false;
   slot.status = file_.CheckIdentity();
   if (slot.status.failed()) return;
@@ -676,7 +703,7 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
     slot.status = file_.Failure(ScanCode::kMemory, 0, "no memory for the matches of a slice");
     return;
   }
-  for (const std::uint64_t word : slot.matched) slot.any = slot.any || word != 0;
+  for (const std::uint64_t word : slot.matched) slot.matches += static_cast<std::uint64_t>(std::popcount(word));
 }
 
 // The slices in order: give the matches of the one being delivered, then
@@ -718,7 +745,7 @@ std::uint32_t ScanSession::Impl::NextParallel(PendingMatches& pending) {
 // The first match of a done slice, its others into `pending`, unless they
 // were handed out before; 0 when there are none to hand.
 std::uint32_t ScanSession::Impl::HandOut(Slot& slot, PendingMatches& pending) {
-  if (ring_.deliveringHandedOut || !slot.any) return 0;
+  if (ring_.deliveringHandedOut || slot.matches == 0) return 0;
   ring_.deliveringHandedOut = true;
   pending.Start(slot.matched.data(), slot.matched.size(), slot.firstRecord);
   return pending.Take();
@@ -764,6 +791,17 @@ std::uint32_t ScanSession::NextRecord() {
   if (!impl_) return 0;
   try {
     return impl_->Next(pending_);
+  } catch (const std::bad_alloc&) {
+    impl_->status_.code = ScanCode::kMemory;
+    impl_->status_.message = "no memory to go on with the scan";
+    return 0;
+  }
+}
+
+std::uint64_t ScanSession::Count() {
+  if (!impl_) return 0;
+  try {
+    return impl_->Count(pending_);
   } catch (const std::bad_alloc&) {
     impl_->status_.code = ScanCode::kMemory;
     impl_->status_.message = "no memory to go on with the scan";

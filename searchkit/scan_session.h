@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +110,11 @@ class ScanSession {
     return record;
   }
 
+  // The number of matches Next would still give, counted a chunk or slice
+  // at a time without giving them out: afterwards the scan has stopped, at
+  // the end or where status() says. On a failure, the matches before it.
+  std::uint64_t Count();
+
   // kNone while scanning; then why the scan stopped.
   const ScanStatus& status() const;
 
@@ -171,6 +177,14 @@ class ScanSession {
       const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
       bits &= bits - 1;
       return static_cast<std::uint32_t>(wordRecord + bit);
+    }
+
+    // How many Take would still give; none are left afterwards.
+    std::uint64_t TakeAll() {
+      std::uint64_t count = static_cast<std::uint64_t>(std::popcount(bits));
+      for (; word != lastWord; ++word) count += static_cast<std::uint64_t>(std::popcount(*word));
+      bits = 0;
+      return count;
     }
   };
 

@@ -23,6 +23,7 @@
 #include "shell/frame.h"
 #include "shell/instance_lock.h"
 #include "shell/program.h"
+#include "shell/qt_notices.h"
 #include "shell/window_activation.h"
 
 namespace fleetscan::shell {
@@ -67,6 +68,7 @@ QtMessageHandler passMessagesOn = nullptr;
 std::vector<HeldMessage> heldMessages;
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (IsQuietQtNotice(type, text)) return;
   if (type != QtFatalMsg) {
     heldMessages.push_back({type, context.category, text});
     return;
@@ -78,8 +80,14 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   std::_Exit(1);
 }
 
+// Every message after the start but Qt's quiet notices, which Qt may give
+// again whenever it looks up its folders.
+void PassMessageOn(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (!IsQuietQtNotice(type, text)) passMessagesOn(type, context, text);
+}
+
 void PassHeldMessagesOn() {
-  qInstallMessageHandler(passMessagesOn);
+  qInstallMessageHandler(&PassMessageOn);
   for (const HeldMessage& message : heldMessages) {
     const char* category = message.category.isNull() ? nullptr : message.category.constData();
     passMessagesOn(message.type, QMessageLogContext(nullptr, 0, nullptr, category), message.text);

@@ -13,7 +13,8 @@ constexpr std::array<Control, 3> kToolbar{{
     {.equate = kFleetscanButton, .kind = Kind::kButton, .text = "&Fleetscan", .box = {59, 6, 41, 14},
      .message = "Do Speed Test"},
     {.equate = kInfoButton, .kind = Kind::kButton, .text = "Info", .box = {200, 5, 20, 19},
-     .icon = kStockExclamation, .message = "Info"},
+     .icon = kStockExclamation, .message = "Info",
+     .accessibleDescription = "Shows a short text about this demonstration"},
 }};
 
 constexpr Definition kWindow{.id = kId, .title = "Fleetscan for Windows Demo", .bindKind = BindKind::kFrame,

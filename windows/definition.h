@@ -75,8 +75,10 @@ struct Control {
   std::string_view message;   // toolbar buttons: shown in the status bar
   std::uint32_t lineRgb = 0;  // rectangles: line colour 0xRRGGBB
   // For assistive technology: a name where the text does not serve (gauges,
-  // lists, fields whose labels repeat), and the field a hint describes.
+  // lists, fields whose labels repeat), what the control does where its
+  // message only repeats its name, and the field a hint describes.
   std::string_view accessibleName;
+  std::string_view accessibleDescription;
   Equate describes = 0;
 };
 

@@ -160,6 +160,45 @@ TEST_F(CreateCommandTest, TheSameSeedMakesTheSameFileByteForByte) {
   EXPECT_FALSE(ReadWholeFile(first) == ReadWholeFile(other));
 }
 
+// The records are made on several threads, in runs: one seed still makes
+// one file, byte for byte, on one thread, two, or as many as there are
+// cores, and its first run is the one the program's generator gives from
+// that seed (whose first record is pinned by the generator's tests).
+TEST_F(CreateCommandTest, TheSameSeedMakesTheSameFileOnAnyNumberOfThreads) {
+  const std::string records = std::to_string(3 * rt::kRunRecords + 17);
+  std::vector<std::string> files;
+  for (const std::vector<std::string>& threads :
+       {std::vector<std::string>{"--threads", "1"}, {"-j", "2"}, {"-j", "0"}, {}}) {
+    const std::string file = folder_.PathOf("threads" + std::to_string(files.size()) + ".dat");
+    std::vector<std::string> args = {file, "--records", records, "--last", "END", "--seed", "1", "-q"};
+    args.insert(args.end(), threads.begin(), threads.end());
+    const Outcome outcome = Run(args);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    files.push_back(file);
+  }
+  // The key beside each, by the name the data file gives it.
+  const auto keyOf = [this](const std::string& file) {
+    const std::string base = std::filesystem::path(file).filename().string() + ".";
+    for (const std::string& name : NamesInFolder()) {
+      if (name.starts_with(base) && name.ends_with(".key")) return folder_.PathOf(name);
+    }
+    return std::string();
+  };
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(testsupport::RunChild({"/usr/bin/cmp", files[0], files[i]}).exitCode, 0);
+    ASSERT_NE(keyOf(files[i]), "");
+    EXPECT_EQ(testsupport::RunChild({"/usr/bin/cmp", keyOf(files[0]), keyOf(files[i])}).exitCode, 0);
+  }
+  rt::DemoFile file(files[0]);
+  rt::OpenFile(file, rt::kReadWriteDenyWrite);
+  ASSERT_EQ(rt::LastError(file), 0) << rt::LastErrorText(file);
+  rt::GetRecordByNumber(file, 1);
+  EXPECT_EQ(std::string(file.DEM.NAME, sizeof file.DEM.NAME), "PIDOSUCTAKOM   ");
+  rt::GetRecordByNumber(file, rt::RecordCount(file));
+  EXPECT_EQ(std::string(file.DEM.PURCH, sizeof file.DEM.PURCH), "END" + std::string(27, ' '));
+}
+
 // Every refusal leaves an existing file as it was.
 TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
   const std::string file = folder_.PathOf("DEMOFILE.DAT");
@@ -187,6 +226,8 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
       {{"--records", "100", "--last=", "TEXT"}, "--last needs a value"},
       {{"--records", "100", "--last", "TEXT", "--seed=", "7"}, "--seed needs a value"},
       {{"--records", "100", "--last", "TEXT", "--colour"}, "unknown option --colour"},
+      {{"--records", "100", "--last", "TEXT", "--threads", "1025"}, "--threads: \"1025\" is not a whole number from 0 to 1024"},
+      {{"--records", "100", "--last", "TEXT", "-j", "two"}, "--threads: \"two\" is not a whole number"},
   };
   // A file that cannot fit the disk is refused before it starts; where the
   // largest count would fit, it would be built instead, for a long time.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -75,6 +76,13 @@ class FleetscanTest : public ::testing::Test {
     files_["@controls"] = folder_->PathOf("controls.dat");
     MakeDemoFile(files_["@controls"], {{"A\tB", "line\nforged", "\x1B[2J", "back\\slash \x9B"}});
     files_["@newline"] = folder_->PathOf("new\nline.dat");
+    AddRaw("@extended", testsupport::ReadWholeFile(files_["@data"]) + "more");
+
+    // For scripts: letters above 0x7F, quotes, backslashes, controls.
+    files_["@json"] = folder_->PathOf("json.dat");
+    MakeDemoFile(files_["@json"], {{"QUOT", "Caf\xE9 \xC0\xFF", "say \"hi\"", "back\\slash \"q\" \xE9"},
+                                   {"CTRL", "tab\there", "\x01\x7F\x85", "  lead blanks kept"},
+                                   {"PLAIN", "", "", "quiet"}});
   }
 
   // The driver keeps files of its own beside the data file: remove all.
@@ -111,7 +119,8 @@ class FleetscanTest : public ::testing::Test {
   // Runs fleetscan with `args` (an argument such as "@data" names a fixture
   // file) in the given locale, LC_* and LANG of this process left out.
   static Outcome Run(std::vector<std::string> args, const char* locale = kUtf8,
-                     testsupport::ChildStdout where = testsupport::ChildStdout::kCaptured) {
+                     testsupport::ChildStdout where = testsupport::ChildStdout::kCaptured,
+                     std::optional<std::string> input = std::nullopt) {
     for (std::string& arg : args) {
       if (auto file = files_.find(arg); file != files_.end()) arg = file->second;
     }
@@ -121,9 +130,16 @@ class FleetscanTest : public ::testing::Test {
         [](std::string_view e) { return e.starts_with("LC_") || e.starts_with("LANG"); },
         {std::string("LC_ALL=") + locale});
     options.out = where;
+    options.input = std::move(input);
     const testsupport::ChildOutcome child = testsupport::RunChild(args, options);
     EXPECT_FALSE(child.timedOut);
     return {child.exitCode, child.out, child.err};
+  }
+
+  // Runs fleetscan with `args` in which "-" stands for FILE, the fixture
+  // file `file` on standard input, through a pipe.
+  static Outcome RunOnInput(const std::vector<std::string>& args, const std::string& file) {
+    return Run(args, kUtf8, testsupport::ChildStdout::kCaptured, testsupport::ReadWholeFile(files_.at(file)));
   }
 
   static void ExpectOneLine(const std::string& err) {
@@ -326,6 +342,164 @@ TEST_P(FleetscanCaseTest, ExitsAndPrintsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FleetscanCaseTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A command with FILE "-" and the file on standard input, against the same
+// command on the file: the same output, exit status and message, but for
+// the name ("standard input" for the file's).
+struct InputCase {
+  const char* name;
+  std::vector<std::string> args;  // the file in the second place
+};
+
+std::ostream& operator<<(std::ostream& os, const InputCase& c) { return os << c.name; }
+
+const InputCase kInputCases[] = {
+    {"Scan", {"scan", "@data", "widget"}},
+    {"ScanNothingMatched", {"scan", "@data", "widget", "zebra"}},
+    {"ScanStartAndLimit", {"scan", "@data", "widget", "--start", "1", "--limit", "1"}},
+    {"ScanCount", {"scan", "@data", "widget", "--count"}},
+    {"ScanShow", {"scan", "@data", "widget", "--show"}},
+    {"ScanJson", {"scan", "@json", "a", "--json"}},
+    {"ScanShowEscapes", {"scan", "@controls", "forged", "--show"}},
+    {"ScanExact", {"scan", "@data", "WIDGET", "--exact", "-j", "4"}},
+    {"ScanOtherWritersLayout", {"scan", "@raw", "NEEDLE", "--layout-only", "--show"}},
+    {"ScanNotOurs", {"scan", "@raw", "NEEDLE"}},
+    {"ScanEmpty", {"scan", "@empty", "a"}},
+    {"ScanLayoutEmpty", {"scan", "@empty", "a", "--layout-only"}},
+    {"ScanLayoutShortHeader", {"scan", "@short", "a", "--layout-only"}},
+    {"ScanLayoutSlotLength68", {"scan", "@slot68", "a", "--layout-only"}},
+    {"ScanLayoutDataOffset65531", {"scan", "@offset65531", "a", "--layout-only"}},
+    {"ScanLayoutTruncated", {"scan", "@truncated", "e", "--layout-only", "--count"}},
+    {"Count", {"count", "@data"}},
+    {"CountNotOurs", {"count", "@raw"}},
+    {"CountEmpty", {"count", "@empty"}},
+    {"Show", {"show", "@data", "4"}},
+    {"ShowSeveral", {"show", "@data", "1", "2-3", "5"}},
+    {"ShowPastLast", {"show", "@data", "2", "6"}},
+    {"ShowEscapes", {"show", "@controls", "1"}},
+    {"ShowNotOurs", {"show", "@raw", "1"}},
+};
+
+class FleetscanInputCaseTest : public FleetscanTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(FleetscanInputCaseTest, StandardInputAsTheFile) {
+  const InputCase& c = GetParam();
+  const Outcome onFile = Run(c.args);
+  std::vector<std::string> piped = c.args;
+  piped[1] = "-";
+  const Outcome onInput = RunOnInput(piped, c.args[1]);
+  EXPECT_EQ(onInput.exitCode, onFile.exitCode) << onInput.err;
+  EXPECT_EQ(onInput.out, onFile.out);
+  std::string err = onFile.err;
+  const std::string& path = files_.at(c.args[1]);
+  if (const std::size_t at = err.find(path); at != std::string::npos) err.replace(at, path.size(), "standard input");
+  EXPECT_EQ(onInput.err, err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FleetscanInputCaseTest, ::testing::ValuesIn(kInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where a stream cannot do what the file does: its size is known at its end
+// only, after what came before was shown; and it cannot be read backwards.
+struct InputOnlyCase {
+  const char* name;
+  std::vector<std::string> args;  // "-" for FILE
+  const char* file;               // on standard input
+  int exitCode;
+  std::string out;
+  std::string err;  // the whole of standard error
+};
+
+std::ostream& operator<<(std::ostream& os, const InputOnlyCase& c) { return os << c.name; }
+
+const std::string kCutShort = "standard input: size is 300 bytes, but its header says 385 (truncated or extended)\n";
+const std::string kRunsOn = "standard input: size is 386 bytes or more, but its header says 385 (truncated or extended)\n";
+const std::string kRecord1 = "CODE: ALPH\nNAME: ALPHA\nNUMBER: 1000-2000-3000-4000\nPURCH: Widget\n";
+const std::string kRecord5 = "CODE: EPSI\nNAME: EPSILON\nNUMBER: 1234-5678-9012-3456\nPURCH: WIDGET Caf\xC3\xA9\n";
+
+const InputOnlyCase kInputOnlyCases[] = {
+    {"ScanTruncated", {"scan", "-", "widget"}, "@truncated", 2, "1\n3\n", "fleetscan scan: " + kCutShort},
+    {"ScanExtended", {"scan", "-", "widget"}, "@extended", 2, "1\n3\n5\n", "fleetscan scan: " + kRunsOn},
+    // A count of a stream that failed would read as the whole answer.
+    {"ScanCountTruncated", {"scan", "-", "widget", "--count"}, "@truncated", 2, "", "fleetscan scan: " + kCutShort},
+    {"ScanJsonExtended", {"scan", "-", "epsilon", "--json"}, "@extended", 2,
+     "{\"record\":5,\"CODE\":\"EPSI\",\"NAME\":\"EPSILON\",\"NUMBER\":\"1234-5678-9012-3456\",\"PURCH\":\"WIDGET Caf\xC3\xA9\"}\n",
+     "fleetscan scan: " + kRunsOn},
+    // Past the header's records, the bytes are only counted: none is a record.
+    {"ScanExtendedLayoutOnly", {"scan", "-", "more", "--layout-only"}, "@extended", 0, "6\n", ""},
+    {"ScanExtendedNotPastTheRecords", {"scan", "-", "more"}, "@extended", 2, "", "fleetscan scan: " + kRunsOn},
+    {"CountTruncated", {"count", "-"}, "@truncated", 2, "", "fleetscan count: " + kCutShort},
+    {"CountExtended", {"count", "-"}, "@extended", 2, "", "fleetscan count: " + kRunsOn},
+    {"ShowTruncatedBeforeTheRecord", {"show", "-", "5"}, "@truncated", 2, "", "fleetscan show: " + kCutShort},
+    {"ShowTruncatedAfterTheRecord", {"show", "-", "1"}, "@truncated", 2, kRecord1, "fleetscan show: " + kCutShort},
+    {"ShowExtended", {"show", "-", "5"}, "@extended", 2, kRecord5, "fleetscan show: " + kRunsOn},
+    {"ShowBackwards", {"show", "-", "4", "1"}, "@data", 2, "",
+     "fleetscan show: standard input is read once: give its records in ascending order\n"},
+    {"ShowOverlapping", {"show", "-", "2-4", "4"}, "@data", 2, "",
+     "fleetscan show: standard input is read once: give its records in ascending order\n"},
+};
+
+class FleetscanInputOnlyCaseTest : public FleetscanTest, public ::testing::WithParamInterface<InputOnlyCase> {};
+
+TEST_P(FleetscanInputOnlyCaseTest, ExitsAndPrintsAsExpected) {
+  const InputOnlyCase& c = GetParam();
+  const Outcome outcome = RunOnInput(c.args, c.file);
+  EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+  EXPECT_EQ(outcome.out, c.out);
+  EXPECT_EQ(outcome.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FleetscanInputOnlyCaseTest, ::testing::ValuesIn(kInputOnlyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FleetscanTest, ScanJsonParsesToTheFieldsShowShows) {
+  const Outcome json = Run({"scan", "@json", "a", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  // UTF-8 in every locale: JSON has no other encoding.
+  EXPECT_EQ(Run({"scan", "@json", "a", "--json"}, kC).out, json.out);
+
+  struct Expected {
+    std::uint32_t record;
+    const char* fields[4];  // UTF-8, trailing blanks removed
+  };
+  const Expected expected[] = {
+      {1, {"QUOT", "Caf\xC3\xA9 \xC3\x80\xC3\xBF", "say \"hi\"", "back\\slash \"q\" \xC3\xA9"}},
+      {2, {"CTRL", "tab\there", "\x01\x7F\xC2\x85", "  lead blanks kept"}},
+      {3, {"PLAI", "", "", "quiet"}},
+  };
+  const Outcome show = Run({"scan", "@json", "a", "--show"});
+  std::istringstream jsonLines(json.out), showLines(show.out);
+  std::string jsonLine, showLine;
+  for (const Expected& e : expected) {
+    ASSERT_TRUE(std::getline(jsonLines, jsonLine));
+    ASSERT_TRUE(std::getline(showLines, showLine));
+    SCOPED_TRACE(jsonLine);
+    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(jsonLine);
+    std::vector<std::string> keys;
+    for (const auto& item : parsed.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"record", "CODE", "NAME", "NUMBER", "PURCH"}));
+    EXPECT_EQ(parsed.at("record").get<std::uint32_t>(), e.record);
+    // --show's line: the same record, its fields escaped where a control
+    // character would break the line, and otherwise the same text.
+    std::vector<std::string> shown;
+    std::istringstream columns(showLine);
+    for (std::string column; std::getline(columns, column, '\t');) shown.push_back(column);
+    shown.resize(5);
+    EXPECT_EQ(shown[0], std::to_string(e.record));
+    for (int i = 0; i < 4; ++i) {
+      const std::string value = parsed.at(keys[i + 1]).get<std::string>();
+      EXPECT_EQ(value, e.fields[i]);
+      // --show doubles a backslash, JSON's own escape undone by the parser.
+      std::string escaped;
+      for (const char c : value) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+      if (e.record != 2) {
+        EXPECT_EQ(escaped, shown[i + 1]);
+      }
+    }
+  }
+  EXPECT_FALSE(std::getline(jsonLines, jsonLine));
+}
 
 TEST_F(FleetscanTest, HelpForEachCommand) {
   for (const char* command : {"scan", "show", "count", "create"}) {

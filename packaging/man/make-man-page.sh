@@ -3,7 +3,7 @@
 # page and the help cannot drift apart. When the help lists commands, each
 # command's --help follows word for word in a section COMMANDS. Any further
 # argument is a help2man include file of sections written by hand.
-#   make-man-page.sh PROGRAM OUTPUT "WHAT IT IS" [INCLUDE ...]
+#   SOURCE_DATE_EPOCH=RELEASE make-man-page.sh PROGRAM OUTPUT "WHAT IT IS" [INCLUDE ...]
 set -eu
 program=$1 output=$2 name=$3
 shift 3
@@ -24,8 +24,10 @@ commands=$("$program" --help | sed -n -e '/^Commands:/,/^$/s/^  \([a-z][a-z]*\) 
 } > "$include"
 extra=
 for file in "$@"; do extra="$extra --include=$file"; done
-# A fixed date keeps the page the same from build to build.
+# The page's date is the release's, which the build hands over as
+# SOURCE_DATE_EPOCH; never the day the page happens to be made.
+: "${SOURCE_DATE_EPOCH:?set SOURCE_DATE_EPOCH to the release date}"
+export SOURCE_DATE_EPOCH
 # shellcheck disable=SC2086
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-1767225600} \
-  help2man --no-info --include="$include" $extra --output="$output" "$program"
+help2man --no-info --include="$include" $extra --output="$output" "$program"
 rm -f "$include"

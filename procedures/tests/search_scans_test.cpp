@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -42,6 +43,26 @@ TEST(SearchScansTest, FindsWhatTheKitFindsInTheSameOrderAndCountsWhatItRead) {
   EXPECT_LE(scans.BytesRead(), size + 512);
   EXPECT_GT(scans.Time().count(), 0);
   EXPECT_FALSE(scans.Cancelled());
+}
+
+// The time is the kit's working time, summed over the scans: an hour spent
+// between two scans (the window waiting for the user) is not in it, though
+// the second scan reads on after it. The clock ticks a microsecond a look.
+TEST(SearchScansTest, TimeLeavesOutTheWaitBetweenScans) {
+  using namespace std::chrono_literals;
+  const testsupport::TemporaryFolder folder("fleetscan-scans");
+  const std::string file = MakeFile(folder, 20000, {3, 20000});
+  std::chrono::steady_clock::time_point clock{};
+  SearchScans scans(file, {"hit", "hit", "hit", "hit"}, "All", std::nullopt, [&clock] { return clock += 1us; });
+  EXPECT_EQ(scans.Next(), 3u);
+  const std::uint64_t bytesBefore = scans.BytesRead();
+  const std::chrono::nanoseconds timeBefore = scans.Time();
+  EXPECT_LT(bytesBefore, std::filesystem::file_size(file));  // the file is not read whole at once
+  clock += 1h;
+  EXPECT_EQ(scans.Next(), 20000u);
+  EXPECT_GT(scans.BytesRead(), bytesBefore);
+  EXPECT_GT(scans.Time(), timeBefore);
+  EXPECT_LT(scans.Time(), 1h);
 }
 
 // Given the descriptor of the file its caller checked, the scans read that

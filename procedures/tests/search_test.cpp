@@ -350,12 +350,15 @@ std::string FiguresShown() {
   return testsupport::Require<QLabel>(kResults, windows::search_results::kFiguresLine).text().toStdString();
 }
 
-// "Scanned 2.8 KB in 41 µs (68 MB/s)": measured figures with their units.
-bool IsFiguresLine(const std::string& line) {
-  static const std::regex kLine(
-      "Scanned [0-9]+(\\.[0-9])? (B|KB|MB|GB) in [0-9]+(\\.[0-9])? (\xC2\xB5s|ms|s)"
-      "( \\([0-9]+(\\.[0-9])? (B|KB|MB|GB)/s\\))?");
-  return std::regex_match(line, kLine);
+// "Scanned 2.8 kB in 41 µs (68.3 MB/s)": measured figures with their units,
+// as the command line writes sizes, and ", stopped" after them exactly when
+// the user stopped a scan.
+bool IsFiguresLine(const std::string& line, bool stopped = false) {
+  static const std::string kFigures =
+      "Scanned [0-9]+(\\.[0-9])? (bytes?|kB|MB|GB) in [0-9]+(\\.[0-9])? (\xC2\xB5s|ms|s)"
+      "( \\([0-9]+(\\.[0-9])? (bytes?|kB|MB|GB)/s\\))?";
+  static const std::regex kLine(kFigures), kStoppedLine(kFigures + ", stopped");
+  return std::regex_match(line, stopped ? kStoppedLine : kLine);
 }
 
 // The text the frame's status bar shows at rest, if it shows it.
@@ -395,6 +398,35 @@ TEST_F(VeskoTest, TheFiguresFollowEverySearchAndPressAndStayOnTheFrame) {
   EXPECT_EQ(FrameStatus(), afterPress);
 }
 
+// The frame's figures are of the file that was searched: a refused build
+// keeps that file and them, a new file takes them away.
+TEST_F(VeskoTest, TheFrameForgetsTheFiguresOfAFileRebuilt) {
+  MakeFile(20, {3});
+  samples::SampleVariables variables;
+  const testsupport::SampleWindow frame(windows::app_frame::kId, variables);
+  frame.Open();
+  {
+    ScriptedUser user;
+    user.Type(kParameters, kString1, "HIT").Click(kParameters, kOk).Click(kResults, kExit);
+    VESKO();
+  }
+  const std::string figures = FrameStatus();
+  ASSERT_TRUE(IsFiguresLine(figures)) << figures;
+  using namespace windows::creator_window;
+  ScriptedUser user;
+  user.Type(kId, kRecordsEntry, "99")
+      .Type(kId, kLastRecordTextEntry, "NEW")
+      .Click(kId, kBuildButton)
+      .Then([&] { EXPECT_EQ(FrameStatus(), figures); })
+      .Type(kId, kRecordsEntry, "150")
+      .Click(kId, kBuildButton)
+      .Then([] { EXPECT_EQ(FrameStatus(), ""); })
+      .Click(kId, kExitButton);
+  CREATOR();
+  EXPECT_EQ(user.Messages().size(), 2u);
+  EXPECT_EQ(FrameStatus(), "");
+}
+
 struct StopCase {
   const char* name;
   int scan;  // the scan (1 is the first) during which the user stops
@@ -409,6 +441,9 @@ class VeskoStopTest : public VeskoTest, public ::testing::WithParamInterface<Sto
 TEST_P(VeskoStopTest, StoppingDuringAScanEndsTheSearch) {
   const StopCase& c = GetParam();
   MakeFile(40, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37});
+  samples::SampleVariables variables;
+  const testsupport::SampleWindow frame(windows::app_frame::kId, variables);
+  frame.Open();
   int scans = 0;
   std::size_t listedWhenStopped = 0;
   rt::testing::SetOffThreadHook([&] {
@@ -429,6 +464,8 @@ TEST_P(VeskoStopTest, StoppingDuringAScanEndsTheSearch) {
   EXPECT_EQ(listedWhenStopped, c.scan > 9 ? 9u : 0u);
   EXPECT_EQ(rt::testing::FindWindow(kResults), nullptr);
   EXPECT_TRUE(user.Messages().empty());
+  // The frame's figures say that the search was stopped.
+  EXPECT_TRUE(IsFiguresLine(FrameStatus(), true)) << FrameStatus();
 }
 
 INSTANTIATE_TEST_SUITE_P(

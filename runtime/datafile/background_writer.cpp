@@ -16,7 +16,8 @@ BackgroundWriter::BackgroundWriter(SystemCalls& system, int fd, std::uint64_t st
       system_(&system),
       fd_(fd),
       writing_(std::make_unique<unsigned char[]>(kCapacity)),
-      syncing_(syncing) {}
+      syncing_(syncing),
+      behind_(fd) {}
 
 BackgroundWriter::~BackgroundWriter() {
   if (!threaded_) return;
@@ -35,12 +36,8 @@ void* BackgroundWriter::Start(void* writer) {
 
 Status BackgroundWriter::Write(const unsigned char* data, std::size_t size, std::uint64_t offset) {
   Status written = WriteAll(*system_, fd_, data, size, offset, context_);
-  // Starts the disk on these pages now rather than at the final fdatasync,
-  // which reports any failure; a hint only.
-  if (written.ok()) {
-    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
-                      SYNC_FILE_RANGE_WRITE);
-  }
+  // Starts the disk on these pages now rather than at the final fdatasync.
+  if (written.ok()) behind_.WrittenUpTo(offset + size);
   return written;
 }
 
@@ -52,8 +49,23 @@ Status BackgroundWriter::Sync() {
 void BackgroundWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return busy_ || syncWanted_ || stop_; });
-    if (!busy_ && syncWanted_) {
+    changed_.wait(lock, [this] { return queued_ > 0 || syncWanted_ || stop_; });
+    if (queued_ > 0) {
+      // Left in the queue until done with, so that Flush waits for it.
+      const Block block = queue_[first_];
+      const bool write = error_.ok() && !stop_;
+      lock.unlock();
+      Status written = write ? Write(block.data, block.size, block.offset) : Status::Ok();
+      if (block.done != nullptr) block.done->Written(block.tag);
+      lock.lock();
+      if (error_.ok()) error_ = std::move(written);
+      if (block.done == nullptr) ownQueued_ = false;
+      first_ = (first_ + 1) % kQueued;
+      --queued_;
+      changed_.notify_all();
+      continue;
+    }
+    if (syncWanted_) {
       lock.unlock();
       Status synced = Sync();
       lock.lock();
@@ -63,22 +75,16 @@ void BackgroundWriter::Run() {
       changed_.notify_all();
       continue;
     }
-    if (!busy_) return;
-    lock.unlock();
-    Status written = Write(writing_.get(), pendingSize_, pendingOffset_);
-    lock.lock();
-    if (error_.ok()) error_ = std::move(written);
-    busy_ = false;
-    changed_.notify_all();
+    return;  // stopped, with nothing left to do
   }
 }
 
 Status BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return !busy_; });
+  changed_.wait(lock, [this] { return queued_ == 0; });
   return error_;
 }
 
-Status BackgroundWriter::Drain() {
+bool BackgroundWriter::StartThread() {
   if (!threaded_ && !stop_) {
     // A thread of pthread_create rather than std::thread: std::thread frees
     // its start state on the new thread, and that first free gives the
@@ -91,22 +97,54 @@ Status BackgroundWriter::Drain() {
     threaded_ = ::pthread_create(&thread_, nullptr, &BackgroundWriter::Start, this) == 0;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (!threaded_) stop_ = true;  // no thread: written here, as by BufferedWriter
+    if (threaded_) behind_.StartThread();
   }
-  if (!threaded_) {
+  return threaded_;
+}
+
+Status BackgroundWriter::Drain() {
+  if (!StartThread()) {
     if (Status e = WriteAll(*system_, fd_, buffer_.get(), used_, offset_, context_); !e.ok()) {
       return e;
     }
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (Status e = WaitIdle(lock); !e.ok()) return e;
+    changed_.wait(lock, [this] { return !ownQueued_ && queued_ < kQueued; });
+    if (!error_.ok()) return error_;
     buffer_.swap(writing_);
-    pendingSize_ = used_;
-    pendingOffset_ = offset_;
-    busy_ = true;
+    queue_[(first_ + queued_++) % kQueued] = {writing_.get(), used_, offset_, nullptr, 0};
+    ownQueued_ = true;
     changed_.notify_all();
   }
   offset_ += used_;
   used_ = 0;
+  return Status::Ok();
+}
+
+Status BackgroundWriter::AppendBlock(const unsigned char* data, std::size_t size,
+                                     BlockDone& done, std::uint64_t tag) {
+  if (used_ > 0) {
+    if (Status e = Drain(); !e.ok()) {
+      done.Written(tag);
+      return e;
+    }
+  }
+  if (!StartThread()) {
+    Status e = WriteAll(*system_, fd_, data, size, offset_, context_);
+    done.Written(tag);
+    if (!e.ok()) return e;
+  } else {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queued_ < kQueued; });
+    if (!error_.ok()) {
+      lock.unlock();
+      done.Written(tag);
+      return error_;
+    }
+    queue_[(first_ + queued_++) % kQueued] = {data, size, offset_, &done, tag};
+    changed_.notify_all();
+  }
+  offset_ += size;
   return Status::Ok();
 }
 

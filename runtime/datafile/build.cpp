@@ -21,11 +21,13 @@
 #include <optional>
 
 #include "layout/file_identity.h"
+#include "runtime/core/sizes.h"
 #include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/datafile/file_state.h"
 #include "runtime/datafile/key_writer.h"
+#include "runtime/datafile/run_maker.h"
 #include "runtime/datafile/temporary_file.h"
 
 namespace fleetscan::rt {
@@ -221,9 +223,8 @@ Status CheckRoom(const Build& b, std::uint32_t records) {
   const StatusOr<Room> room = MeasureRoom(b.folder.Get(), b.place.folder, records);
   if (!room.ok()) return room.status();
   if (room->needed <= room->free) return Status::Ok();
-  return Status::Refused(ENOSPC, b.name + ": not enough free space: " +
-                                     std::to_string(room->needed) + " bytes needed, " +
-                                     std::to_string(room->free) + " bytes free");
+  return Status::Refused(ENOSPC, b.name + ": not enough free space: " + ReadableSize(room->needed) +
+                                     " needed, " + ReadableSize(room->free) + " free");
 }
 
 UniqueFd OpenFolder(const Place& place) {
@@ -440,6 +441,70 @@ void Add(DemoFile& file, DemoFile::State& s) {
   s.Succeed();
 }
 
+// The records of `count` runs made on threads, added in their order: the
+// bytes written from the runs themselves, their sorted entries merged into
+// the key, the CRCs of their codes joined into the fingerprint.
+bool AddMade(DemoFile::State& s, std::uint32_t count, unsigned threads, const FillRun& fill,
+             const RecordAdded& added) {
+  if (s.buildFailed) return false;
+  if (!s.build) {
+    s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
+    return false;
+  }
+  Build& b = *s.build;
+  if (count > UINT32_MAX - b.header.records) {
+    s.FailBuild(Status::Refused(EOVERFLOW, s.name + ": holds the most records a file can"));
+    return false;
+  }
+  b.FoldPendingCodes();
+  RunMaker maker(b.header.records + 1, count, threads, fill);
+  // Every way out waits for the writer to be done with the runs first.
+  const auto fail = [&](Status e) {
+    (void)b.writer->Flush();
+    if (e.code() == ENOMEM) {
+      s.FailForMemory(true);
+    } else {
+      s.FailBuild(std::move(e));
+    }
+    return false;
+  };
+  try {
+    while (const RunMaker::Run* run = maker.Next()) {
+      const RecordRun& records = run->records;
+      if (Status e = b.keys->AddSortedRun(run->entries, records.count); !e.ok()) {
+        maker.Release(*run);
+        return fail(std::move(e));
+      }
+      b.header.fingerprint = Crc32Combine(b.header.fingerprint, run->codesCrc,
+                                          records.count * layout::kCodeWidth);
+      if (Status e = b.writer->AppendBlock(reinterpret_cast<const unsigned char*>(records.records),
+                                           records.count * sizeof(DemRecord), maker,
+                                           records.index);
+          !e.ok()) {
+        return fail(std::move(e));
+      }
+      for (std::size_t i = 0; i < records.count; ++i) {
+        ++b.header.records;
+        if (!added(b.header.records)) {
+          (void)b.writer->Flush();
+          s.Close();  // as CloseFile: the unfinished build goes
+          s.Succeed();
+          return false;
+        }
+      }
+    }
+  } catch (...) {
+    // Out of memory, or from `added`: the runs stay until the writer is
+    // done with them.
+    (void)b.writer->Flush();
+    throw;
+  }
+  // The runs' memory goes with the maker: the writer is done with it first.
+  if (Status e = b.writer->Flush(); !e.ok()) return fail(std::move(e));
+  s.Succeed();
+  return true;
+}
+
 void Finish(DemoFile::State& s) {
   if (s.buildFailed) return;
   if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
@@ -512,6 +577,16 @@ void AddRecord(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
   Guarded(s, true, [&] { Add(file, s); });
 }
+
+bool AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const FillRun& fill,
+                const RecordAdded& added) {
+  DemoFile::State& s = StateOf(file);
+  bool all = false;
+  Guarded(s, true, [&] { all = AddMade(s, count, threads, fill, added); });
+  return all;
+}
+
+std::size_t AddRecordsMemory(unsigned threads) { return RunMaker::MemoryFor(threads); }
 
 void FinishFile(DemoFile& file) {
   DemoFile::State& s = StateOf(file);

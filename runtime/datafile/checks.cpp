@@ -33,14 +33,10 @@ StatusOr<Header> ReadHeader(SystemCalls& system, const std::string& path, const 
   const StatusOr<std::size_t> got =
       ReadAll(system, file.fd.Get(), bytes.data(), bytes.size(), 0, {path, "cannot read"});
   if (!got.ok()) return got.status();
-  if (*got < bytes.size()) return Corrupt(path, "not a demo data file (too short)");
-  StatusOr<Header> header = DecodeHeader(bytes, path);
+  StatusOr<Header> header = CheckHeaderBytes(std::span(bytes).first(*got), path);
   if (!header.ok()) return header;
-  const std::uint64_t expected = DataFileSize(header->records);
-  if (static_cast<std::uint64_t>(file.st.st_size) != expected) {
-    return Corrupt(path, "size is " + std::to_string(file.st.st_size) +
-                             " bytes, but its header says " + std::to_string(expected) +
-                             " (truncated or extended)");
+  if (Status size = CheckFileSize(*header, static_cast<std::uint64_t>(file.st.st_size), path); !size.ok()) {
+    return size;
   }
   return header;
 }

@@ -9,7 +9,9 @@
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -111,6 +113,42 @@ void OpenFile(DemoFile& file, unsigned accessMode);
 // and FinishFile calls do nothing and keep that error, until CloseFile or
 // CreateFile.
 void AddRecord(DemoFile& file);
+
+// A run of records for AddRecords, filled by its caller's FillRun.
+struct RecordRun {
+  std::uint32_t index = 0;  // 0, 1, 2 ...: the run's place among the runs of one AddRecords
+  std::uint32_t first = 0;  // the number of its first record
+  DemRecord* records = nullptr;
+  std::size_t count = 0;  // kRunRecords, but for the last run of a call
+};
+
+// The records of a run: at most this many.
+inline constexpr std::size_t kRunRecords = 8192;
+
+// Fills every record of `run`. Called on several threads at once, each
+// call for a run of its own; must not throw. What a run holds must depend
+// on the run alone (its index or numbers), not on the order of the calls,
+// for the same records to make the same file.
+using FillRun = std::function<void(const RecordRun& run)>;
+
+// Called on AddRecords' caller's thread after each record is added, with
+// its number, in order; false stops the build.
+using RecordAdded = std::function<bool(std::uint32_t number)>;
+
+// Appends `count` records as N + 1 ... N + count, as many AddRecord calls
+// would, made by `fill` in runs of kRunRecords on `threads` threads (0: one
+// per core the process may run on; at most 24). The file gets the same
+// bytes whatever the threads. `added` follows each record; when it returns
+// false, nothing more is made and the build is discarded as by CloseFile
+// (LastError 0 then). A failure is one of AddRecord's. False when the
+// records were not all added.
+bool AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const FillRun& fill,
+                const RecordAdded& added);
+
+// The memory AddRecords takes for its runs beyond what a build takes
+// anyway, for `threads` as AddRecords takes them: a bound whatever the
+// count.
+std::size_t AddRecordsMemory(unsigned threads);
 
 // Completes the build: records and key durable on disk, then renamed into
 // place. After it the file is the new one; CloseFile then closes it.

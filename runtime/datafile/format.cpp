@@ -71,6 +71,20 @@ StatusOr<Header> DecodeHeader(const HeaderBytes& b, std::string_view file) {
   return header;
 }
 
+StatusOr<Header> CheckHeaderBytes(std::span<const unsigned char> first, std::string_view file) {
+  if (first.size() < kHeaderSize) return Corrupt(file, "not a demo data file (too short)");
+  HeaderBytes bytes;
+  std::copy_n(first.begin(), kHeaderSize, bytes.begin());
+  return DecodeHeader(bytes, file);
+}
+
+Status CheckFileSize(const Header& header, std::uint64_t size, std::string_view file, bool orMore) {
+  const std::uint64_t expected = DataFileSize(header.records);
+  if (size == expected && !orMore) return Status::Ok();
+  return Corrupt(file, "size is " + std::to_string(size) + (orMore ? " bytes or more" : " bytes") +
+                           ", but its header says " + std::to_string(expected) + " (truncated or extended)");
+}
+
 KeyHeaderBytes EncodeKeyHeader(const Header& header) {
   KeyHeaderBytes b{};
   std::memcpy(b.data(), kKeySignature, sizeof kKeySignature);

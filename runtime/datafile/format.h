@@ -37,6 +37,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,15 @@ Status Corrupt(std::string_view file, std::string_view why);
 // Reads the header of the data file `file`; a fault is Corrupt, saying why
 // ("<file>: not a demo data file", ...).
 StatusOr<Header> DecodeHeader(const HeaderBytes& bytes, std::string_view file);
+
+// The checks OpenFile makes of a file's first bytes and of its size, in its
+// words, for a reader that has only the bytes (a stream, whose size is
+// known at its end): `first` holds the first kHeaderSize bytes, or all
+// there were when fewer.
+StatusOr<Header> CheckHeaderBytes(std::span<const unsigned char> first, std::string_view file);
+// `size` bytes, or `size` and more where the reader stopped there, for a
+// file whose header is `header`.
+Status CheckFileSize(const Header& header, std::uint64_t size, std::string_view file, bool orMore = false);
 
 KeyHeaderBytes EncodeKeyHeader(const Header& header);
 

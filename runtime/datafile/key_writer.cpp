@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <queue>
 
+#include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/io.h"
 #include "layout/little_endian.h"
@@ -18,13 +20,28 @@ namespace {
 // CRC call per block instead of one per entry.
 class EntryOutput {
  public:
-  EntryOutput(BufferedWriter& out, std::uint32_t& crc) : out_(out), crc_(crc) {}
+  EntryOutput(AppendBuffer& out, std::uint32_t& crc) : out_(out), crc_(crc) {}
 
   Status Put(std::uint64_t entry) {
-    const auto bytes = EncodeKeyEntry(entry);
-    std::copy(bytes.begin(), bytes.end(), block_.begin() + used_);
+    Encode(entry, block_.data() + used_);
     used_ += kKeyEntrySize;
     return used_ == block_.size() ? Flush() : Status();
+  }
+  // Puts the `count` entries at `first`, in order.
+  Status PutAll(const std::uint64_t* first, std::size_t count) {
+    while (count > 0) {
+      const std::size_t room = (block_.size() - used_) / kKeyEntrySize;
+      const std::size_t part = std::min(room, count);
+      unsigned char* out = block_.data() + used_;
+      for (std::size_t i = 0; i < part; ++i) Encode(first[i], out + i * kKeyEntrySize);
+      used_ += part * kKeyEntrySize;
+      first += part;
+      count -= part;
+      if (used_ == block_.size()) {
+        if (Status e = Flush(); !e.ok()) return e;
+      }
+    }
+    return Status::Ok();
   }
   Status Flush() {
     crc_ = Crc32(crc_, block_.data(), used_);
@@ -34,9 +51,55 @@ class EntryOutput {
   }
 
  private:
-  BufferedWriter& out_;
+  AppendBuffer& out_;
   std::uint32_t& crc_;
+  // EncodeKeyEntry's bytes, in line: this runs for every record.
+  static void Encode(std::uint64_t entry, unsigned char* out) {
+    const auto code = static_cast<std::uint32_t>(entry >> 32);
+    out[0] = static_cast<unsigned char>(code >> 24);
+    out[1] = static_cast<unsigned char>(code >> 16);
+    out[2] = static_cast<unsigned char>(code >> 8);
+    out[3] = static_cast<unsigned char>(code);
+    layout::StoreLittleEndian(out + 4, static_cast<std::uint32_t>(entry), 4);
+  }
+
   std::array<unsigned char, 8192 * kKeyEntrySize> block_;
+  std::size_t used_ = 0;
+};
+
+// A run written to the run file through a buffer, from `offset` on.
+class RunFileOutput {
+ public:
+  RunFileOutput(SystemCalls& system, int fd, std::uint64_t offset, const ErrorContext& context)
+      : system_(system), fd_(fd), offset_(offset), context_(context) {}
+
+  Status Append(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      const std::size_t part = std::min(size, block_.size() - used_);
+      std::memcpy(block_.data() + used_, p, part);
+      used_ += part;
+      p += part;
+      size -= part;
+      if (used_ == block_.size()) {
+        if (Status e = Flush(); !e.ok()) return e;
+      }
+    }
+    return Status();
+  }
+  Status Flush() {
+    Status e = WriteAll(system_, fd_, block_.data(), used_, offset_, context_);
+    offset_ += used_;
+    used_ = 0;
+    return e;
+  }
+
+ private:
+  SystemCalls& system_;
+  int fd_;
+  std::uint64_t offset_;
+  const ErrorContext& context_;
+  std::vector<unsigned char> block_ = std::vector<unsigned char>(std::size_t{1} << 20);
   std::size_t used_ = 0;
 };
 
@@ -80,6 +143,27 @@ void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64
   }
 }
 
+void SortKeyRun(std::uint64_t* entries, std::uint64_t* scratch, std::size_t count) {
+  // The code's bytes from its last to its first, each pass stable.
+  std::uint32_t start[256];
+  std::uint64_t* from = entries;
+  std::uint64_t* to = scratch;
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::fill(std::begin(start), std::end(start), 0);
+    for (std::size_t i = 0; i < count; ++i) ++start[(from[i] >> shift) & 0xFF];
+    if (count == 0 || start[(from[0] >> shift) & 0xFF] == count) continue;  // one digit only
+    std::uint32_t sum = 0;
+    for (std::uint32_t& bucket : start) {
+      const std::uint32_t n = bucket;
+      bucket = sum;
+      sum += n;
+    }
+    for (std::size_t i = 0; i < count; ++i) to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries) std::copy(from, from + count, entries);
+}
+
 KeyWriter::KeyWriter(SystemCalls& system, const ErrorContext& context,
                      std::function<StatusOr<int>()> makeRunFile, std::size_t chunkEntries)
     : system_(&system),
@@ -99,6 +183,32 @@ Status KeyWriter::Add(const char (&code)[layout::kCodeWidth], std::uint32_t numb
   return Status();
 }
 
+Status KeyWriter::AddSortedRun(const std::uint64_t* entries, std::size_t count) {
+  if (!chunk_.empty() && chunk_.size() + count > chunkEntries_) {
+    if (Status e = SpillChunk(); !e.ok()) return e;
+  }
+  try {
+    SortTail();
+    chunk_.insert(chunk_.end(), entries, entries + count);
+    sortedEnds_.push_back(chunk_.size());
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(context_.file);
+  }
+  return Status();
+}
+
+void KeyWriter::SortTail() {
+  if (sortedEnds_.empty()) {
+    if (chunk_.empty()) return;
+    SortKeyEntries(chunk_, scratch_);
+  } else if (sortedEnds_.back() != chunk_.size()) {
+    // Entries are unique (their numbers are), so their order is that of
+    // the whole 64 bits.
+    std::sort(chunk_.begin() + static_cast<std::ptrdiff_t>(sortedEnds_.back()), chunk_.end());
+  }
+  sortedEnds_.push_back(chunk_.size());
+}
+
 Status KeyWriter::SpillChunk() {
   if (runFd_ < 0) {
     const StatusOr<int> made = makeRunFile_();
@@ -106,36 +216,62 @@ Status KeyWriter::SpillChunk() {
     if (!made.ok()) return context_.Failed(made.status().code());
     runFd_ = *made;
   }
+  const std::uint64_t start = runEnds_.empty() ? 0 : runEnds_.back();
+  const ErrorContext& context = context_;
   try {
-    SortKeyEntries(chunk_, scratch_);
+    if (sortedEnds_.empty()) {
+      SortKeyEntries(chunk_, scratch_);
+      if (Status e = WriteAll(*system_, runFd_, chunk_.data(), chunk_.size() * sizeof(std::uint64_t),
+                              kRunsOffset + start * sizeof(std::uint64_t), context);
+          !e.ok()) {
+        return e;
+      }
+    } else {
+      // The chunk's runs merged into one, written as it comes.
+      SortTail();
+      RunFileOutput out(*system_, runFd_, kRunsOffset + start * sizeof(std::uint64_t), context);
+      if (Status e = MergeSortedRuns(chunk_.data(), sortedEnds_,
+                                     [&out](const std::uint64_t* first, std::size_t count) {
+                                       return out.Append(first, count * sizeof *first);
+                                     });
+          !e.ok()) {
+        return e;
+      }
+      if (Status e = out.Flush(); !e.ok()) return e;
+    }
   } catch (const std::bad_alloc&) {
     return OutOfMemory(context_.file);
   }
-  const std::uint64_t start = runEnds_.empty() ? 0 : runEnds_.back();
-  if (Status e = WriteAll(*system_, runFd_, chunk_.data(), chunk_.size() * sizeof(std::uint64_t),
-                          kRunsOffset + start * sizeof(std::uint64_t), context_);
-      !e.ok()) {
-    return e;
-  }
   runEnds_.push_back(start + chunk_.size());
   chunk_.clear();
+  sortedEnds_.clear();
   return Status::Ok();
 }
 
 Status KeyWriter::WriteTo(int fd, const Header& header) {
-  BufferedWriter out(*system_, fd, context_);
+  // Written on a thread of its own while the entries are merged.
+  BackgroundWriter out(*system_, fd, 0, context_, context_);
   const auto keyHeader = EncodeKeyHeader(header);
   std::uint32_t crc = Crc32(0, keyHeader.data(), keyHeader.size());
   if (Status e = out.Append(keyHeader.data(), keyHeader.size()); !e.ok()) return e;
   if (runEnds_.empty()) {
+    EntryOutput entries(out, crc);
     try {
-      SortKeyEntries(chunk_, scratch_);
+      if (sortedEnds_.empty()) {
+        SortKeyEntries(chunk_, scratch_);
+        if (Status e = entries.PutAll(chunk_.data(), chunk_.size()); !e.ok()) return e;
+      } else {
+        SortTail();
+        if (Status e = MergeSortedRuns(chunk_.data(), sortedEnds_,
+                                       [&entries](const std::uint64_t* first, std::size_t count) {
+                                         return entries.PutAll(first, count);
+                                       });
+            !e.ok()) {
+          return e;
+        }
+      }
     } catch (const std::bad_alloc&) {
       return OutOfMemory(context_.file);
-    }
-    EntryOutput entries(out, crc);
-    for (const std::uint64_t entry : chunk_) {
-      if (Status e = entries.Put(entry); !e.ok()) return e;
     }
     if (Status e = entries.Flush(); !e.ok()) return e;
   } else {
@@ -153,7 +289,7 @@ Status KeyWriter::WriteTo(int fd, const Header& header) {
   return out.Flush();
 }
 
-Status KeyWriter::MergeRunsTo(BufferedWriter& out, std::uint32_t& crc) {
+Status KeyWriter::MergeRunsTo(AppendBuffer& out, std::uint32_t& crc) {
   try {
     std::vector<RunReader> runs(runEnds_.size());
     const std::size_t capacity =

@@ -1,14 +1,19 @@
 // Writes the key DEM:BY_CODE of a build in memory that does not grow with
 // the number of records: entries are gathered in a chunk of bounded size,
 // each full chunk is sorted and set aside in a run file beside the build,
-// and the key is written by merging the runs. A build of up to one chunk
-// never touches a run file. Internal to the driver.
+// and the key is written by merging the runs. Entries may also come as
+// runs already sorted (made on other threads); a chunk of those is merged
+// rather than sorted. A build of up to one chunk never touches a run file.
+// Internal to the driver.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_KEY_WRITER_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_KEY_WRITER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <queue>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/status.h"
@@ -43,13 +48,22 @@ class KeyWriter {
   // increasing order.
   Status Add(const char (&code)[layout::kCodeWidth], std::uint32_t number);
 
+  // The `count` entries at `entries`, sorted in the key's order (as
+  // SortKeyEntries leaves them), of records numbered above every record
+  // added before.
+  Status AddSortedRun(const std::uint64_t* entries, std::size_t count);
+
   // Writes the whole key of `header` (header, sorted entries, checksum) to
-  // `fd` from offset 0.
+  // `fd` from offset 0. `system` must take calls from a second thread
+  // meanwhile (see SerializedCalls).
   Status WriteTo(int fd, const Header& header);
 
  private:
   Status SpillChunk();
-  Status MergeRunsTo(BufferedWriter& out, std::uint32_t& crc);
+  Status MergeRunsTo(AppendBuffer& out, std::uint32_t& crc);
+  // Makes the entries added one by one since the last sorted run a sorted
+  // run of their own.
+  void SortTail();
 
   SystemCalls* system_;
   ErrorContext context_;
@@ -59,12 +73,62 @@ class KeyWriter {
   std::vector<std::uint64_t> chunk_;
   std::vector<std::uint64_t> scratch_;  // the sort's, kept from one spill to the next
   std::vector<std::uint64_t> runEnds_;  // entry count at the end of each run
+  // Where each sorted run in chunk_ ends; entries after the last one came
+  // one by one, unsorted. Empty: chunk_ is unsorted as a whole.
+  std::vector<std::size_t> sortedEnds_;
 };
+
+// Merges sorted runs of entries (the key's order), calling `out(first,
+// count)` with stretches of consecutive output entries, in order. Runs
+// hold consecutive records, so a run's entries of one code come in long
+// stretches, each passed on whole.
+template <class Output>
+Status MergeSortedRuns(const std::uint64_t* entries, const std::vector<std::size_t>& ends,
+                       Output&& out);
 
 // Sorts entries that arrived in increasing record order by code, keeping
 // that order among equal codes (a stable radix sort on the code's 4 bytes),
 // which is the key's order. `scratch` is resized to match.
 void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>& scratch);
+
+// The same order for the `count` entries at `entries`, of at most 2^32
+// entries in all, through `scratch` of as many: for a run of a few
+// thousand, where 8-bit digits cost less than SortKeyEntries' 16-bit ones.
+void SortKeyRun(std::uint64_t* entries, std::uint64_t* scratch, std::size_t count);
+
+template <class Output>
+Status MergeSortedRuns(const std::uint64_t* entries, const std::vector<std::size_t>& ends,
+                       Output&& out) {
+  struct Cursor {
+    const std::uint64_t* at;
+    const std::uint64_t* end;
+  };
+  std::vector<Cursor> runs;
+  runs.reserve(ends.size());
+  // The runs' next entries, least on top, beside the runs themselves so
+  // that choosing one reads no run's memory.
+  using Head = std::pair<std::uint64_t, std::size_t>;  // entry, run
+  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    if (end > begin) {
+      heads.emplace(entries[begin], runs.size());
+      runs.push_back({entries + begin, entries + end});
+    }
+    begin = end;
+  }
+  while (!heads.empty()) {
+    Cursor& run = runs[heads.top().second];
+    const std::size_t i = heads.top().second;
+    heads.pop();
+    const std::uint64_t* stop =
+        heads.empty() ? run.end : std::upper_bound(run.at, run.end, heads.top().first);
+    if (Status e = out(run.at, static_cast<std::size_t>(stop - run.at)); !e.ok()) return e;
+    run.at = stop;
+    if (run.at != run.end) heads.emplace(*run.at, i);
+  }
+  return Status::Ok();
+}
 
 }  // namespace fleetscan::rt::datafile
 

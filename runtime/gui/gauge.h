@@ -1,7 +1,8 @@
 // The progress gauge: a flat bar showing a percentage from 0 to 100. It
 // keeps the exact value it is given and shows the latest one, but repaints
 // at most about 60 times a second however often it is set, so that setting
-// it costs next to nothing. A progress bar to assistive technology.
+// it costs next to nothing. A progress bar of 0 to 100 to assistive
+// technology, drawn in hundredths of a percent.
 #ifndef FLEETSCAN_RUNTIME_GUI_GAUGE_H_
 #define FLEETSCAN_RUNTIME_GUI_GAUGE_H_
 
@@ -31,6 +32,7 @@ class Gauge : public QProgressBar {
   void Show();
 
   double percent_ = 0.0;
+  int shownSteps_ = 0;  // what the bar draws, in hundredths of a percent
   QTimer showTimer_;  // running while a value waits to be shown
   QElapsedTimer sinceShown_;
 };

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTreeView>
 #include <algorithm>
 #include <vector>
 
+#include "runtime/gui/accessible_controls.h"
 #include "runtime/gui/entry_field.h"
 #include "runtime/gui/gauge.h"
 #include "runtime/gui/latin1.h"
@@ -43,23 +45,6 @@ struct Piece {
 
 QString Text(const Control& control) { return FromLatin1(control.text); }
 
-// A bound window reads as a frame (the program's main window) or a dialog,
-// not as a plain pane.
-QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
-  auto* window = qobject_cast<BoundWindow*>(object);
-  if (window == nullptr) return nullptr;
-  const bool frame = window->Definition().bindKind == windows::BindKind::kFrame;
-  return new QAccessibleWidget(window, frame ? QAccessible::Window : QAccessible::Dialog);
-}
-
-void InstallAccessibleWindows() {
-  static const bool installed = [] {
-    QAccessible::installFactory(AccessibleWindow);
-    return true;
-  }();
-  (void)installed;
-}
-
 QSize ButtonNeed(const QPushButton& button) {
   const QStyle* style = button.style();
   const int margins = style->pixelMetric(QStyle::PM_ButtonMargin) +
@@ -77,12 +62,23 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
       auto* label = new QLabel(&parent);
       label->setTextFormat(Qt::PlainText);
       label->setText(Text(control));
+      // A line the program writes as it works (a build's status, a scan's
+      // figures) is read while long work holds the window disabled: drawn
+      // in normal text then, as the gauge is.
+      if (control.kind == Kind::kStaticText && control.text.empty()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                         palette.color(QPalette::Active, QPalette::WindowText));
+        label->setPalette(palette);
+      }
       return label;
     }
     case Kind::kEntry: {
       auto* entry = new EntryField(&parent);
-      // A field that only shows its number reads as text, not as a box.
+      // A field that only shows its number reads as text, not as a box; it
+      // is read-only from the start, before assistive technology asks.
       if (control.readOnly) {
+        entry->setReadOnly(true);
         entry->setFrame(false);
         QPalette palette = entry->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -211,7 +207,9 @@ class WindowBuilder {
     workbench_.setFont(font_);
     if (!definition_.toolbarButtons.empty()) {
       toolbar_ = new QFrame(&workbench_);
+      toolbar_->setObjectName(kToolbarObjectName);  // read as a toolbar by it
       toolbar_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+      toolbar_->setAccessibleName(QObject::tr("Toolbar"));
     }
     for (const Control& button : definition_.toolbarButtons) {
       QWidget* widget = MakeWidget(button, *toolbar_);
@@ -286,6 +284,18 @@ class WindowBuilder {
     }
   }
 
+  // The frame, the program's main window, closes on the desktop's Quit keys
+  // (Ctrl+Q) as by its close button; Ctrl+Q where the platform names none.
+  void AddQuitKeys() {
+    if (definition_.bindKind != windows::BindKind::kFrame) return;
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    for (const QKeySequence& key : keys) {
+      auto* quit = new QShortcut(key, window_.get());
+      QObject::connect(quit, &QShortcut::activated, window_.get(), [w = window_.get()] { w->close(); });
+    }
+  }
+
   // The default button is drawn as such.
   void MarkDefaultButton() {
     if (auto* button = qobject_cast<QPushButton*>(window_->Control(definition_.defaultButton))) {
@@ -294,16 +304,22 @@ class WindowBuilder {
   }
 
   // What assistive technology reads: the window as a frame or a dialog,
-  // button names without their padding, the declared names, and each hint
-  // as the description of the field it belongs to.
+  // button names without their padding, the declared names and
+  // descriptions, a toolbar button's message as what it does (where it
+  // says more than the name), and each hint as the description of the
+  // field it belongs to.
   void NameForAssistiveTechnology() {
-    InstallAccessibleWindows();
     for (const Piece& piece : pieces_) {
       const Control& c = *piece.control;
       if (!c.accessibleName.empty()) {
         piece.widget->setAccessibleName(FromLatin1(c.accessibleName));
       } else if (c.kind == Kind::kButton && c.icon == 0) {
         piece.widget->setAccessibleName(Text(c).remove(u'&').trimmed());
+      }
+      if (!c.accessibleDescription.empty()) {
+        piece.widget->setAccessibleDescription(FromLatin1(c.accessibleDescription));
+      } else if (!c.message.empty() && FromLatin1(c.message) != piece.widget->accessibleName()) {
+        piece.widget->setAccessibleDescription(FromLatin1(c.message));
       }
       if (c.describes != 0) {
         QWidget* field = window_->Control(c.describes);
@@ -368,6 +384,9 @@ class WindowBuilder {
 }  // namespace
 
 std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition, std::span<const Bound> variables) {
+  // Before any widget is made: assistive technology may ask for one's
+  // reading as soon as it is named.
+  InstallAccessibleControls();
   WindowBuilder builder(definition);
   builder.MakePieces();
   builder.Measure();
@@ -376,6 +395,7 @@ std::unique_ptr<BoundWindow> BuildWindow(const Definition& definition, std::span
   builder.AddToolbar();
   builder.PlacePieces();
   builder.MarkDefaultButton();
+  builder.AddQuitKeys();
   builder.SetBuddies();
   builder.NameForAssistiveTechnology();
   builder.Bind(variables);

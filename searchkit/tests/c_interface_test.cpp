@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,14 +21,30 @@ namespace {
 
 constexpr std::uint32_t kD = 40;
 
+// `text` with blanks after it to `width` bytes, as the file's fields are.
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
 class CInterfaceTest : public ::testing::Test {
  protected:
   CInterfaceTest() {
-    std::vector<unsigned char> bytes = scantest::DemoBytes(74, kD, 200);
-    for (std::uint32_t k : {3u, 150u}) bytes[scantest::RecordStart(74, kD, k) + 10] = 'Q';
+    bytes_ = scantest::DemoBytes(74, kD, 200);
+    for (std::uint32_t k : {3u, 150u}) bytes_[scantest::RecordStart(74, kD, k) + 10] = 'Q';
+    // Record 150's fields, Latin-1 and blank-padded, as a writer leaves them.
+    const std::string fields = std::string("X150") + Padded("CAF\xc9 QUAI", FSK_NAME_WIDTH) +
+                               Padded("0150", FSK_NUMBER_WIDTH) + Padded("TEA KETTLE", FSK_PURCH_WIDTH);
+    std::memcpy(&bytes_[scantest::RecordStart(74, kD, 150)], fields.data(), FSK_RECORD_LENGTH);
     path_ = dir_.PathOf("DEMOFILE.DAT");
-    scantest::WriteBytes(path_, bytes);
+    scantest::WriteBytes(path_, bytes_);
   }
+  // The file's field bytes of record `k`.
+  std::string FieldsOf(std::uint32_t k) const {
+    const auto* first = &bytes_[scantest::RecordStart(74, kD, k)];
+    return std::string(first, first + FSK_RECORD_LENGTH);
+  }
+  std::vector<unsigned char> bytes_;
   testsupport::TemporaryFolder dir_{"c-interface-test"};
   std::string path_;
 };
@@ -106,12 +125,150 @@ TEST_F(CInterfaceTest, ExactModeAndCancel) {
   fsk_scan_cancel(nullptr);
 }
 
-TEST_F(CInterfaceTest, ScanfileAndVersion) {
+TEST_F(CInterfaceTest, Scanfile) {
   EXPECT_EQ(fsk_scanfile(path_.c_str(), "q", "q", "q", "q", "All", 3), 150u);
   EXPECT_EQ(fsk_scanfile(path_.c_str(), "q", "q", "q", "q", "All", 0),
             SCANFILE(path_.c_str(), "q", "q", "q", "q", "All", 0));
   EXPECT_EQ(fsk_scanfile(nullptr, "q", "q", "q", "q", "All", 0), 0u);
-  EXPECT_TRUE(std::regex_match(fsk_version(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+}
+
+// The header's version is the library's.
+TEST(CInterfaceVersion, MacrosAgreeWithTheLibrary) {
+  char header[32];
+  std::snprintf(header, sizeof header, "%d.%d.%d", FSK_VERSION_MAJOR, FSK_VERSION_MINOR, FSK_VERSION_PATCH);
+  EXPECT_STREQ(fsk_version(), header);
+  EXPECT_EQ(FSK_VERSION_NUMBER, FSK_VERSION_MAJOR * 10000 + FSK_VERSION_MINOR * 100 + FSK_VERSION_PATCH);
+  EXPECT_GE(FSK_VERSION_MAJOR, 1);
+}
+
+// A match's fields, and any other record's, come as the file's bytes; a
+// record the file lacks or a file changed since the open is a failure of
+// that call alone, with its message.
+TEST_F(CInterfaceTest, RecordGivesTheFieldsOfTheScannedFile) {
+  const char* const q[] = {"q"};
+  fsk_scan* scan;
+  ASSERT_EQ(fsk_scan_open(&scan, path_.c_str(), q, 1, 1, 0), 0);
+  std::uint32_t record = 0;
+  ASSERT_EQ(fsk_scan_next(scan, &record), 1);
+  ASSERT_EQ(fsk_scan_next(scan, &record), 1);
+  ASSERT_EQ(record, 150u);
+  fsk_record fields;
+  ASSERT_EQ(fsk_scan_record(scan, record, &fields), 0);
+  EXPECT_EQ(std::string(fields.code, sizeof fields.code), "X150");
+  EXPECT_EQ(std::string(fields.name, sizeof fields.name), "CAF\xc9 QUAI      ");
+  EXPECT_EQ(std::string(fields.number, sizeof fields.number), "0150                ");
+  EXPECT_EQ(std::string(fields.purch, sizeof fields.purch), "TEA KETTLE                    ");
+  for (std::uint32_t k : {1u, 200u}) {
+    ASSERT_EQ(fsk_scan_record(scan, k, &fields), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fields), sizeof fields), FieldsOf(k));
+  }
+  EXPECT_STREQ(fsk_scan_message(scan), "");
+
+  struct Case {
+    const char* name;
+    std::uint32_t record;
+    int code;
+    const char* message;
+  } const cases[] = {
+      {"record 0", 0, FSK_ERR_ARGUMENT, "has no record 0"},
+      {"past the last", 201, FSK_ERR_ARGUMENT, "has no record 201"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fsk_scan_record(scan, c.record, &fields), c.code);
+    EXPECT_EQ(std::string(fsk_scan_message(scan)), path_ + ": " + c.message);
+  }
+  EXPECT_EQ(fsk_scan_record(scan, 1, nullptr), FSK_ERR_ARGUMENT);
+  EXPECT_EQ(fsk_scan_record(nullptr, 1, &fields), FSK_ERR_ARGUMENT);
+
+  ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(scantest::RecordStart(74, kD, 100))), 0);
+  EXPECT_EQ(fsk_scan_record(scan, 2, &fields), FSK_ERR_CHANGED);
+  EXPECT_EQ(std::string(fsk_scan_message(scan)).rfind(path_ + ": changed", 0), 0u) << fsk_scan_message(scan);
+  fsk_scan_close(scan);
+}
+
+// The rest of the matches counted: those not yet given, then the end.
+TEST_F(CInterfaceTest, CountGivesTheMatchesStillToCome) {
+  const char* const q[] = {"q"};
+  struct Case {
+    std::uint32_t start;
+    int taken;
+    std::uint64_t count;
+  } const cases[] = {{0, 0, 2}, {0, 1, 1}, {3, 0, 1}, {0, 2, 0}, {150, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start " << c.start << ", " << c.taken << " taken");
+    fsk_scan* scan;
+    ASSERT_EQ(fsk_scan_open(&scan, path_.c_str(), q, 1, 1, c.start), 0);
+    std::uint32_t record;
+    for (int i = 0; i < c.taken; ++i) ASSERT_EQ(fsk_scan_next(scan, &record), 1);
+    std::uint64_t count = 99;
+    EXPECT_EQ(fsk_scan_count(scan, &count), 0);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(fsk_scan_next(scan, &record), 0);
+    fsk_scan_close(scan);
+  }
+  fsk_scan* scan;
+  ASSERT_EQ(fsk_scan_open(&scan, path_.c_str(), q, 1, 1, 0), 0);
+  EXPECT_EQ(fsk_scan_count(scan, nullptr), FSK_ERR_ARGUMENT);
+  fsk_scan_cancel(scan);
+  std::uint64_t count = 99;
+  EXPECT_EQ(fsk_scan_count(scan, &count), FSK_CANCELLED);
+  EXPECT_EQ(count, 0u);
+  fsk_scan_close(scan);
+  EXPECT_EQ(fsk_scan_count(nullptr, &count), FSK_ERR_ARGUMENT);
+}
+
+// Many at once: the same matches as one at a time, then the end; a
+// failure comes after the matches before it.
+TEST_F(CInterfaceTest, NextManyGivesTheMatchesInBatches) {
+  const char* const dot[] = {"."};  // every record but 150
+  std::vector<std::uint32_t> oneByOne;
+  {
+    fsk_scan* scan;
+    ASSERT_EQ(fsk_scan_open(&scan, path_.c_str(), dot, 1, 0, 0), 0);
+    std::uint32_t record;
+    while (fsk_scan_next(scan, &record) == 1) oneByOne.push_back(record);
+    fsk_scan_close(scan);
+  }
+  ASSERT_EQ(oneByOne.size(), 199u);
+  for (size_t capacity : {size_t{1}, size_t{7}, size_t{64}, size_t{1000}}) {
+    SCOPED_TRACE(testing::Message() << "capacity " << capacity);
+    fsk_scan* scan;
+    ASSERT_EQ(fsk_scan_open(&scan, path_.c_str(), dot, 1, 0, 0), 0);
+    std::vector<std::uint32_t> got;
+    std::vector<std::uint32_t> batch(capacity);
+    size_t count = 0;
+    int result;
+    while ((result = fsk_scan_next_many(scan, batch.data(), capacity, &count)) == 1) {
+      ASSERT_GE(count, 1u);
+      ASSERT_LE(count, capacity);
+      got.insert(got.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(got, oneByOne);
+    fsk_scan_close(scan);
+  }
+  fsk_scan* scan;
+  ASSERT_EQ(fsk_scan_open(&scan, path_.c_str(), dot, 1, 0, 0), 0);
+  std::uint32_t records[300];
+  size_t count = 5;
+  EXPECT_EQ(fsk_scan_next_many(scan, records, 0, &count), FSK_ERR_ARGUMENT);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(fsk_scan_next_many(scan, nullptr, 300, &count), FSK_ERR_ARGUMENT);
+  EXPECT_EQ(fsk_scan_next_many(scan, records, 300, nullptr), FSK_ERR_ARGUMENT);
+  // Replaced after the first read: the matches read before come, then the
+  // failure.
+  ASSERT_EQ(fsk_scan_next_many(scan, records, 5, &count), 1);
+  const std::string other = dir_.PathOf("other");
+  scantest::WriteBytes(other, bytes_);
+  ASSERT_EQ(std::rename(other.c_str(), path_.c_str()), 0);
+  EXPECT_EQ(fsk_scan_next_many(scan, records, 300, &count), 1);
+  EXPECT_EQ(count, 199u - 5);
+  EXPECT_EQ(fsk_scan_next_many(scan, records, 300, &count), FSK_ERR_CHANGED);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(std::string(fsk_scan_message(scan)).rfind(path_ + ": replaced", 0), 0u) << fsk_scan_message(scan);
+  fsk_scan_close(scan);
 }
 
 }  // namespace

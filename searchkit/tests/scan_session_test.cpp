@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -276,10 +278,119 @@ TEST_P(ScanSessionEndTest, NothingIsGivenAfterACancel) {
   EXPECT_EQ(session.status().code, ScanCode::kCancelled);
 }
 
+// Count gives the number of matches Next would still have given, whether
+// some were taken first (in the middle of a chunk or slice, or at its end)
+// or none, and leaves the scan at its end.
+TEST_P(ScanSessionEndTest, CountIsWhatNextWouldStillGive) {
+  std::vector<std::uint32_t> every(300);
+  for (std::uint32_t k = 0; k < every.size(); ++k) every[k] = k + 1;
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> marked;
+    std::uint32_t start;
+    int taken;  // Next calls before the count
+  } const cases[] = {
+      {"every record", every, 0, 0},
+      {"every record, one taken", every, 0, 1},
+      {"every record, a slice and a half taken", every, 0, 3},
+      {"every record, past the solo part", every, 0, 17},
+      {"every record from a start record", every, 123, 2},
+      {"a few", {2, 150, 151, 299}, 0, 0},
+      {"a few, one taken", {2, 150, 151, 299}, 0, 1},
+      {"the last alone", {300}, 0, 0},
+      {"none", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(Marked(300, c.marked));
+    std::uint64_t expected = 0;
+    {
+      ScanSession listing(path, kK, ScanMode::kFolded, c.start, Options());
+      for (int i = 0; i < c.taken; ++i) ASSERT_TRUE(listing.Next());
+      while (listing.Next()) ++expected;
+    }
+    ScanSession session(path, kK, ScanMode::kFolded, c.start, Options());
+    for (int i = 0; i < c.taken; ++i) ASSERT_TRUE(session.Next());
+    EXPECT_EQ(session.Count(), expected);
+    EXPECT_EQ(session.status().code, ScanCode::kEndOfFile);
+    EXPECT_EQ(session.Next(), std::nullopt);
+    EXPECT_EQ(session.Count(), 0u);
+  }
+}
+
+// A count that a read error or a cancel stops: the matches before the
+// error, or none after a cancel, and the scan's status says which.
+TEST_P(ScanSessionEndTest, CountStopsAtAReadErrorOrACancel) {
+  const std::string path = Write(Marked(100, {2, 3, 90}));
+  ScanOptions options = Options();
+  const auto failing = static_cast<off_t>(RecordStart(74, kD, 40));
+  options.readAt = [&](int fd, void* to, std::size_t count, off_t offset) -> ssize_t {
+    if (offset <= failing && failing < offset + static_cast<off_t>(count)) {
+      errno = EIO;
+      return -1;
+    }
+    return pread(fd, to, count, offset);
+  };
+  ScanSession failed(path, kK, ScanMode::kFolded, 0, options);
+  EXPECT_EQ(failed.Count(), 2u);
+  EXPECT_EQ(failed.status().code, ScanCode::kRead);
+
+  ScanSession cancelled(path, kK, ScanMode::kFolded, 0, Options());
+  ASSERT_EQ(cancelled.Next(), 2u);  // 3 is in hand, not given
+  cancelled.Cancel();
+  EXPECT_EQ(cancelled.Count(), 0u);
+  EXPECT_EQ(cancelled.status().code, ScanCode::kCancelled);
+}
+
 INSTANTIATE_TEST_SUITE_P(SerialAndParallel, ScanSessionEndTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Parallel" : "Serial";
                          });
+
+// A child made by fork while the parent's scan runs on the pool's threads
+// scans on threads of its own, and the parent's scan goes on unharmed.
+TEST_F(ScanSessionTest, AChildOfForkScansOnThreadsOfItsOwn) {
+  std::vector<std::uint32_t> marked;
+  for (std::uint32_t k = 7; k <= 3000; k += 13) marked.push_back(k);
+  const std::string path = Write(Marked(3000, marked));
+  const auto list = [&](ScanSession& session) {
+    std::vector<std::uint32_t> found;
+    while (auto record = session.Next()) found.push_back(*record);
+    return found;
+  };
+  {
+    ScanSession warmUp(path, kK, ScanMode::kFolded, 0, SmallSlices());
+    ASSERT_EQ(list(warmUp), marked);  // the pool's threads are running
+  }
+  ScanSession parents(path, kK, ScanMode::kFolded, 0, SmallSlices());
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(parents.Next());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool same = false;
+    {
+      // Closed at the end of the block: it waits for its helpers, which
+      // must be the child's own threads.
+      ScanSession childs(path, kK, ScanMode::kFolded, 0, SmallSlices());
+      same = list(childs) == marked && childs.status().code == ScanCode::kEndOfFile;
+    }
+    _exit(same ? 0 : 1);
+  }
+  // A child that hangs is ended after a generous while: the test fails.
+  int status = 0;
+  pid_t waited = 0;
+  for (int i = 0; i < 3000 && waited == 0; ++i) {
+    waited = waitpid(child, &status, WNOHANG);
+    if (waited == 0) usleep(10000);
+  }
+  if (waited == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the child's scan never ended";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(list(parents), std::vector<std::uint32_t>(marked.begin() + 20, marked.end()));
+}
 
 // The time is the session's clock's, from the first Next to the end.
 TEST_F(ScanSessionTest, SecondsComeFromItsClock) {

@@ -13,6 +13,7 @@
 #include "fleetscan/searchkit.h"
 #include "searchkit/scan_session.h"
 #include "searchkit/scanfile.h"
+#include "searchkit/stream_scan.h"
 #include "searchkit/tests/every_isa.h"
 #include "searchkit/tests/reference_scan.h"
 #include "searchkit/tests/scan_files.h"
@@ -181,6 +182,36 @@ std::vector<std::uint32_t> ListByC(const std::string& path, const std::array<std
   return found;
 }
 
+// Every match a stream scan of the bytes gives, in order: the caller has
+// taken a few of the first bytes, chunks are of one window, a few or the
+// default, and the stream hands over a byte, a few or many at a time.
+std::vector<std::uint32_t> ListByStream(Rng& rng, const std::vector<unsigned char>& bytes,
+                                        const std::array<std::string, 4>& strings,
+                                        const std::string& mode, std::uint32_t start, std::uint32_t R) {
+  const std::string_view views[] = {strings[0], strings[1], strings[2], strings[3]};
+  const bool folded = !mode.empty() && (mode[0] == 'A' || mode[0] == 'a');
+  const std::size_t consumed = std::min(bytes.size(), Below(rng, 41));
+  const std::size_t kChunks[] = {1, 3 * R + 1, 4096, 0};
+  const std::size_t kPieces[] = {1, 7, 65536};
+  const std::size_t piece = Pick(rng, kPieces);
+  std::size_t at = consumed;
+  StreamOptions options;
+  options.chunkBytes = Pick(rng, kChunks);
+  options.read = [&](int, void* to, std::size_t count) -> ssize_t {
+    const std::size_t got = std::min({count, piece, bytes.size() - at});
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, static_cast<unsigned char*>(to));
+    at += got;
+    return static_cast<ssize_t>(got);
+  };
+  StreamScan scan(-1, "standard input", std::span(bytes).first(consumed), views,
+                  folded ? ScanMode::kFolded : ScanMode::kExact, start, options);
+  std::vector<std::uint32_t> found;
+  while (const std::optional<std::uint32_t> record = scan.Next()) found.push_back(*record);
+  EXPECT_EQ(scan.status().code, ScanCode::kEndOfFile) << scan.status().message;
+  EXPECT_EQ(scan.bytesRead(), bytes.size()) << "read once, to the end";
+  return found;
+}
+
 // Reads of one window, of a few, of more than a file: chunk ends fall in
 // every place an occurrence can cross.
 ScanOptions SerialOptions(Rng& rng, std::uint32_t R) {
@@ -242,6 +273,7 @@ TEST_P(ScanFileDifferentialTest, MatchesTheReference) {
           << "in parallel";
       ASSERT_EQ(ListByC(path, strings, mode, from, q % 3 == 0 ? 2 : 1), expected)
           << "through the C interface";
+      ASSERT_EQ(ListByStream(rng, f.bytes, strings, mode, from, f.R), expected) << "as a stream";
     }
   }
 }

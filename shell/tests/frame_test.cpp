@@ -124,6 +124,29 @@ TEST_F(Frame, OtherEventsCallNothing) {
 
 TEST_F(Frame, ClosingTheFrameEndsMain) { EXPECT_EQ(RunFrame({}), Calls{}); }
 
+// Ctrl+Q closes the frame as its close button does: the close request
+// reaches the frame's loop, and MAIN returns without waiting again.
+TEST_F(Frame, CtrlQClosesTheFrame) {
+  calls = {};
+  InitialiseModule();
+  bool closeRequested = false;
+  bool waitedAfterQuit = false;
+  ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
+  user.Do([&] {
+    testsupport::PressKey(kId, Qt::Key_Q, Qt::ControlModifier);
+    closeRequested = rt::CloseRequested();
+    if (!closeRequested) CloseAsUser(kId);  // ends the test's loop all the same
+  });
+  user.AtEveryFurtherWait([&] {
+    waitedAfterQuit = true;
+    CloseAsUser(kId);
+  });
+  MAIN(kCounting);
+  EXPECT_TRUE(closeRequested);
+  EXPECT_FALSE(waitedAfterQuit);
+  EXPECT_EQ(calls, Calls{});
+}
+
 TEST_F(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
   constexpr ToolbarProcedures kInfoOnCreate{[] {
                                               ++calls.create;

@@ -393,6 +393,24 @@ TEST_F(ProgramTest, RunsWithoutHandingOverWhenItCannotListen) {
   EXPECT_TRUE(QFileInfo(Socket() + "/notes").isDir());
 }
 
+TEST_F(ProgramTest, StartsWithoutAWordWhereXdgRuntimeDirIsUnset) {
+  QProcessEnvironment environment = Environment();
+  environment.remove("XDG_RUNTIME_DIR");
+  environment.insert("XDG_CACHE_HOME", folder_.path());  // the program's own folder then
+  QProcess* first = Start({}, environment);
+  const QString socket = folder_.filePath("fleetscan-demo/fleetscan-demo.socket");
+  // Listening comes after the application object, which Qt's notice comes with.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        return probe.waitForConnected(100) || first->state() != QProcess::Running;
+      },
+      kWaitMs));
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_EQ(first->readAllStandardError().toStdString(), "");
+}
+
 TEST_F(ProgramTest, LeavesQtsStandardOptionsToQt) {
   QProcessEnvironment noDisplay = Environment();
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.remove(name);

@@ -93,8 +93,36 @@ TEST(RandomTest, AFixedSeedGivesTheSameDrawsOnEveryMachine) {
   EXPECT_EQ(Draws(1, kMin, kMax, 3), (std::vector<std::int32_t>{871542637, 87774614, 318281558}));
 }
 
+std::vector<std::int32_t> StreamDraws(std::uint64_t seed, std::uint64_t stream, int count) {
+  RandomStream random(seed, stream);
+  std::vector<std::int32_t> draws;
+  for (int i = 0; i < count; ++i) draws.push_back(random.InRange(1000, 9999));
+  return draws;
+}
+
+// Stream 0 is the program's generator after SeedRandom; the other streams
+// of a seed are its own, each the same on every run, none the same as
+// another, including the streams of the neighbouring seed (the streams
+// start at 4 * stream splitmix64 steps from the seed).
+TEST(RandomTest, EachStreamOfASeedIsItsOwnAndTheSameEveryTime) {
+  EXPECT_EQ(StreamDraws(20240501, 0, 50), Draws(20240501, 1000, 9999, 50));
+  std::vector<std::vector<std::int32_t>> seen;
+  for (const std::uint64_t seed : {std::uint64_t{7}, std::uint64_t{8}}) {
+    for (const std::uint64_t stream : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2},
+                                       std::uint64_t{1} << 32, ~std::uint64_t{0}}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", stream " << stream);
+      const std::vector<std::int32_t> draws = StreamDraws(seed, stream, 50);
+      EXPECT_EQ(StreamDraws(seed, stream, 50), draws);
+      for (const auto& other : seen) EXPECT_NE(draws, other);
+      seen.push_back(draws);
+    }
+  }
+}
+
 TEST(RandomDeathTest, LowAboveHighStopsTheProgram) {
   EXPECT_DEATH(RandomInRange(2, 1), "RandomInRange: low 2 is above high 1");
+  RandomStream stream(1, 5);
+  EXPECT_DEATH(stream.InRange(2, 1), "RandomInRange: low 2 is above high 1");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -657,23 +658,26 @@ TEST_F(DataFileTest, BuildIsRefusedWhereTheFileCannotBe) {
   }
 }
 
-// Sizes in 64 bits: 69 * (2^31 - 1) does not fit 32.
+// Sizes in 64 bits: 69 * (2^31 - 1) does not fit 32. Both sizes are said
+// as people read them, not as byte counts.
 TEST_F(DataFileTest, BuildThatCannotFitTheFreeSpaceIsRefused) {
   struct Case {
     std::uint32_t records;
     std::uint64_t needed;
+    const char* neededText;
   };
-  const Case cases[] = {{0x7FFFFFFFu, 165356240881u}, {0xFFFFFFFFu, 330712481777u}};
+  const Case cases[] = {{0x7FFFFFFFu, 165356240881u, ": not enough free space: 165 GB needed, "},
+                        {0xFFFFFFFFu, 330712481777u, ": not enough free space: 331 GB needed, "}};
+  const std::regex freeText(R"(needed, [0-9]+(\.[0-9])? (bytes|byte|kB|MB|GB|TB|PB|EB) free$)");
   const auto free = fs::space(folder_.Path()).available;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
     if (free >= c.needed) GTEST_SKIP() << "the folder has room for " << c.needed << " bytes";
     DemoFile file(name_);
     CreateFile(file, c.records);
-    EXPECT_NE(LastErrorText(file).find(std::to_string(c.needed) + " bytes needed"),
-              std::string::npos)
+    EXPECT_NE(LastErrorText(file).find(name_ + c.neededText), std::string::npos)
         << LastErrorText(file);
-    EXPECT_NE(LastErrorText(file).find("bytes free"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(LastErrorText(file), freeText)) << LastErrorText(file);
     ExpectBuildStaysFailed(file, ENOSPC);
     EXPECT_FALSE(fs::exists(name_));
   }
@@ -1099,6 +1103,116 @@ TEST_F(DataFileTest, InterruptedBuildLeavesOnlyTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
   EXPECT_EQ(Entries(), entries);
   EXPECT_EQ(ReadWholeFile(name_), old);
+}
+
+// Records made in runs by AddRecords, on any number of threads, after
+// records added one by one or none: the same data file and key, byte for
+// byte, as AddRecord of each, and the progress follows every record in
+// order. Counts around the run's size: none, one, a run and a bit.
+TEST_F(DataFileTest, AddRecordsMakesTheFileAddRecordMakes) {
+  struct Case {
+    int before;  // added one by one first
+    std::uint32_t count;
+    unsigned threads;
+  };
+  const auto runs = static_cast<std::uint32_t>(kRunRecords);
+  const Case cases[] = {{0, 0, 1}, {0, 1, 2}, {3, runs, 1}, {0, 2 * runs + 5, 1},
+                        {0, 2 * runs + 5, 2}, {3, 3 * runs - 1, 3}, {0, 5 * runs, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " + " << c.count << " records on " << c.threads
+                                    << " threads");
+    const std::string plain = folder_.PathOf("plain");
+    fs::remove_all(plain);
+    fs::create_directory(plain);
+    BuildFile(plain + "/DEMOFILE.DAT", c.before + static_cast<int>(c.count));
+
+    DemoFile file(name_);
+    CreateFile(file);
+    for (int i = 1; i <= c.before; ++i) {
+      file.DEM = MakeRecord(i);
+      AddRecord(file);
+    }
+    std::vector<std::uint32_t> numbers;
+    const bool all = AddRecords(
+        file, c.count, c.threads,
+        [](const RecordRun& run) {
+          for (std::size_t i = 0; i < run.count; ++i) {
+            run.records[i] = MakeRecord(static_cast<int>(run.first + i));
+          }
+        },
+        [&numbers](std::uint32_t number) {
+          numbers.push_back(number);
+          return true;
+        });
+    ASSERT_TRUE(all) << LastErrorText(file);
+    ASSERT_EQ(numbers.size(), c.count);
+    for (std::uint32_t i = 0; i < c.count; ++i) {
+      ASSERT_EQ(numbers[i], static_cast<std::uint32_t>(c.before) + i + 1);
+    }
+    FinishFile(file);
+    ASSERT_EQ(LastError(file), 0) << LastErrorText(file);
+    CloseFile(file);
+    EXPECT_TRUE(ReadWholeFile(name_) == ReadWholeFile(plain + "/DEMOFILE.DAT"));
+    const std::string key = fs::path(KeyPath()).filename();
+    EXPECT_TRUE(ReadWholeFile(KeyPath()) == ReadWholeFile(plain + "/" + key));
+  }
+}
+
+// A build its progress stops, or whose writes fail, keeps the old file and
+// leaves nothing beside it; the failure is said as for AddRecord.
+TEST_F(SystemFailureTest, AddRecordsStoppedOrFailedKeepsTheOldFile) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  struct Case {
+    const char* what;
+    int pwriteError;
+    std::uint32_t stopAt;  // 0: never
+  };
+  const Case cases[] = {{"stopped", 0, 10000}, {"disk full", ENOSPC, 0}, {"write error", EIO, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls_ = FailingCalls();
+    calls_.pwriteError = c.pwriteError;
+    DemoFile file(name_, Failing());
+    CreateFile(file);
+    std::uint32_t last = 0;
+    const bool all = AddRecords(
+        file, 10 * kRunRecords, 4,
+        [](const RecordRun& run) {
+          for (std::size_t i = 0; i < run.count; ++i) {
+            run.records[i] = MakeRecord(static_cast<int>(run.first + i));
+          }
+        },
+        [&](std::uint32_t number) {
+          last = number;
+          return number != c.stopAt;
+        });
+    EXPECT_FALSE(all);
+    if (c.stopAt != 0) {
+      EXPECT_EQ(last, c.stopAt);
+      EXPECT_EQ(LastError(file), 0) << LastErrorText(file);
+      FinishFile(file);  // nothing left to finish
+      EXPECT_NE(LastError(file), 0);
+    } else {
+      ExpectSystemFailure(file, c.pwriteError, name_);
+      ExpectBuildStaysFailed(file, c.pwriteError);
+    }
+    EXPECT_FALSE(NewFileInPlace(file));
+    CloseFile(file);
+    EXPECT_EQ(ReadWholeFile(name_), old);
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
+// The runs AddRecords holds are few whatever the threads asked for: a
+// bound by construction, within the build's budget of memory.
+TEST(AddRecordsMemoryTest, IsBoundedWhateverTheThreads) {
+  for (const unsigned threads : {0u, 1u, 2u, 15u, 24u, 25u, 1024u, ~0u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_LE(AddRecordsMemory(threads), std::size_t{20} << 20);
+    EXPECT_GE(AddRecordsMemory(threads), AddRecordsMemory(1));
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

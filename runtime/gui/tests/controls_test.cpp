@@ -396,6 +396,32 @@ TEST_F(DialogKeysTest, ADisabledButtonIsNotPressedByItsKey) {
 
 // The frame's resting text (a search's figures) gives way to a button's
 // message while the button is pointed at or focused, and comes back.
+// While long work holds a window disabled, the lines the program writes
+// (the build's status, the figures) stay in normal text; the declared
+// texts grey as every disabled control does.
+TEST_F(ControlsTest, TheLinesTheProgramWritesStayInNormalTextWhileTheWindowIsHeld) {
+  const struct {
+    std::string_view window;
+    Equate line;
+    bool greys;
+  } cases[] = {
+      {windows::creator_window::kId, windows::creator_window::kStatusLine, false},
+      {windows::search_results::kId, windows::search_results::kFiguresLine, false},
+      {windows::creator_window::kId, windows::creator_window::kRecordsHint, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    SampleWindow window(c.window, variables);
+    window.Open();
+    window.widget().setEnabled(false);  // as during a build
+    const auto& label = window.Control<QLabel>(c.line);
+    ASSERT_FALSE(label.isEnabled());
+    const QColor drawn = label.palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor normal = label.palette().color(QPalette::Active, QPalette::WindowText);
+    EXPECT_EQ(drawn != normal, c.greys) << drawn.name().toStdString() << " " << normal.name().toStdString();
+  }
+}
+
 TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
   SampleWindow frame(windows::app_frame::kId, variables);
   ShowFrameStatus("Scanned 138 MB in 26 ms (5.4 GB/s)");

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include "runtime/gui/entry_validators.h"
 #include "runtime/gui/testing.h"
@@ -81,6 +82,54 @@ TEST_F(EntryTest, APasteWithACharacterOutsideLatin1IsRefusedWhole) {
   first.paste();
   EXPECT_EQ(first.text(), "abc");
   EXPECT_STREQ(variables.strings[0], "abc");
+  EXPECT_EQ(QToolTip::text().toStdString(),
+            "\u201C\u20ac\u201D cannot be entered here: the field takes Latin-1 characters only");
+}
+
+// A character a field cannot hold, typed, is refused with the reason in a
+// tooltip at the field; the field's text and variable stay as they were.
+TEST_F(EntryTest, ARefusedCharacterSaysWhyAtTheField) {
+  struct Case {
+    std::string_view window;
+    Equate entry;
+    const char* before;  // typed first, all taken
+    const char* typed;   // UTF-8, one key's text
+    const char* reason;  // UTF-8
+  };
+  namespace p = windows::search_parameters;
+  namespace c = windows::creator_window;
+  const std::string thirty(30, 'e');
+  const Case table[] = {
+      {p::kId, p::kString1Entry, "abc", "\u20ac",
+       "\u201C\u20ac\u201D cannot be entered here: the field takes Latin-1 characters only"},
+      {p::kId, p::kString4Entry, "", "\U0001F69A",
+       "\u201C\U0001F69A\u201D cannot be entered here: the field takes Latin-1 characters only"},
+      {c::kId, c::kLastRecordTextEntry, thirty.c_str(), "e", "The field takes at most 30 characters"},
+      {c::kId, c::kRecordsEntry, "12", "x", "\u201Cx\u201D cannot be entered here: the field takes a whole number"},
+      {c::kId, c::kRecordsEntry, "12", "-", "A minus sign can only come first"},
+      {c::kId, c::kRecordsEntry, "123456789", "5", "The field takes at most 9 digits"},
+  };
+  for (const Case& k : table) {
+    SCOPED_TRACE(k.typed);
+    SampleVariables fresh;
+    SampleWindow window(k.window, fresh);
+    window.Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget()));
+    auto& field = window.Control<QLineEdit>(k.entry);
+    field.setFocus();
+    field.clear();
+    QTest::keyClicks(&field, k.before);
+    ASSERT_EQ(field.text(), k.before);
+    const QString typed = QString::fromUtf8(k.typed);
+    QTest::sendKeyEvent(QTest::Click, &field, Qt::Key_unknown, typed, Qt::NoModifier);
+    EXPECT_EQ(field.text(), k.before);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), k.reason);
+    // The variable holds what the field shows: shown anew, it is the same.
+    Redisplay(0);
+    EXPECT_EQ(field.text(), k.before);
+    QToolTip::hideText();
+  }
 }
 
 TEST_F(EntryTest, AFixedTextIsShownWithoutItsPaddingAndStoredPadded) {

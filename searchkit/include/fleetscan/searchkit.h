@@ -4,12 +4,54 @@
  * failure is a negative code and a one-line message. The kit checks of a
  * file only the layout it scans (a slot length and a data offset in range),
  * not that a file is whole or was made by this kit's own writer, so that
- * files of the layout that other writers make scan too. */
+ * files of the layout that other writers make scan too.
+ *
+ * Strings. The file's texts are ISO-8859-1 (Latin-1) bytes, and the kit
+ * compares bytes: pass search strings in that encoding, each at most 30
+ * bytes (FSK_ERR_ARGUMENT beyond). A UTF-8 "CAF\xc3\x89" is five other
+ * bytes and does not find the Latin-1 "CAF\xc9". File names are the
+ * system's, as for open(2).
+ *
+ * Record windows. The file's header gives a slot length R (at least 69)
+ * and where record 1 begins; record k's window is the R bytes from the
+ * start of its field data: its 69 bytes of fields, then the R - 69 bytes
+ * the file's writer keeps after them, as far as the file goes. A record
+ * matches when the first string begins in its window and every other one
+ * also begins in that window; a string may run on into the next window.
+ * Folded comparison takes bytes as equal when they differ at most in bit
+ * 0x20: letters in either case, and also, for example, a blank and a zero
+ * byte.
+ *
+ * Returned strings. fsk_version's is static. fsk_last_open_error's belongs
+ * to the calling thread and stays valid until that thread's next
+ * fsk_scan_open. fsk_scan_message's belongs to the scan and stays valid
+ * until the next failing call on that scan or its close.
+ *
+ * Threads. A scan begins on the thread that calls fsk_scan_next (or
+ * fsk_scan_count); past its first few megabytes, when more than one thread
+ * is to scan (fsk_scan_set_threads, or the automatic choice for 16 MB or
+ * more after the start record), it shares the rest with the kit's worker
+ * threads. These start when a scan first needs them, one process-wide set
+ * grown to the most any scan has used (at most 31), and stay for the life
+ * of the process: once no scan is running they sleep on a condition
+ * variable, taking no processor time, each keeping its read buffer (at
+ * most 512 KiB) for the next scan. A scan's close waits until no worker
+ * touches it any more. Scans on different threads may run at once, and so
+ * may calls of fsk_scanfile.
+ *
+ * Fork. A child made by fork() may use the kit afresh: open, run and close
+ * scans of its own and call fsk_scanfile; the kit's workers are not copied
+ * by fork, and the child starts its own when it needs them. A scan that
+ * was open in the parent at the fork must not be used in the child, not
+ * even closed: leave it to the child's exit or exec. The kit's descriptors
+ * are close-on-exec. */
 #ifndef FLEETSCAN_SEARCHKIT_H_
 #define FLEETSCAN_SEARCHKIT_H_
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "fleetscan/searchkit_version.h"
 
 #if defined(__GNUC__)
 #define FSK_API __attribute__((visibility("default")))
@@ -21,16 +63,31 @@
 extern "C" {
 #endif
 
-/* What fsk_scan_open and fsk_scan_next return besides 0 and 1. */
+/* What the calls return besides 0 and 1. */
 #define FSK_CANCELLED (-1)     /* fsk_scan_cancel was called */
 #define FSK_ERR_ARGUMENT (-2)  /* a null pointer, no string or more than four,
                                   an empty first string, a string over 30
-                                  bytes, threads set after the first next */
+                                  bytes, threads set after the first next,
+                                  a record the file does not have */
 #define FSK_ERR_OPEN (-3)      /* cannot open the file, or not a regular file */
 #define FSK_ERR_FORMAT (-4)    /* not a file of the layout, or header out of range */
 #define FSK_ERR_READ (-5)      /* a read failed; the message has the system's reason */
 #define FSK_ERR_CHANGED (-6)   /* the file was replaced, truncated or resized */
 #define FSK_ERR_MEMORY (-7)    /* no memory for the scan */
+
+/* A record's four fields as the file holds them: ISO-8859-1 bytes, each
+ * field padded with blanks to its width, no terminators. */
+#define FSK_CODE_WIDTH 4
+#define FSK_NAME_WIDTH 15
+#define FSK_NUMBER_WIDTH 20
+#define FSK_PURCH_WIDTH 30
+#define FSK_RECORD_LENGTH 69
+typedef struct fsk_record {
+  char code[FSK_CODE_WIDTH];
+  char name[FSK_NAME_WIDTH];
+  char number[FSK_NUMBER_WIDTH];
+  char purch[FSK_PURCH_WIDTH];
+} fsk_record;
 
 /* One scan of one file. Use it from one thread at a time, except for
  * fsk_scan_cancel. */
@@ -58,7 +115,33 @@ FSK_API int fsk_scan_set_threads(fsk_scan *scan, unsigned threads);
  * the end of the file, or a negative code, the same again on later calls. */
 FSK_API int fsk_scan_next(fsk_scan *scan, uint32_t *record);
 
-/* One line naming the file for the last error, or "" when there is none. */
+/* Up to `capacity` next matches at once, into records[0 .. *count - 1]:
+ * returns 1 with *count at least 1, 0 at the end of the file with *count
+ * 0, or a negative code with *count 0. A failure after some matches gives
+ * those first and the code on the next call. For callers that pay for
+ * each call, as foreign-function interfaces do. */
+FSK_API int fsk_scan_next_many(fsk_scan *scan, uint32_t *records, size_t capacity,
+                               size_t *count);
+
+/* Counts the matches fsk_scan_next would still give, without giving them:
+ * the scan reads on to the end. Returns 0 with *count set, or a negative
+ * code (FSK_CANCELLED included) with *count the matches before it. Either
+ * way the scan is over: fsk_scan_next then returns 0 or that code. */
+FSK_API int fsk_scan_count(fsk_scan *scan, uint64_t *count);
+
+/* Reads the fields of record `record` (1 for the first) into *fields,
+ * through the scan's own descriptor: from the very file the scan reads,
+ * whatever its name has come to name since. Any record of the file, at
+ * any time while the scan is open, before or after its end; a last record
+ * the file cuts short is padded with blanks. Returns 0, FSK_ERR_ARGUMENT
+ * for a record the file does not have, FSK_ERR_CHANGED when the file's
+ * size or identity is no longer what it was when opened, or
+ * FSK_ERR_READ; the scan itself goes on either way. */
+FSK_API int fsk_scan_record(fsk_scan *scan, uint32_t record, fsk_record *fields);
+
+/* One line naming the file for the last failure of a call on this scan
+ * (fsk_scan_next, fsk_scan_next_many, fsk_scan_count, fsk_scan_record), or
+ * "" when none has failed. */
 FSK_API const char *fsk_scan_message(const fsk_scan *scan);
 
 /* Bytes read from the file so far, and the seconds the scan has taken. */
@@ -66,21 +149,28 @@ FSK_API uint64_t fsk_scan_bytes_read(const fsk_scan *scan);
 FSK_API double fsk_scan_seconds(const fsk_scan *scan);
 
 /* Stops the scan, from any thread while it is open: a running
- * fsk_scan_next returns FSK_CANCELLED soon, and so does every later one. */
+ * fsk_scan_next or fsk_scan_count returns FSK_CANCELLED soon (within one
+ * read of at most 512 KiB), and so does every later one. */
 FSK_API void fsk_scan_cancel(fsk_scan *scan);
 
-/* Closes the scan; NULL is allowed. */
+/* Closes the scan; NULL is allowed. Not while another thread is inside a
+ * call on it. */
 FSK_API void fsk_scan_close(fsk_scan *scan);
 
 /* SCANFILE: the number of the first record after `start_record` whose
- * window holds all four strings, or 0 when there is none, when the file
- * cannot be scanned, or when an argument is out of range. A mode text
- * beginning with "A" or "a" compares folded, any other exactly. */
+ * window holds all four strings, or 0. The 0 means "none" and also every
+ * failure alike: a file that cannot be opened or read, a file not of the
+ * layout, a string over 30 bytes, an empty first string. A caller that
+ * must tell them apart uses fsk_scan_open. A mode text beginning with "A"
+ * or "a" compares folded, any other exactly. Empty strings 2 to 4 are
+ * always met; pass the previous result as the next start record to get
+ * every match in file order. */
 FSK_API uint32_t fsk_scanfile(const char *file_name, const char *s1, const char *s2,
                               const char *s3, const char *s4, const char *mode_text,
                               uint32_t start_record);
 
-/* The kit's version, "MAJOR.MINOR.PATCH". */
+/* The kit's version, "MAJOR.MINOR.PATCH": that of the library in use,
+ * where FSK_VERSION_* give that of the header compiled against. */
 FSK_API const char *fsk_version(void);
 
 #ifdef __cplusplus

@@ -1,9 +1,9 @@
-#include "cli/sizes.h"
+#include "runtime/core/sizes.h"
 
 #include <cstdio>
 #include <iterator>
 
-namespace fleetscan::cli {
+namespace fleetscan::rt {
 
 std::string ReadableSize(std::uint64_t bytes) {
   if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
@@ -24,4 +24,4 @@ std::string ReadableSize(std::uint64_t bytes) {
   return text;
 }
 
-}  // namespace fleetscan::cli
+}  // namespace fleetscan::rt

@@ -1,8 +1,8 @@
-#include "cli/sizes.h"
+#include "runtime/core/sizes.h"
 
 #include <gtest/gtest.h>
 
-namespace fleetscan::cli {
+namespace fleetscan::rt {
 
 namespace {
 
@@ -22,4 +22,4 @@ TEST(ReadableSizeTest, ThreeFiguresAtMostInDecimalUnits) {
 
 }  // namespace
 
-}  // namespace fleetscan::cli
+}  // namespace fleetscan::rt

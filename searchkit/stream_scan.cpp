@@ -1,0 +1,326 @@
+#include "searchkit/stream_scan.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "layout/geometry.h"
+#include "searchkit/query.h"
+#include "searchkit/scan_checks.h"
+#include "searchkit/search_strings.h"
+
+namespace fleetscan::searchkit {
+
+namespace {
+
+// As a ScanSession's serial reads: an occurrence that begins in a chunk's
+// last window is tested in place, with up to this many bytes after it; the
+// first chunk is small, so a match near the start is given soon, and each
+// further one doubles up to the largest.
+constexpr std::size_t kOverlap = kMaxStringLength - 1;
+constexpr std::size_t kFirstChunk = 32 * 1024;
+constexpr std::size_t kLargestChunk = 512 * 1024;
+constexpr std::size_t kSampleBytes = 8 * 1024;
+// A pipe's buffer as large as a user may make it by default: each read
+// then takes up to this much, not the usual 64 KiB, and the writer is put
+// to sleep and woken a sixteenth as often.
+constexpr int kPipeBytes = 1024 * 1024;
+
+}  // namespace
+
+class StreamScan::Impl {
+ public:
+  Impl(int fd, std::string_view name, std::span<const unsigned char> consumed,
+       std::span<const std::string_view> strings, ScanMode mode, std::uint32_t startRecord,
+       StreamOptions options);
+
+  // The next record, or 0 when the scan stopped.
+  std::uint32_t Next();
+  ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+
+  ScanStatus status_;
+  std::uint64_t bytesRead_ = 0;
+  bool extended_ = false;
+  double seconds_ = 0;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Keeps the first failure or ending as the status; false.
+  bool Fail(const ScanStatus& failure);
+  bool Fail(ScanCode code, std::string_view what) { return Fail(ScanFailure(name_, code, 0, what)); }
+  bool End(ScanCode code);
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  Clock::time_point Now() const { return options_.now ? options_.now() : Clock::now(); }
+  void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
+
+  // The stream's bytes in the buffer run from offset_ to Held(); the limit
+  // is the last offset worth reading: one past the size the caller gave.
+  std::uint64_t Held() const { return offset_ + have_; }
+  std::uint64_t Limit() const { return options_.size ? *options_.size + 1 : UINT64_MAX; }
+  // Reads until the buffer holds `want` bytes (within the limit) or the
+  // stream ends; false when a read fails or the scan is cancelled.
+  bool Fill(std::size_t want);
+  // Drops the buffer's first `count` bytes, moving the rest to its front.
+  void Drop(std::size_t count);
+  // The header's geometry, then the stream up to record startRecord + 1.
+  bool Start();
+  // The next chunk in the buffer and its matches in marks_; false at the
+  // end or on a failure.
+  bool NextChunk();
+
+  int fd_;
+  std::string name_;
+  StreamOptions options_;
+  std::string strings_[kMaxStrings];
+  unsigned char fold_ = 0;
+  std::uint32_t startRecord_ = 0;
+  std::atomic<bool> cancelled_{false};
+  bool clockStarted_ = false;
+  Clock::time_point started_;
+
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t have_ = 0;     // bytes in the buffer
+  std::uint64_t offset_ = 0;  // of buffer_[0] in the stream
+  bool ended_ = false;        // the stream has no byte after Held()
+  bool begun_ = false;        // Start has run
+
+  layout::Geometry geometry_;
+  Query query_;
+  bool prepared_ = false;
+  std::size_t nextSize_ = 0;  // of the next chunk, whole windows
+  std::size_t largest_ = 0;
+  // The chunk in the buffer: windows in [0, n_), bytes valid to end_, the
+  // first window record firstRecord_; its matches a bit a window.
+  std::size_t n_ = 0, end_ = 0;
+  std::uint64_t firstRecord_ = 0;
+  bool lastRecord_ = false;  // the chunk reached the last record number
+  std::vector<std::uint64_t> marks_;
+  std::size_t word_ = 0;     // the next word of marks_ to take bits from
+  std::uint64_t bits_ = 0;   // the bits of word_ - 1 not yet given
+  std::uint32_t given_ = 0;  // the record the last Next gave
+};
+
+StreamScan::Impl::Impl(int fd, std::string_view name, std::span<const unsigned char> consumed,
+                       std::span<const std::string_view> strings, ScanMode mode, std::uint32_t startRecord,
+                       StreamOptions options)
+    : fd_(fd), name_(name), options_(std::move(options)), startRecord_(startRecord) {
+  fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
+  if (const ScanStatus checked = CheckStrings(name_, strings, strings_); checked.failed()) {
+    Fail(checked);
+    return;
+  }
+  const std::size_t wanted = options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk;
+  // At least a header and a largest window with what follows it, and room
+  // for what the caller read.
+  capacity_ = std::max({wanted + layout::kMaxSlotLength + kOverlap, consumed.size()});
+  buffer_.reset(new (std::nothrow) unsigned char[capacity_]);
+  if (!buffer_) {
+    Fail(ScanCode::kMemory, "no memory for a buffer of " + std::to_string(capacity_) + " bytes");
+    return;
+  }
+  std::memcpy(buffer_.get(), consumed.data(), consumed.size());
+  have_ = consumed.size();
+  bytesRead_ = have_;
+}
+
+bool StreamScan::Impl::Fail(const ScanStatus& failure) {
+  if (status_.code == ScanCode::kNone) status_ = failure;
+  return false;
+}
+
+bool StreamScan::Impl::End(ScanCode code) {
+  if (status_.code == ScanCode::kNone) status_.code = code;
+  return false;
+}
+
+bool StreamScan::Impl::Fill(std::size_t want) {
+  want = static_cast<std::size_t>(std::min<std::uint64_t>({want, capacity_, Limit() - offset_}));
+  while (have_ < want && !ended_) {
+    if (Cancelled()) return End(ScanCode::kCancelled);
+    const std::size_t count = want - have_;
+    const ssize_t got = options_.read ? options_.read(fd_, buffer_.get() + have_, count)
+                                      : ::read(fd_, buffer_.get() + have_, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A stream left non-blocking by whoever opened it: wait for its bytes.
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    if (got < 0) return Fail(ScanFailure(name_, ScanCode::kRead, errno, "read error at offset " + std::to_string(Held())));
+    if (got == 0) {
+      ended_ = true;
+      break;
+    }
+    have_ += static_cast<std::size_t>(got);
+    bytesRead_ += static_cast<std::uint64_t>(got);
+  }
+  if (options_.size && Held() > *options_.size) extended_ = true;
+  return true;
+}
+
+void StreamScan::Impl::Drop(std::size_t count) {
+  count = std::min(count, have_);
+  std::memmove(buffer_.get(), buffer_.get() + count, have_ - count);
+  have_ -= count;
+  offset_ += count;
+}
+
+bool StreamScan::Impl::Start() {
+  begun_ = true;
+  if (struct stat s; !options_.read && fstat(fd_, &s) == 0 && S_ISFIFO(s.st_mode)) {
+    fcntl(fd_, F_SETPIPE_SZ, kPipeBytes);  // where refused, the pipe as it is
+  }
+  if (!Fill(layout::kHeaderSize)) return false;
+  const std::size_t header = std::min(have_, layout::kHeaderSize);
+  if (const ScanStatus checked = CheckHeader(name_, Held(), {buffer_.get(), header}, geometry_); checked.failed()) {
+    return Fail(checked);
+  }
+  // In 64 bits: a stream over 4 GiB is scanned from the right record.
+  std::uint64_t first = geometry_.RecordOffset(1) + std::uint64_t{startRecord_} * geometry_.slotLength;
+  if (options_.size) first = std::min(first, *options_.size);
+  while (Held() < first && !ended_) {
+    Drop(have_);
+    if (!Fill(static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, first - offset_)))) return false;
+  }
+  Drop(static_cast<std::size_t>(std::min<std::uint64_t>(have_, first - offset_)));
+  largest_ = geometry_.WholeWindowBytes(options_.chunkBytes != 0 ? options_.chunkBytes : kLargestChunk);
+  nextSize_ = std::min(largest_, geometry_.WholeWindowBytes(kFirstChunk));
+  firstRecord_ = std::uint64_t{startRecord_} + 1;
+  return true;
+}
+
+bool StreamScan::Impl::NextChunk() {
+  if (lastRecord_) return End(ScanCode::kEndOfFile);
+  const std::size_t R = geometry_.slotLength;
+  firstRecord_ += n_ / R;
+  Drop(n_);
+  n_ = end_ = 0;
+  if (!Fill(nextSize_ + kOverlap)) return false;
+  // Bytes past the size the caller gave are no records of the stream.
+  std::uint64_t valid = have_;
+  if (options_.size) valid = offset_ < *options_.size ? std::min<std::uint64_t>(valid, *options_.size - offset_) : 0;
+  if (valid == 0) return End(ScanCode::kEndOfFile);
+  end_ = static_cast<std::size_t>(valid);
+  n_ = std::min(nextSize_, end_);
+  nextSize_ = std::min(largest_, nextSize_ * 2);
+  if (!prepared_) {
+    query_ = PrepareQuery(strings_, fold_, buffer_.get(), std::min(end_, kSampleBytes));
+    prepared_ = true;
+  }
+  const std::uint64_t windows = (n_ + R - 1) / R;
+  marks_.assign(static_cast<std::size_t>((windows + 63) / 64), 0);
+  MarkMatchingWindows(query_, buffer_.get(), n_, end_, R, marks_.data());
+  // Record numbers are 32-bit: none past the last is ever given.
+  if (firstRecord_ + windows - 1 > UINT32_MAX) {
+    lastRecord_ = true;
+    const std::uint64_t kept = firstRecord_ > UINT32_MAX ? 0 : UINT32_MAX - firstRecord_ + 1;
+    for (std::uint64_t k = kept; k < windows; ++k) marks_[k / 64] &= ~(std::uint64_t{1} << (k % 64));
+  }
+  word_ = 0;
+  bits_ = 0;
+  return true;
+}
+
+std::uint32_t StreamScan::Impl::Next() {
+  if (status_.code != ScanCode::kNone) return 0;
+  if (!clockStarted_) {
+    started_ = Now();
+    clockStarted_ = true;
+  }
+  if (!begun_ && !Start()) {
+    Clocked();
+    return 0;
+  }
+  for (;;) {
+    while (bits_ == 0 && word_ < marks_.size()) bits_ = marks_[word_++];
+    if (bits_ != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits_));
+      bits_ &= bits_ - 1;
+      given_ = static_cast<std::uint32_t>(firstRecord_ + (word_ - 1) * 64 + bit);
+      return given_;
+    }
+    given_ = 0;
+    const bool read = Cancelled() ? End(ScanCode::kCancelled) : NextChunk();
+    Clocked();
+    if (!read) return 0;
+  }
+}
+
+ScanStatus StreamScan::Impl::ReadRecord(std::uint32_t number,
+                                        std::span<char, layout::kRecordLength> fields) const {
+  if (number == 0 || number != given_) {
+    return ScanFailure(name_, ScanCode::kArgument, 0,
+                       "record " + std::to_string(number) + " has gone by: a stream keeps only the last match");
+  }
+  const std::size_t at = static_cast<std::size_t>(number - firstRecord_) * geometry_.slotLength;
+  const std::size_t got = std::min(fields.size(), end_ - at);
+  std::memcpy(fields.data(), buffer_.get() + at, got);
+  // A last record the stream cuts short shows what there is.
+  std::fill(fields.begin() + static_cast<std::ptrdiff_t>(got), fields.end(), ' ');
+  return {};
+}
+
+namespace {
+
+template <class Impl, class... Arguments>
+std::unique_ptr<Impl> MakeImpl(Arguments&&... arguments) {
+  try {
+    return std::make_unique<Impl>(std::forward<Arguments>(arguments)...);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+StreamScan::StreamScan(int fd, std::string_view name, std::span<const unsigned char> consumed,
+                       std::span<const std::string_view> strings, ScanMode mode, std::uint32_t startRecord,
+                       StreamOptions options)
+    : impl_(MakeImpl<Impl>(fd, name, consumed, strings, mode, startRecord, std::move(options))) {}
+
+StreamScan::~StreamScan() = default;
+
+std::optional<std::uint32_t> StreamScan::Next() {
+  if (!impl_) return std::nullopt;
+  std::uint32_t record = 0;
+  try {
+    record = impl_->Next();
+  } catch (const std::bad_alloc&) {
+    impl_->status_ = {ScanCode::kMemory, 0, "no memory to go on with the scan"};
+  }
+  if (record == 0) return std::nullopt;
+  return record;
+}
+
+const ScanStatus& StreamScan::status() const {
+  static const ScanStatus kNoMemory{ScanCode::kMemory, 0, "no memory for a stream scan"};
+  return impl_ ? impl_->status_ : kNoMemory;
+}
+
+std::uint64_t StreamScan::bytesRead() const { return impl_ ? impl_->bytesRead_ : 0; }
+
+bool StreamScan::extended() const { return impl_ && impl_->extended_; }
+
+double StreamScan::seconds() const { return impl_ ? impl_->seconds_ : 0; }
+
+ScanStatus StreamScan::ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const {
+  return impl_ ? impl_->ReadRecord(number, fields) : status();
+}
+
+void StreamScan::Cancel() {
+  if (impl_) impl_->Cancel();
+}
+
+}  // namespace fleetscan::searchkit
