@@ -470,7 +470,8 @@ bool AddMade(DemoFile::State& s, std::uint32_t count, unsigned threads, const Fi
   };
   try {
     while (const RunMaker::Run* run = maker.Next()) {
-      const RecordRun& records = run->records;
+      // A copy: once the writer has the run, its slot may take another.
+      const RecordRun records = run->records;
       if (Status e = b.keys->AddSortedRun(run->entries, records.count); !e.ok()) {
         maker.Release(*run);
         return fail(std::move(e));

@@ -50,7 +50,7 @@ TEST(Crc32Test, MatchesTheBitwiseDefinitionAtEverySize) {
 // far beyond them.
 TEST(Crc32Test, CombinedPiecesGiveTheCrcOfTheWhole) {
   std::mt19937 random(3);
-  std::string bytes(3 << 20, '\0');
+  std::string bytes((3 << 20) + 64, '\0');
   for (char& c : bytes) c = static_cast<char>(random());
   for (const std::size_t first : {0u, 1u, 7u, 8u, 9u, 1000u, 1u << 20}) {
     for (const std::size_t second : {0u, 1u, 5u, 8u, 65u, 4096u, (1u << 21) + 3}) {
