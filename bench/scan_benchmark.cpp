@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -459,12 +460,15 @@ void PrintSummary(RunTimes& t, std::int32_t records) {
 // (empty for a line of one figure, the baselines), the threads it names
 // ("auto" for the automatic choice), and the median and best throughput
 // in GB/s, file in the page cache. A comment line first gives the file and
-// the machine.
+// the machine, its load included.
 bool WriteChartData(const RunTimes& t, const std::string& path) {
   std::FILE* csv = std::fopen(path.c_str(), "w");
   if (csv == nullptr) return false;
-  std::fprintf(csv, "# %.0f MB in the page cache; %u cores; automatic threads %u; kernels %s\n",
-               static_cast<double>(gFileSize) / 1e6, std::thread::hardware_concurrency(), gThreads,
+  // The machine's load says how far other work there may have moved the figures.
+  double load = -1;
+  getloadavg(&load, 1);
+  std::fprintf(csv, "# %.0f MB in the page cache; %u cores, load average %.1f; automatic threads %u; kernels %s\n",
+               static_cast<double>(gFileSize) / 1e6, std::thread::hardware_concurrency(), load, gThreads,
                searchkit::ActiveInstructionSet());
   std::fprintf(csv, "series,threads,label,median_gbps,best_gbps\n");
   auto row = [&](const std::string& series, const std::string& threads, const std::string& label,
