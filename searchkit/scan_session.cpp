@@ -18,28 +18,16 @@
 #include "layout/file_identity.h"
 #include "layout/full_read.h"
 #include "layout/layout.h"
+#include "searchkit/impl_or_none.h"
 #include "searchkit/query.h"
 #include "searchkit/scan_checks.h"
 #include "searchkit/search_strings.h"
+#include "searchkit/window_runs.h"
 #include "searchkit/worker_pool.h"
 
 namespace fleetscan::searchkit {
 
 namespace {
-
-// An occurrence that begins in a chunk's last window may run on into the
-// next chunk by up to this many bytes: each read takes them too, so every
-// occurrence is tested in place.
-constexpr std::size_t kOverlap = kMaxStringLength - 1;
-
-// The first read is as small as the old fixed chunk, so a match near the
-// start costs no more than it did; each further read doubles, up to the
-// largest chunk.
-constexpr std::size_t kFirstChunk = 32 * 1024;
-constexpr std::size_t kLargestChunk = 512 * 1024;
-// The bytes whose counts choose the patterns' probes: a hundred records
-// or so choose as well as the whole first read, at a quarter of the cost.
-constexpr std::size_t kSampleBytes = 8 * 1024;
 
 // Parallel scans: the calling thread scans this much alone first; then the
 // rest goes in slices of whole windows, all the threads' buffers together
@@ -336,8 +324,11 @@ class ScanSession::Impl {
   void PlanReads();
   void ChooseThreads(unsigned wanted);
   bool ReadNextChunk();
+  // The run's matches in `marks`, as every scan marks them (window_runs.h).
   bool MarkRun(const unsigned char* data, std::size_t n, std::size_t end, std::uint64_t firstRecord,
-               std::vector<std::uint64_t>& marks) const;
+               std::vector<std::uint64_t>& marks) const {
+    return searchkit::MarkRun(query_, data, n, end, SlotLength(), firstRecord, marks);
+  }
   Clock::time_point Now() const { return options_.now ? options_.now() : Clock::now(); }
   void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -616,20 +607,6 @@ std::uint64_t ScanSession::Impl::CountParallel() {
   return count;
 }
 
-// Marks the matching windows of data[0, n) (bytes valid to `end`), whose
-// first is record `firstRecord`, a bit a window in `marks`. True when the
-// run reaches the last record number: 32-bit, none past it is ever given.
-bool ScanSession::Impl::MarkRun(const unsigned char* data, std::size_t n, std::size_t end,
-                                std::uint64_t firstRecord, std::vector<std::uint64_t>& marks) const {
-  const std::uint64_t windows = (n + SlotLength() - 1) / SlotLength();
-  marks.assign(static_cast<std::size_t>((windows + 63) / 64), 0);
-  MarkMatchingWindows(query_, data, n, end, SlotLength(), marks.data());
-  if (firstRecord + windows - 1 <= UINT32_MAX) return false;
-  const std::uint64_t kept = firstRecord > UINT32_MAX ? 0 : UINT32_MAX - firstRecord + 1;
-  for (std::uint64_t k = kept; k < windows; ++k) marks[k / 64] &= ~(std::uint64_t{1} << (k % 64));
-  return true;
-}
-
 void ScanSession::Impl::StartParallel() {
   const std::uint64_t size = file_.size();
   if (serial_.offset >= size) return;  // nothing left to share
@@ -772,28 +749,13 @@ std::uint32_t ScanSession::Impl::EndParallel() {
   return 0;
 }
 
-namespace {
-
-// The session's state, or none when there is no memory for it (status()
-// then says so).
-template <class Impl, class... Arguments>
-std::unique_ptr<Impl> MakeImpl(Arguments&&... arguments) {
-  try {
-    return std::make_unique<Impl>(std::forward<Arguments>(arguments)...);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
 ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
                          ScanMode mode, std::uint32_t startRecord, ScanOptions options)
-    : impl_(MakeImpl<Impl>(std::nullopt, fileName, strings, mode, startRecord, std::move(options))) {}
+    : impl_(ImplOrNone<Impl>(std::nullopt, fileName, strings, mode, startRecord, std::move(options))) {}
 
 ScanSession::ScanSession(int fd, std::string_view fileName, std::span<const std::string_view> strings,
                          ScanMode mode, std::uint32_t startRecord, ScanOptions options)
-    : impl_(MakeImpl<Impl>(fd, fileName, strings, mode, startRecord, std::move(options))) {}
+    : impl_(ImplOrNone<Impl>(fd, fileName, strings, mode, startRecord, std::move(options))) {}
 
 ScanSession::~ScanSession() = default;
 

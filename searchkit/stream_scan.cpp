@@ -14,22 +14,16 @@
 #include <vector>
 
 #include "layout/geometry.h"
+#include "searchkit/impl_or_none.h"
 #include "searchkit/query.h"
 #include "searchkit/scan_checks.h"
 #include "searchkit/search_strings.h"
+#include "searchkit/window_runs.h"
 
 namespace fleetscan::searchkit {
 
 namespace {
 
-// As a ScanSession's serial reads: an occurrence that begins in a chunk's
-// last window is tested in place, with up to this many bytes after it; the
-// first chunk is small, so a match near the start is given soon, and each
-// further one doubles up to the largest.
-constexpr std::size_t kOverlap = kMaxStringLength - 1;
-constexpr std::size_t kFirstChunk = 32 * 1024;
-constexpr std::size_t kLargestChunk = 512 * 1024;
-constexpr std::size_t kSampleBytes = 8 * 1024;
 // A pipe's buffer as large as a user may make it by default: each read
 // then takes up to this much, not the usual 64 KiB, and the writer is put
 // to sleep and woken a sixteenth as often.
@@ -219,15 +213,7 @@ bool StreamScan::Impl::NextChunk() {
     query_ = PrepareQuery(strings_, fold_, buffer_.get(), std::min(end_, kSampleBytes));
     prepared_ = true;
   }
-  const std::uint64_t windows = (n_ + R - 1) / R;
-  marks_.assign(static_cast<std::size_t>((windows + 63) / 64), 0);
-  MarkMatchingWindows(query_, buffer_.get(), n_, end_, R, marks_.data());
-  // Record numbers are 32-bit: none past the last is ever given.
-  if (firstRecord_ + windows - 1 > UINT32_MAX) {
-    lastRecord_ = true;
-    const std::uint64_t kept = firstRecord_ > UINT32_MAX ? 0 : UINT32_MAX - firstRecord_ + 1;
-    for (std::uint64_t k = kept; k < windows; ++k) marks_[k / 64] &= ~(std::uint64_t{1} << (k % 64));
-  }
+  lastRecord_ = MarkRun(query_, buffer_.get(), n_, end_, R, firstRecord_, marks_);
   word_ = 0;
   bits_ = 0;
   return true;
@@ -272,23 +258,10 @@ ScanStatus StreamScan::Impl::ReadRecord(std::uint32_t number,
   return {};
 }
 
-namespace {
-
-template <class Impl, class... Arguments>
-std::unique_ptr<Impl> MakeImpl(Arguments&&... arguments) {
-  try {
-    return std::make_unique<Impl>(std::forward<Arguments>(arguments)...);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
 StreamScan::StreamScan(int fd, std::string_view name, std::span<const unsigned char> consumed,
                        std::span<const std::string_view> strings, ScanMode mode, std::uint32_t startRecord,
                        StreamOptions options)
-    : impl_(MakeImpl<Impl>(fd, name, consumed, strings, mode, startRecord, std::move(options))) {}
+    : impl_(ImplOrNone<Impl>(fd, name, consumed, strings, mode, startRecord, std::move(options))) {}
 
 StreamScan::~StreamScan() = default;
 
