@@ -337,6 +337,10 @@ class ScanSession::Impl {
   std::uint32_t NextParallel(PendingMatches& pending);
   std::uint32_t HandOut(Slot& slot, PendingMatches& pending);
   std::uint64_t CountParallel();
+  // The slice being delivered once it is done, this thread scanning slices
+  // meanwhile; none once the scan is cancelled, which then ends it (and
+  // lets go of the lock).
+  Slot* AwaitDelivering(std::unique_lock<std::mutex>& lock);
   std::uint32_t EndParallel();
   void StartParallel();
   // Scans one slice if one may start; false when none may.
@@ -579,17 +583,9 @@ std::uint64_t ScanSession::Impl::CountParallel() {
   ring_.callerListsAll = true;
   CallHelpers(lock);
   while (ring_.delivering < plan_.count) {
-    Slot& slot = ring_.SlotOf(ring_.delivering);
-    if (slot.state != Slot::State::kDone) {
-      if (Cancelled()) {
-        lock.unlock();
-        End(ScanCode::kCancelled);
-        Clocked();
-        return count;
-      }
-      if (!ScanASlice(serial_.buffer.get(), lock)) ring_.changed.wait(lock);
-      continue;
-    }
+    Slot* const delivering = AwaitDelivering(lock);
+    if (!delivering) return count;
+    Slot& slot = *delivering;
     if (!ring_.deliveringHandedOut) count += slot.matches;
     if (slot.status.failed()) {
       lock.unlock();
@@ -693,25 +689,31 @@ void ScanSession::Impl::Scan(std::uint64_t slice, unsigned char* buffer, Slot& s
   for (const std::uint64_t word : slot.matched) slot.matches += static_cast<std::uint64_t>(std::popcount(word));
 }
 
+Slot* ScanSession::Impl::AwaitDelivering(std::unique_lock<std::mutex>& lock) {
+  for (;;) {
+    Slot& slot = ring_.SlotOf(ring_.delivering);
+    if (slot.state == Slot::State::kDone) return &slot;
+    if (Cancelled()) {
+      lock.unlock();
+      End(ScanCode::kCancelled);
+      Clocked();
+      return nullptr;
+    }
+    // While the slice wanted is not done, this thread scans one too: the
+    // wanted one if it has not started.
+    if (!ScanASlice(serial_.buffer.get(), lock)) ring_.changed.wait(lock);
+  }
+}
+
 // The slices in order: give the matches of the one being delivered, then
 // stop at its failure or the last record, or move on to the next; while it
 // is not done, help scan or wait.
 std::uint32_t ScanSession::Impl::NextParallel(PendingMatches& pending) {
   std::unique_lock lock(ring_.mutex);
   while (ring_.delivering < plan_.count) {
-    Slot& slot = ring_.SlotOf(ring_.delivering);
-    if (slot.state != Slot::State::kDone) {
-      if (Cancelled()) {
-        lock.unlock();
-        End(ScanCode::kCancelled);
-        Clocked();
-        return 0;
-      }
-      // While the slice wanted is not done, this thread scans one too: the
-      // wanted one if it has not started.
-      if (!ScanASlice(serial_.buffer.get(), lock)) ring_.changed.wait(lock);
-      continue;
-    }
+    Slot* const delivering = AwaitDelivering(lock);
+    if (!delivering) return 0;
+    Slot& slot = *delivering;
     if (const std::uint32_t record = HandOut(slot, pending); record != 0) return record;
     if (slot.status.failed()) {
       lock.unlock();
