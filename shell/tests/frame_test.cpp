@@ -15,6 +15,7 @@
 
 #include "procedures/creator.h"
 #include "procedures/demo_build.h"
+#include "procedures/search.h"
 #include "procedures/show_info.h"
 #include "runtime/core/texts.h"
 #include "runtime/datafile/datafile.h"
@@ -23,6 +24,8 @@
 #include "tests/support/whole_files.h"
 #include "tests/support/window_driver.h"
 #include "windows/creator_window.h"
+#include "windows/search_parameters.h"
+#include "windows/search_results.h"
 #include "windows/app_frame.h"
 #include "windows/info_window.h"
 
@@ -212,6 +215,32 @@ TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
     }
     rt::testing::ResetRuntime();
   }
+}
+
+// Closing the frame during a scan stops the scan, as closing the results
+// window does, and the program ends once the search has returned.
+TEST_F(Frame, ClosingTheFrameDuringAScanStopsItAndEndsTheProgram) {
+  namespace parameters = windows::search_parameters;
+  testsupport::InScratchFolder folder;
+  rt::DemoFile file("DEMOFILE.DAT");
+  char text[procedures::kLastRecordTextWidth];
+  rt::AssignString(text, sizeof text, "LAST", 4);
+  ASSERT_TRUE(procedures::BuildDemoFile(file, 100, text, [](std::int32_t) { return true; }).ok());
+
+  InitialiseModule();
+  int scans = 0;
+  rt::testing::SetOffThreadHook([&scans] {
+    if (++scans == 3) CloseAsUser(kId);
+  });
+  ScriptedUser user;
+  user.Click(kId, kFleetscanButton)
+      .Type(parameters::kId, parameters::kString1Entry, "E")
+      .Click(parameters::kId, parameters::kOkButton);
+  MAIN({[] {}, procedures::VESKO, [] {}});  // returns without a further close
+
+  EXPECT_EQ(scans, 3) << "scanned on after the stop";
+  EXPECT_EQ(rt::testing::FindWindow(windows::search_results::kId), nullptr);
+  EXPECT_TRUE(user.Messages().empty());
 }
 
 }  // namespace
