@@ -5,6 +5,7 @@
 // repetitions of all of them are interleaved at random (side by side), so
 // that the load of other work on the machine falls on each alike.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,18 @@ bench::ScratchFolder& Folder() {
   return folder;
 }
 
+// Empties the folder and waits until the file system has done with what
+// was removed: on a file system mounted with "discard", freeing the blocks
+// of the files removed is part of the next journal commit, and the next
+// fdatasync, whichever round makes it, would pay for the round before.
+void EmptyAndSettle() {
+  Folder().Empty();
+  const int fd = ::open(Folder().Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 // The bytes a build of `records` leaves on disk: the data file (a 40-byte
 // header and 69 bytes a record) and its key (22 bytes and 8 a record).
 // Known beforehand, so that the loops need not run after a build; each
@@ -41,7 +54,7 @@ void Create(benchmark::State& state, const std::string& cpus) {
   long peakKilobytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Folder().Empty();
+    EmptyAndSettle();
     state.ResumeTiming();
     if (!bench::RunFleetscanCreate(Folder().Path() / "DEMOFILE.DAT", records, &peakKilobytes,
                                    cpus)) {
@@ -70,7 +83,7 @@ void BM_PlainWrite(benchmark::State& state) {
   std::memset(record, 'X', sizeof record);
   for (auto _ : state) {
     state.PauseTiming();
-    Folder().Empty();
+    EmptyAndSettle();
     state.ResumeTiming();
     std::FILE* out = std::fopen((Folder().Path() / "plain.dat").c_str(), "wb");
     if (out == nullptr) {
@@ -95,7 +108,7 @@ void BM_Dd(benchmark::State& state) {
   const std::string out = "of=" + (Folder().Path() / "dd.dat").string();
   for (auto _ : state) {
     state.PauseTiming();
-    Folder().Empty();
+    EmptyAndSettle();
     state.ResumeTiming();
     if (!bench::RunProgram("dd", {"if=/dev/zero", out, "bs=1M", "iflag=count_bytes",
                                   "count=" + std::to_string(bytes), "conv=fdatasync"})) {
