@@ -133,9 +133,6 @@ struct CreateRequest {
   unsigned threads = 0;
 };
 
-// As many as scan takes; the build itself uses at most what it can.
-constexpr std::uint32_t kMaxThreads = 1024;
-
 // The numbers and the text of `arguments`, then the window's two checks in
 // their order.
 rt::StatusOr<CreateRequest> CheckRequest(const CreateArguments& arguments) {
@@ -157,12 +154,8 @@ rt::StatusOr<CreateRequest> CheckRequest(const CreateArguments& arguments) {
     request.seed = *seed;
   }
   if (arguments.threads) {
-    const rt::StatusOr<std::uint32_t> threads = ParseNumber(*arguments.threads, 0);
-    if (!threads.ok() || *threads > kMaxThreads) {
-      return rt::Status::InvalidArgument("--threads: \"" + *arguments.threads +
-                                         "\" is not a whole number from 0 to " +
-                                         std::to_string(kMaxThreads));
-    }
+    const rt::StatusOr<std::uint32_t> threads = ParseThreads(*arguments.threads);
+    if (!threads.ok()) return threads.status();
     request.threads = *threads;
   }
   if (procedures::TooFewRecords(request.recordsWanted)) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <string>
 
 namespace fleetscan::cli {
 
@@ -16,6 +17,15 @@ rt::StatusOr<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t m
                                        std::to_string(std::numeric_limits<std::uint32_t>::max()));
   }
   return number;
+}
+
+rt::StatusOr<std::uint32_t> ParseThreads(const std::string& text) {
+  const rt::StatusOr<std::uint32_t> threads = ParseNumber(text, 0);
+  if (!threads.ok() || *threads > kMaxThreads) {
+    return rt::Status::InvalidArgument("--threads: \"" + text + "\" is not a whole number from 0 to " +
+                                       std::to_string(kMaxThreads));
+  }
+  return *threads;
 }
 
 }  // namespace fleetscan::cli

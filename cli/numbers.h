@@ -13,6 +13,14 @@ namespace fleetscan::cli {
 // sign, no blanks, no exponent. Otherwise an invalid argument that says so.
 rt::StatusOr<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t min);
 
+// More threads than this serve no file and no build: each takes what it
+// can use of them.
+inline constexpr std::uint32_t kMaxThreads = 1024;
+
+// The value of `--threads`: a whole number from 0 (automatic) to
+// kMaxThreads, else an invalid argument that names the option.
+rt::StatusOr<std::uint32_t> ParseThreads(const std::string& text);
+
 }  // namespace fleetscan::cli
 
 #endif  // FLEETSCAN_CLI_NUMBERS_H_

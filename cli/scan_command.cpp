@@ -47,9 +47,6 @@ matches before). With --limit it is read only as far as the last match.)",
 Exit status: 0 a record matched, 1 none did, 2 an error, a scan that stopped
 short included (a read error, a file changed or replaced under the scan).)"};
 
-// More threads than this serve no file: the kit's pool takes what it can use.
-constexpr std::uint32_t kMaxThreads = 1024;
-
 // Where the matches go: one number a line, their count, each with its
 // fields, or each as a line of JSON.
 enum class Listing { kNumbers, kCount, kRecords, kJson };
@@ -136,12 +133,8 @@ rt::StatusOr<ScanRequest> CheckRequest(const ScanArguments& arguments) {
     request.limit = *limit;
   }
   if (arguments.threads) {
-    const rt::StatusOr<std::uint32_t> threads = ParseNumber(*arguments.threads, 0);
-    if (!threads.ok() || *threads > kMaxThreads) {
-      return rt::Status::InvalidArgument("--threads: \"" + *arguments.threads +
-                                         "\" is not a whole number from 0 to " +
-                                         std::to_string(kMaxThreads));
-    }
+    const rt::StatusOr<std::uint32_t> threads = ParseThreads(*arguments.threads);
+    if (!threads.ok()) return threads.status();
     request.threads = *threads;
   }
   return request;
