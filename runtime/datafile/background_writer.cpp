@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 
 #include <cerrno>
 
+#include "runtime/datafile/build_thread.h"
 #include "runtime/datafile/io.h"
 
 namespace fleetscan::rt::datafile {
@@ -86,16 +86,7 @@ Status BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
 
 bool BackgroundWriter::StartThread() {
   if (!threaded_ && !stop_) {
-    // A thread of pthread_create rather than std::thread: std::thread frees
-    // its start state on the new thread, and that first free gives the
-    // thread a malloc arena of its own, address space that outlives the
-    // build and that a later allocation falls back on past a memory limit.
-    // The thread takes no signal: they stay with the threads that had them.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    threaded_ = ::pthread_create(&thread_, nullptr, &BackgroundWriter::Start, this) == 0;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    threaded_ = StartBuildThread(thread_, &BackgroundWriter::Start, this);
     if (!threaded_) stop_ = true;  // no thread: written here, as by BufferedWriter
     if (threaded_) behind_.StartThread();
   }

@@ -1,12 +1,12 @@
 #include "runtime/datafile/run_maker.h"
 
 #include <sched.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 
+#include "runtime/datafile/build_thread.h"
 #include "runtime/datafile/crc32.h"
 #include "runtime/datafile/format.h"
 #include "runtime/datafile/key_writer.h"
@@ -60,17 +60,11 @@ RunMaker::RunMaker(std::uint32_t first, std::uint32_t count, unsigned threads, c
   }
   const unsigned started = std::min<unsigned>(wanted, runs_);
   threads_.reserve(started);
-  // Threads of pthread_create, taking no signal, for the reasons
-  // BackgroundWriter gives.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
   for (unsigned i = 0; i < started; ++i) {
     pthread_t thread;
-    if (::pthread_create(&thread, nullptr, &RunMaker::Start, this) != 0) break;
+    if (!StartBuildThread(thread, &RunMaker::Start, this)) break;
     threads_.push_back(thread);
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 RunMaker::~RunMaker() {

@@ -1,7 +1,8 @@
 #include "runtime/datafile/write_behind.h"
 
 #include <fcntl.h>
-#include <signal.h>
+
+#include "runtime/datafile/build_thread.h"
 
 namespace fleetscan::rt::datafile {
 namespace {
@@ -31,12 +32,7 @@ void* WriteBehind::Start(void* self) {
 void WriteBehind::StartThread() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (threaded_) return;
-  // A thread taking no signal, as the writer's own.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  threaded_ = ::pthread_create(&thread_, nullptr, &WriteBehind::Start, this) == 0;
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  threaded_ = StartBuildThread(thread_, &WriteBehind::Start, this);
 }
 
 void WriteBehind::WrittenUpTo(std::uint64_t end) {
