@@ -134,6 +134,9 @@ int ProgramMain(int argc, char** argv) {
   // A file-size limit then reaches a build as EFBIG ("File too large"),
   // which it reports with the old file kept, instead of ending the program.
   rt::IgnoreFileSizeSignal();
+  // Ended by a signal mid-build, the program leaves the old data file and
+  // none of the build's temporaries, which may be gigabytes.
+  rt::EndBuildsOnSignals();
   RaiseOpenFileLimit();
   QCoreApplication::setApplicationName(kProgramName);
   QCoreApplication::setApplicationVersion(FLEETSCAN_VERSION);

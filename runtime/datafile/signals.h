@@ -16,6 +16,12 @@ void IgnoreFileSizeSignal();
 // cannot finish afterwards.
 void RemoveBuildTemporaries() noexcept;
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of every build in
+// progress (RemoveBuildTemporaries) and then end the process by that signal,
+// as their default action would. For a program that has no other use for
+// them, so that ending it mid-build leaves only the old data file.
+void EndBuildsOnSignals();
+
 }  // namespace fleetscan::rt
 
 #endif  // FLEETSCAN_RUNTIME_DATAFILE_SIGNALS_H_

@@ -100,4 +100,23 @@ void RemoveBuildTemporaries() noexcept {
   errno = saved;
 }
 
+namespace {
+
+// With SA_RESETHAND the default action is back when this runs, and the
+// signal raised again is delivered once the handler returns.
+void RemoveBuildTemporariesAndEnd(int signal) {
+  RemoveBuildTemporaries();
+  ::raise(signal);
+}
+
+}  // namespace
+
+void EndBuildsOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = &RemoveBuildTemporariesAndEnd;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace fleetscan::rt

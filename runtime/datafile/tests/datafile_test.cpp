@@ -1105,6 +1105,40 @@ TEST_F(DataFileTest, InterruptedBuildLeavesOnlyTheOldFile) {
   EXPECT_EQ(ReadWholeFile(name_), old);
 }
 
+// A program that leaves the signals to EndBuildsOnSignals, as the desktop
+// program does: ended by any of them mid-build, it ends by that signal and
+// leaves only the old file.
+TEST_F(DataFileTest, ASignalThatEndsABuildTakesItsTemporaries) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  const auto entries = Entries();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      EndBuildsOnSignals();
+      DemoFile file(name_);
+      CreateFile(file);
+      for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
+      if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+      for (;;) AddRecord(file);
+    }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(Entries(), entries);
+    EXPECT_EQ(ReadWholeFile(name_), old);
+  }
+}
+
 // Records made in runs by AddRecords, on any number of threads, after
 // records added one by one or none: the same data file and key, byte for
 // byte, as AddRecord of each, and the progress follows every record in
