@@ -75,17 +75,28 @@ def _run_interruptibly(call: Callable[[], _T], cancel: Callable[[], None] | None
     if threading.current_thread() is not threading.main_thread():
         return call()
     outcome: list[_T] = []
-    worker = threading.Thread(target=lambda: outcome.append(call()), name="fleetscan", daemon=True)
+    # The call's end is told by an event of our own, not by Thread.join or
+    # is_alive: a join broken off by Ctrl-C can mark a thread that still
+    # runs as ended (Python 3.11), and the scan would be closed under it.
+    returned = threading.Event()
+
+    def run() -> None:
+        try:
+            outcome.append(call())
+        finally:
+            returned.set()
+
+    worker = threading.Thread(target=run, name="fleetscan", daemon=True)
     try:
         worker.start()  # a signal may come before the wait begins
-        worker.join()
+        returned.wait()
     except BaseException:
         if cancel is None:
             raise
         cancel()
-        while worker.is_alive():
+        while not returned.is_set():
             try:
-                worker.join()
+                returned.wait()
             except KeyboardInterrupt:  # the call is ending already
                 pass
         close()
