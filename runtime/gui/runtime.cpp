@@ -143,6 +143,10 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
     }
     state.loops.RequestClose(bound);
   });
+  if (definition->bindKind == windows::BindKind::kFrame && !State().blockedCloses) {
+    State().blockedCloses = BlockedCloseFilter::ForThisDisplay();
+    if (State().blockedCloses) qApp->installNativeEventFilter(State().blockedCloses.get());
+  }
   if (definition->statusBar) window->SetRestingStatus(FromLatin1(State().frameStatus));
   State().windows[bound] = std::move(window);
   handle = bound;

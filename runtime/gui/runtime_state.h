@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/gui/blocked_close.h"
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/event_loops.h"
 #include "runtime/gui/runtime.h"
@@ -42,6 +43,9 @@ struct RuntimeState {
   std::function<void()> offThreadHook;
   std::string frameStatus;  // what the frame's status bar shows at rest
   std::string programName;  // the title of a message box without a caption
+  // Installed with the first frame: its close box while a procedure's
+  // window is open (none off X11).
+  std::unique_ptr<BlockedCloseFilter> blockedCloses;
 
   // The window of that handle; a programming error if there is none.
   BoundWindow& Window(WindowHandle handle);

@@ -1,5 +1,7 @@
 #include "runtime/gui/testing.h"
 
+#include <QApplication>
+
 #include "runtime/gui/runtime_state.h"
 
 namespace fleetscan::rt::testing {
@@ -27,6 +29,11 @@ void SetPropertyHook(std::function<void(std::string_view windowId, Equate contro
 }
 
 void SetOffThreadHook(std::function<void()> hook) { State().offThreadHook = std::move(hook); }
+
+void UseWindowManagerAtoms(std::uint32_t protocolsAtom, std::uint32_t deleteWindowAtom) {
+  State().blockedCloses = std::make_unique<BlockedCloseFilter>(protocolsAtom, deleteWindowAtom);
+  qApp->installNativeEventFilter(State().blockedCloses.get());
+}
 
 void ResetRuntime() {
   RuntimeState& state = State();

@@ -3,6 +3,7 @@
 #ifndef FLEETSCAN_RUNTIME_GUI_TESTING_H_
 #define FLEETSCAN_RUNTIME_GUI_TESTING_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,12 @@ void SetPropertyHook(std::function<void(std::string_view windowId, Equate contro
 // Called on the GUI thread each time work has started off it, while it
 // runs; tests press or close from here. Pass {} to remove.
 void SetOffThreadHook(std::function<void()> hook);
+
+// Takes the window manager's closes of a blocked frame as the X display
+// would give them, with these two atoms for WM_PROTOCOLS and
+// WM_DELETE_WINDOW: for tests off X11, which then hand such a message to
+// the application's native event filters.
+void UseWindowManagerAtoms(std::uint32_t protocolsAtom, std::uint32_t deleteWindowAtom);
 
 // Back to the state of a fresh program: every bound window released, no
 // event loop, no hooks; the window catalog stays as it was handed over. For

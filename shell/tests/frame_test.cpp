@@ -176,10 +176,19 @@ std::vector<std::string> Entries() {
 // the old file stays byte for byte with nothing left beside it; let go on,
 // the build is finished. Either way the creator's window closes, then the
 // frame, and MAIN returns.
+// Both ways the frame is closed: close(), and the window manager's close
+// box, which Qt alone would drop while the creator's window is modal.
 TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
   namespace creator = windows::creator_window;
-  for (const bool stop : {true, false}) {
-    SCOPED_TRACE(stop ? "stop" : "go on");
+  struct Case {
+    bool stop;
+    void (*close)(std::string_view);
+  };
+  for (const Case c : {Case{true, CloseAsUser}, Case{false, CloseAsUser},
+                       Case{true, testsupport::CloseAsWindowManager}}) {
+    const bool stop = c.stop;
+    SCOPED_TRACE(std::string(stop ? "stop" : "go on") +
+                 (c.close == CloseAsUser ? ", close()" : ", the window manager's close"));
     testsupport::InScratchFolder folder;
     rt::DemoFile file("DEMOFILE.DAT");
     char text[procedures::kLastRecordTextWidth];
@@ -190,8 +199,8 @@ TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
 
     InitialiseModule();
     ScriptedUser user;
-    user.OnProperty([](const testsupport::PropertySet& set) {
-      if (set.value == 50.0) CloseAsUser(kId);
+    user.OnProperty([&c](const testsupport::PropertySet& set) {
+      if (set.value == 50.0) c.close(kId);
     });
     user.Answer(stop ? "Stop Building" : "Continue Building");
     user.Click(kId, kCreateButton)

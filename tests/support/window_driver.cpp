@@ -1,6 +1,9 @@
 #include "tests/support/window_driver.h"
 
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -52,6 +55,24 @@ void PressKey(std::string_view windowId, Qt::Key key, Qt::KeyboardModifiers modi
 }
 
 void CloseAsUser(std::string_view windowId) { RequireWindow(windowId).close(); }
+
+void CloseAsWindowManager(std::string_view windowId) {
+  // Any two atoms do, as long as the filter was given the same.
+  constexpr std::uint32_t kProtocols = 0x101, kDeleteWindow = 0x102;
+  rt::testing::UseWindowManagerAtoms(kProtocols, kDeleteWindow);
+  QWidget& window = RequireWindow(windowId);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window.winId());
+  message.type = kProtocols;
+  message.data.data32[0] = kDeleteWindow;
+  qintptr result = 0;
+  if (!QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result)) {
+    ADD_FAILURE() << "no filter took the window manager's close of " << windowId;
+    window.close();
+  }
+}
 
 std::string EntryText(std::string_view windowId, rt::Equate entry) {
   return Require<QLineEdit>(windowId, entry).text().toStdString();

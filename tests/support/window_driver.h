@@ -54,6 +54,11 @@ void TypeAsUser(std::string_view windowId, rt::Equate entry, const QString& text
 void PressKey(std::string_view windowId, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Closes the window as its close box does.
 void CloseAsUser(std::string_view windowId);
+// Closes the window as the window manager's close box does on X11: a
+// WM_DELETE_WINDOW message handed to the application's native event
+// filters, not a call of close(), which a modal window does not block.
+// A failure when no filter took it (the window is then closed as above).
+void CloseAsWindowManager(std::string_view windowId);
 
 // The text an entry field shows.
 std::string EntryText(std::string_view windowId, rt::Equate entry);
