@@ -118,6 +118,31 @@ class DataFileTest : public ::testing::Test {
   }
   std::string KeyPath() const { return KeyPathIn(folder_.Path()); }
 
+  // The wait status of a child that calls `prepare`, then builds name_
+  // until `signal` reaches it mid-build.
+  int StatusOfABuildEndedBy(int signal, void (*prepare)()) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      prepare();
+      DemoFile file(name_);
+      CreateFile(file);
+      for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
+      if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+      for (;;) AddRecord(file);
+    }
+    ::close(ready[1]);
+    char byte;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, started ? signal : SIGKILL);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !started) return -1;
+    return status;
+  }
+
   testsupport::TemporaryFolder folder_{"datafile_test"};
   std::string name_ = folder_.PathOf("DEMOFILE.DAT");
 };
@@ -1078,28 +1103,12 @@ TEST_F(DataFileTest, InterruptedBuildLeavesOnlyTheOldFile) {
   BuildFile(name_, 3);
   const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = StatusOfABuildEndedBy(SIGINT, [] {
     ::signal(SIGINT, [](int) {
       RemoveBuildTemporaries();
       ::_exit(3);
     });
-    DemoFile file(name_);
-    CreateFile(file);
-    for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
-    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
-    for (;;) AddRecord(file);
-  }
-  ::close(ready[1]);
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  });
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
   EXPECT_EQ(Entries(), entries);
   EXPECT_EQ(ReadWholeFile(name_), old);
@@ -1114,25 +1123,7 @@ TEST_F(DataFileTest, ASignalThatEndsABuildTakesItsTemporaries) {
   const auto entries = Entries();
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      EndBuildsOnSignals();
-      DemoFile file(name_);
-      CreateFile(file);
-      for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
-      if (::write(ready[1], "x", 1) != 1) ::_exit(1);
-      for (;;) AddRecord(file);
-    }
-    ::close(ready[1]);
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = StatusOfABuildEndedBy(signal, [] { EndBuildsOnSignals(); });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(Entries(), entries);
     EXPECT_EQ(ReadWholeFile(name_), old);
