@@ -407,7 +407,7 @@ TEST_F(CreatorCloseTest, AClosedWindowClosesAfterTheBuild) {
   EXPECT_EQ(rt::RecordCount(file), 1000u);
 }
 
-// A close request during a build, by Escape or the close box, asks once
+// A close request during a build, by Escape, the Quit keys or the close box, asks once
 // whether to stop it. Stopped, the build ends at once: the old file stays
 // byte for byte, nothing of the build is left beside it, and the window
 // closes without a further message. Let go on, the build runs to its end
@@ -421,6 +421,12 @@ TEST_F(CreatorCloseTest, ACloseRequestDuringTheBuildAsksOnceWhetherToStopIt) {
     testsupport::RequireWindow(kWindow).setEnabled(false);
     testsupport::PressKey(kWindow, Qt::Key_Escape);
   };
+  // The Quit keys, which close the frame, close this window where no frame
+  // is bound.
+  const std::function<void()> quitKeysWhileHeld = [] {
+    testsupport::RequireWindow(kWindow).setEnabled(false);
+    testsupport::PressKey(kWindow, Qt::Key_Q, Qt::ControlModifier);
+  };
   const struct {
     const char* name;
     const std::function<void()>& request;
@@ -428,6 +434,7 @@ TEST_F(CreatorCloseTest, ACloseRequestDuringTheBuildAsksOnceWhetherToStopIt) {
   } table[] = {
       {"EscapeStops", escape, true},
       {"EscapeOnTheHeldWindowStops", escapeWhileHeld, true},
+      {"QuitKeysOnTheHeldWindowStop", quitKeysWhileHeld, true},
       {"CloseBoxStops", closeBox, true},
       {"EscapeGoesOn", escape, false},
       {"CloseBoxGoesOn", closeBox, false},

@@ -41,6 +41,9 @@ class BoundWindow : public QWidget {
  signals:
   void Pressed(Equate control);
   void CloseRequested();
+  // The desktop's Quit keys were pressed here: the program's frame is to
+  // close, as by its close button, from whichever window has the keys.
+  void QuitRequested();
 
  protected:
   // The close button asks; the procedure's loop decides and closes.

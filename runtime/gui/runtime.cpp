@@ -143,6 +143,18 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
     }
     state.loops.RequestClose(bound);
   });
+  QObject::connect(window.get(), &BoundWindow::QuitRequested, window.get(), [bound] {
+    // The frame closes as by its close button; a window bound without one
+    // (in tests) closes itself.
+    RuntimeState& state = State();
+    for (const auto& [handle, open] : state.windows) {
+      if (open->Definition().bindKind == windows::BindKind::kFrame) {
+        emit open->CloseRequested();
+        return;
+      }
+    }
+    emit state.Window(bound).CloseRequested();
+  });
   if (definition->bindKind == windows::BindKind::kFrame && !State().blockedCloses) {
     State().blockedCloses = BlockedCloseFilter::ForThisDisplay();
     if (State().blockedCloses) qApp->installNativeEventFilter(State().blockedCloses.get());

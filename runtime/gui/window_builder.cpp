@@ -282,15 +282,15 @@ class WindowBuilder {
     }
   }
 
-  // The frame, the program's main window, closes on the desktop's Quit keys
-  // (Ctrl+Q) as by its close button; Ctrl+Q where the platform names none.
+  // Every window takes the desktop's Quit keys (Ctrl+Q where the platform
+  // names none): the frame is blocked while a procedure's window is open,
+  // so that window must hear them for the frame.
   void AddQuitKeys() {
-    if (definition_.bindKind != windows::BindKind::kFrame) return;
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
     if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
     for (const QKeySequence& key : keys) {
       auto* quit = new QShortcut(key, window_.get());
-      QObject::connect(quit, &QShortcut::activated, window_.get(), [w = window_.get()] { w->close(); });
+      QObject::connect(quit, &QShortcut::activated, window_.get(), &BoundWindow::QuitRequested);
     }
   }
 

@@ -4,28 +4,39 @@
 #include <QKeyEvent>
 #include <algorithm>
 
+#include "runtime/gui/bound_window.h"
+
 namespace fleetscan::rt {
 namespace {
 
 constexpr qint64 kFrameMs = 16;
 constexpr int kLongestStride = 1024;
 
-// While work runs, Escape on its window asks to close the window, as the
-// close box does: the window's buttons are disabled, or the whole window is
-// held and takes no keys.
-class EscapeCloses : public QObject {
+// While work runs, the window's buttons are disabled, or the whole window is
+// held and takes no keys; two keys still act on it: Escape asks to close
+// the window, as the close box does, and the desktop's Quit keys ask the
+// frame to close, as they do on a window at rest.
+class HeldWindowKeys : public QObject {
  public:
-  explicit EscapeCloses(QWidget& window) : window_(&window) {}
+  explicit HeldWindowKeys(QWidget& window) : window_(&window) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress || window_ == nullptr) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (key->key() != Qt::Key_Escape || widget == nullptr || widget->window() != window_) return false;
-    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    window_->close();
-    return true;
+    if (widget == nullptr || widget->window() != window_) return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+      window_->close();
+      return true;
+    }
+    const bool quit = key->matches(QKeySequence::Quit) || (key->key() == Qt::Key_Q && modifiers == Qt::ControlModifier);
+    if (auto* bound = qobject_cast<BoundWindow*>(window_.data()); quit && bound != nullptr) {
+      emit bound->QuitRequested();
+      return true;
+    }
+    return false;
   }
 
  private:
@@ -40,7 +51,7 @@ void WorkPacer::Step(QWidget& window) {
     sinceEvents_.start();
     stride_ = untilCheck_ = 1;
     working_ = &window;
-    WatchEscape(window);
+    WatchKeys(window);
     return;
   }
   if (--untilCheck_ > 0) return;
@@ -54,7 +65,7 @@ void WorkPacer::Step(QWidget& window) {
   untilCheck_ = stride_;
   if (held_ != &window) {
     Settle();
-    WatchEscape(window);
+    WatchKeys(window);
     held_ = &window;
     focus_ = window.focusWidget();
     window.setEnabled(false);
@@ -66,21 +77,21 @@ void WorkPacer::Step(QWidget& window) {
   sinceEvents_.start();
 }
 
-void WorkPacer::WatchEscape(QWidget& window) {
-  escapeFilter_ = std::make_unique<EscapeCloses>(window);
-  QCoreApplication::instance()->installEventFilter(escapeFilter_.get());
+void WorkPacer::WatchKeys(QWidget& window) {
+  keysFilter_ = std::make_unique<HeldWindowKeys>(window);
+  QCoreApplication::instance()->installEventFilter(keysFilter_.get());
 }
 
 void WorkPacer::Settle() {
   sinceEvents_.invalidate();
   if (held_ == nullptr) {
-    escapeFilter_.reset();
+    keysFilter_.reset();
     return;
   }
   // Input deferred during the work reaches a disabled window and is dropped,
   // but for Escape, which still asks to close it.
   QCoreApplication::processEvents();
-  escapeFilter_.reset();
+  keysFilter_.reset();
   held_->setEnabled(true);
   if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus();
   held_ = nullptr;

@@ -5,7 +5,8 @@
 // work is over and pending input has drained, so that a click made during
 // the work is dropped and never fires later; a close request is taken by
 // the window's loop, which ends at its next pass. Escape on the window is
-// such a close request while the work runs.
+// such a close request while the work runs, and the Quit keys ask the same
+// of the frame.
 #ifndef FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
 #define FLEETSCAN_RUNTIME_GUI_WORK_PACER_H_
 
@@ -27,8 +28,9 @@ class WorkPacer {
   QWidget* Working() const { return sinceEvents_.isValid() ? working_.data() : nullptr; }
 
  private:
-  // Escape on `window` asks to close it, until the work is over.
-  void WatchEscape(QWidget& window);
+  // Escape on `window` asks to close it, and the Quit keys the frame, until
+  // the work is over.
+  void WatchKeys(QWidget& window);
 
   // The clock is read only every `stride_` steps, a stride that grows while
   // steps are quick and shrinks when they are slow, so that reading it costs
@@ -39,7 +41,7 @@ class WorkPacer {
   QPointer<QWidget> working_;
   QPointer<QWidget> held_;
   QPointer<QWidget> focus_;
-  std::unique_ptr<QObject> escapeFilter_;  // while the work runs
+  std::unique_ptr<QObject> keysFilter_;  // while the work runs
 };
 
 }  // namespace fleetscan::rt

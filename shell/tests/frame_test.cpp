@@ -176,19 +176,23 @@ std::vector<std::string> Entries() {
 // the old file stays byte for byte with nothing left beside it; let go on,
 // the build is finished. Either way the creator's window closes, then the
 // frame, and MAIN returns.
-// Both ways the frame is closed: close(), and the window manager's close
-// box, which Qt alone would drop while the creator's window is modal.
+// Every way the frame is closed: close(), the window manager's close box,
+// which Qt alone would drop while the creator's window is modal, and Ctrl+Q.
 TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
   namespace creator = windows::creator_window;
   struct Case {
     bool stop;
     void (*close)(std::string_view);
   };
+  // Ctrl+Q, which the creator's window has while it blocks the frame.
+  const auto quitKeys = [](std::string_view) { testsupport::PressKey(creator::kId, Qt::Key_Q, Qt::ControlModifier); };
   for (const Case c : {Case{true, CloseAsUser}, Case{false, CloseAsUser},
-                       Case{true, testsupport::CloseAsWindowManager}}) {
+                       Case{true, testsupport::CloseAsWindowManager}, Case{true, quitKeys}}) {
     const bool stop = c.stop;
     SCOPED_TRACE(std::string(stop ? "stop" : "go on") +
-                 (c.close == CloseAsUser ? ", close()" : ", the window manager's close"));
+                 (c.close == CloseAsUser                          ? ", close()"
+                  : c.close == testsupport::CloseAsWindowManager ? ", the window manager's close"
+                                                                  : ", Ctrl+Q"));
     testsupport::InScratchFolder folder;
     rt::DemoFile file("DEMOFILE.DAT");
     char text[procedures::kLastRecordTextWidth];
