@@ -167,7 +167,11 @@ int fsk_scan_next_many(fsk_scan* scan, uint32_t* records, size_t capacity, size_
 int fsk_scan_count(fsk_scan* scan, uint64_t* count) {
   if (count != nullptr) *count = 0;
   if (scan == nullptr || count == nullptr) return FSK_ERR_ARGUMENT;
-  *count = scan->session.Count();
+  try {
+    *count = scan->session.Count();
+  } catch (...) {
+    return FSK_ERR_MEMORY;
+  }
   return StoppedCode(scan);
 }
 

@@ -287,6 +287,10 @@ struct SliceRing {
 
 class ScanSession::Impl {
  public:
+  // No memory to go on: the scan stops so, unless it had stopped already.
+  void NoMemoryToGoOn() {
+    if (status_.code == ScanCode::kNone) status_ = {ScanCode::kMemory, 0, "no memory to go on with the scan"};
+  }
   // Scans the file open as `fd` (through a duplicate) or, without one, the
   // file it opens by name.
   Impl(std::optional<int> fd, std::string_view fileName, std::span<const std::string_view> strings,
@@ -766,8 +770,7 @@ std::uint32_t ScanSession::NextRecord() {
   try {
     return impl_->Next(pending_);
   } catch (const std::bad_alloc&) {
-    impl_->status_.code = ScanCode::kMemory;
-    impl_->status_.message = "no memory to go on with the scan";
+    impl_->NoMemoryToGoOn();
     return 0;
   }
 }
@@ -777,8 +780,7 @@ std::uint64_t ScanSession::Count() {
   try {
     return impl_->Count(pending_);
   } catch (const std::bad_alloc&) {
-    impl_->status_.code = ScanCode::kMemory;
-    impl_->status_.message = "no memory to go on with the scan";
+    impl_->NoMemoryToGoOn();
     return 0;
   }
 }

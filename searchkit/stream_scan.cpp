@@ -230,6 +230,13 @@ std::uint32_t StreamScan::Impl::Next() {
     return 0;
   }
   for (;;) {
+    // A cancel stops the matches in hand too, as a session's does.
+    if (Cancelled()) {
+      given_ = 0;
+      End(ScanCode::kCancelled);
+      Clocked();
+      return 0;
+    }
     while (bits_ == 0 && word_ < marks_.size()) bits_ = marks_[word_++];
     if (bits_ != 0) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits_));
@@ -238,7 +245,7 @@ std::uint32_t StreamScan::Impl::Next() {
       return given_;
     }
     given_ = 0;
-    const bool read = Cancelled() ? End(ScanCode::kCancelled) : NextChunk();
+    const bool read = NextChunk();
     Clocked();
     if (!read) return 0;
   }
@@ -271,7 +278,8 @@ std::optional<std::uint32_t> StreamScan::Next() {
   try {
     record = impl_->Next();
   } catch (const std::bad_alloc&) {
-    impl_->status_ = {ScanCode::kMemory, 0, "no memory to go on with the scan"};
+    // Unless the scan had stopped already: the first ending stays.
+    if (impl_->status_.code == ScanCode::kNone) impl_->status_ = {ScanCode::kMemory, 0, "no memory to go on with the scan"};
   }
   if (record == 0) return std::nullopt;
   return record;

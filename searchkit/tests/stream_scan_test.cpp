@@ -199,10 +199,11 @@ TEST(StreamScanTest, WhatCannotBeScannedSaysWhatAFileScanSays) {
   EXPECT_EQ(stream.at, 0u);
 }
 
+// Also the matches of the chunk in hand: records 1 and 2 are read together.
 TEST(StreamScanTest, ACancelStopsTheScan) {
   const std::vector<unsigned char> bytes = Marked(400, {1, 2, 399});
   MemoryStream stream{bytes};
-  StreamScan scan(-1, kName, {}, kK, ScanMode::kFolded, 0, stream.Options(kR));
+  StreamScan scan(-1, kName, {}, kK, ScanMode::kFolded, 0, stream.Options(kR * 10));
   EXPECT_EQ(scan.Next(), 1u);
   scan.Cancel();
   EXPECT_EQ(scan.Next(), std::nullopt);

@@ -126,8 +126,9 @@ FSK_API int fsk_scan_next_many(fsk_scan *scan, uint32_t *records, size_t capacit
 
 /* Counts the matches fsk_scan_next would still give, without giving them:
  * the scan reads on to the end. Returns 0 with *count set, or a negative
- * code (FSK_CANCELLED included) with *count the matches before it. Either
- * way the scan is over: fsk_scan_next then returns 0 or that code. */
+ * code with *count the matches counted before it: for FSK_CANCELLED those
+ * counted before the cancel was seen, none if it came before this call.
+ * Either way the scan is over: fsk_scan_next then returns 0 or that code. */
 FSK_API int fsk_scan_count(fsk_scan *scan, uint64_t *count);
 
 /* Reads the fields of record `record` (1 for the first) into *fields,
