@@ -79,18 +79,29 @@ def _run_interruptibly(call: Callable[[], _T], cancel: Callable[[], None] | None
     # is_alive: a join broken off by Ctrl-C can mark a thread that still
     # runs as ended (Python 3.11), and the scan would be closed under it.
     returned = threading.Event()
+    # The call begins only once `go` is set: Ctrl-C during start() then
+    # leaves nothing running to wait for or to close under.
+    go = threading.Event()
+    abandoned = False
 
     def run() -> None:
+        go.wait()
         try:
-            outcome.append(call())
+            if not abandoned:
+                outcome.append(call())
         finally:
             returned.set()
 
     worker = threading.Thread(target=run, name="fleetscan", daemon=True)
     try:
-        worker.start()  # a signal may come before the wait begins
+        worker.start()
+        go.set()
         returned.wait()
     except BaseException:
+        if not go.is_set():
+            abandoned = True
+            go.set()
+            raise
         if cancel is None:
             raise
         cancel()
