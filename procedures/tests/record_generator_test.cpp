@@ -52,12 +52,13 @@ bool IsGroupedNumber(const std::string& number) {
 
 TEST(RecordGeneratorTest, EveryRecordIsMadeOfTheTables) {
   std::set<std::string> codes;
-  rt::SeedRandom(20240607);
+  // The builds' own way: from a stream of the seed.
+  rt::RandomStream random(20240607, 3);
   rt::DemRecord DEM;
   for (int record = 0; record < 5000; ++record) {
     // Leftovers of the record before must not survive.
     std::fill_n(reinterpret_cast<char*>(&DEM), sizeof DEM, 'X');
-    GenerateRecord(DEM);
+    GenerateRecord(random, DEM);
     const std::string nameText = Text(DEM.NAME, sizeof DEM.NAME);
     SCOPED_TRACE(nameText);
     const std::size_t nameLength = nameText.find_last_not_of(' ') + 1;
@@ -94,10 +95,10 @@ TEST(RecordGeneratorTest, EachDrawCoversItsWholeRange) {
   std::vector<std::set<std::string>> seen(std::size(pieces));
   std::set<std::string> products;
   int lowestGroup = 10000, highestGroup = 0;
-  rt::SeedRandom(42);
+  rt::RandomStream random(42, 1);
   rt::DemRecord DEM;
   for (int record = 0; record < 50000; ++record) {
-    GenerateRecord(DEM);
+    GenerateRecord(random, DEM);
     std::string name = Text(DEM.NAME, sizeof DEM.NAME);
     name.erase(name.find_last_not_of(' ') + 1);
     for (std::size_t p = 0; p < std::size(pieces); ++p) {
@@ -121,14 +122,21 @@ TEST(RecordGeneratorTest, EachDrawCoversItsWholeRange) {
 
 // Pinned, so that a change of the generator or of the order of its draws,
 // which would change every seeded file, cannot pass unnoticed.
+// The program's generator after SeedRandom and a build's first stream of
+// the same seed make the same record.
 TEST(RecordGeneratorTest, TheFirstRecordOfSeedOne) {
   rt::SeedRandom(1);
-  rt::DemRecord DEM;
-  GenerateRecord(DEM);
-  EXPECT_EQ(Text(DEM.CODE, 4), "PIDO");
-  EXPECT_EQ(Text(DEM.NAME, 15), Padded("PIDOSUCTAKOM", 15));
-  EXPECT_EQ(Text(DEM.NUMBER, 20), Padded("7274-2292-1639-4430", 20));
-  EXPECT_EQ(Text(DEM.PURCH, 30), Padded("PROFESSIONAL TECHNOLOGICAL BLA", 30));
+  rt::DemRecord program;
+  GenerateRecord(program);
+  rt::RandomStream random(1);
+  rt::DemRecord stream;
+  GenerateRecord(random, stream);
+  for (const rt::DemRecord* DEM : {&program, &stream}) {
+    EXPECT_EQ(Text(DEM->CODE, 4), "PIDO");
+    EXPECT_EQ(Text(DEM->NAME, 15), Padded("PIDOSUCTAKOM", 15));
+    EXPECT_EQ(Text(DEM->NUMBER, 20), Padded("7274-2292-1639-4430", 20));
+    EXPECT_EQ(Text(DEM->PURCH, 30), Padded("PROFESSIONAL TECHNOLOGICAL BLA", 30));
+  }
 }
 
 }  // namespace
