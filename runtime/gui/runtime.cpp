@@ -134,12 +134,13 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
       StopOffThreadWork(*busy, bound);
       return;
     }
-    // The frame closed while a procedure's window works: that window is
-    // asked to close first, as by its own close box, and the frame's loop
-    // ends once the procedure has returned.
+    // The frame closed while a procedure's window is open, working or not:
+    // that window is asked to close first, as by its own close box, and the
+    // frame's loop ends once the procedure has returned.
     if (state.Window(bound).Definition().bindKind == windows::BindKind::kFrame) {
-      const WindowHandle working = WorkingWindow();
-      if (working != 0 && working != bound) emit state.Window(working).CloseRequested();
+      WindowHandle first = WorkingWindow();
+      if (first == 0) first = state.CurrentHandle();
+      if (first != bound) emit state.Window(first).CloseRequested();
     }
     state.loops.RequestClose(bound);
   });

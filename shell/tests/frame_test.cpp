@@ -150,6 +150,36 @@ TEST_F(Frame, CtrlQClosesTheFrame) {
   EXPECT_EQ(calls, Calls{});
 }
 
+// The frame's close box, or Ctrl+Q in the procedure's window, while an
+// idle procedure window is open: that window closes as by its own close
+// box, then the frame, and MAIN returns at once, not at some later close.
+TEST_F(Frame, ClosingTheFrameOverAnIdleProcedureWindowEndsTheProgramNow) {
+  constexpr ToolbarProcedures kInfoOnCreate{[] {
+                                              ++calls.create;
+                                              procedures::INFO();
+                                            },
+                                            [] { ++calls.search; }, [] { ++calls.info; }};
+  const std::function<void()> closes[] = {
+      [] { CloseAsUser(kId); },
+      [] { testsupport::PressKey(windows::info_window::kId, Qt::Key_Q, Qt::ControlModifier); },
+  };
+  for (const auto& close : closes) {
+    calls = {};
+    InitialiseModule();
+    bool waitedAfterClose = false;
+    ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
+    user.Click(kId, kCreateButton).Do(close);
+    user.AtEveryFurtherWait([&] {
+      waitedAfterClose = true;
+      CloseAsUser(rt::testing::FindWindow(windows::info_window::kId) != nullptr ? windows::info_window::kId : kId);
+    });
+    MAIN(kInfoOnCreate);
+    EXPECT_FALSE(waitedAfterClose);
+    EXPECT_EQ(calls, (Calls{1, 0, 0}));
+    rt::testing::ResetRuntime();
+  }
+}
+
 TEST_F(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
   constexpr ToolbarProcedures kInfoOnCreate{[] {
                                               ++calls.create;
