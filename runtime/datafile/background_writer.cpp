@@ -140,12 +140,13 @@ Status BackgroundWriter::AppendBlock(const unsigned char* data, std::size_t size
 }
 
 Status BackgroundWriter::Flush() {
-  if (used_ > 0) {
-    if (Status e = Drain(); !e.ok()) return e;
-  }
-  if (!threaded_) return Status::Ok();
+  Status drained = used_ > 0 ? Drain() : Status::Ok();
+  if (!threaded_) return drained;
+  // Even after a failed drain: the writing thread is done with every block
+  // handed over before the caller may free or reuse them.
   std::unique_lock<std::mutex> lock(mutex_);
-  return WaitIdle(lock);
+  Status idle = WaitIdle(lock);
+  return drained.ok() ? idle : drained;
 }
 
 void BackgroundWriter::StartSync() {

@@ -1198,9 +1198,11 @@ TEST_F(SystemFailureTest, AddRecordsStoppedOrFailedKeepsTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     calls_ = FailingCalls();
-    calls_.pwriteError = c.pwriteError;
     DemoFile file(name_, Failing());
     CreateFile(file);
+    // After the temporary's mark is written: the failure falls on the
+    // threaded writing of the runs.
+    calls_.pwriteError = c.pwriteError;
     std::uint32_t last = 0;
     const bool all = AddRecords(
         file, 10 * kRunRecords, 4,
