@@ -19,6 +19,7 @@
 #include "runtime/gui/latin1.h"
 #include "runtime/gui/programming_error.h"
 #include "runtime/gui/push_button.h"
+#include "runtime/gui/quit_keys.h"
 #include "runtime/gui/stock_icons.h"
 #include "windows/arrangement.h"
 
@@ -282,13 +283,10 @@ class WindowBuilder {
     }
   }
 
-  // Every window takes the desktop's Quit keys (Ctrl+Q where the platform
-  // names none): the frame is blocked while a procedure's window is open,
+  // Every window takes the desktop's Quit keys: the frame is blocked while a procedure's window is open,
   // so that window must hear them for the frame.
   void AddQuitKeys() {
-    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    for (const QKeySequence& key : keys) {
+    for (const QKeySequence& key : QuitKeys()) {
       auto* quit = new QShortcut(key, window_.get());
       QObject::connect(quit, &QShortcut::activated, window_.get(), &BoundWindow::QuitRequested);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/gui/bound_window.h"
+#include "runtime/gui/quit_keys.h"
 
 namespace fleetscan::rt {
 namespace {
@@ -26,13 +27,11 @@ class HeldWindowKeys : public QObject {
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != window_) return false;
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+    if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       window_->close();
       return true;
     }
-    const bool quit = key->matches(QKeySequence::Quit) || (key->key() == Qt::Key_Q && modifiers == Qt::ControlModifier);
-    if (auto* bound = qobject_cast<BoundWindow*>(window_.data()); quit && bound != nullptr) {
+    if (auto* bound = qobject_cast<BoundWindow*>(window_.data()); IsQuitKey(*key) && bound != nullptr) {
       emit bound->QuitRequested();
       return true;
     }
@@ -89,7 +88,7 @@ void WorkPacer::Settle() {
     return;
   }
   // Input deferred during the work reaches a disabled window and is dropped,
-  // but for Escape, which still asks to close it.
+  // but for Escape and the Quit keys, which still ask to close it or the frame.
   QCoreApplication::processEvents();
   keysFilter_.reset();
   held_->setEnabled(true);
