@@ -15,8 +15,9 @@ namespace fleetscan::rt {
 class RandomStream {
  public:
   // Stream `stream` of `seed`: its state is four splitmix64 outputs of the
-  // seed from position 4 * stream on, so that the streams of one seed
-  // start far apart and stream 0 is the program's generator after
+  // seed from position 4 * stream on, so that each stream of one seed has a
+  // state of its own (not a point of one sequence: unrelated, as from
+  // different seeds) and stream 0 is the program's generator after
   // SeedRandom(seed).
   explicit RandomStream(std::uint64_t seed, std::uint64_t stream = 0);
 

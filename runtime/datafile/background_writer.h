@@ -30,14 +30,16 @@ class BackgroundWriter final : public AppendBuffer {
   // while the caller makes others (see SerializedCalls).
   BackgroundWriter(SystemCalls& system, int fd, std::uint64_t start, const ErrorContext& writing,
                    const ErrorContext& syncing);
-  // Waits for the write in progress; what was not handed over is dropped.
+  // Waits for the write in progress; blocks not yet written, handed over or
+  // not, are dropped.
   ~BackgroundWriter();
 
   // Told when a block of the caller's is no longer needed.
   class BlockDone {
    public:
-    // Called on the writing thread, or in AppendBlock without one, for the
-    // block of `tag`, written or not. Must not allocate: a first allocation
+    // Called for the block of `tag`, written or not: on the writing thread,
+    // or on the caller's in AppendBlock (without a thread, or when the block
+    // is refused). Must not allocate: a first allocation
     // or free on the writing thread would give it a malloc arena of its own.
     virtual void Written(std::uint64_t tag) = 0;
 
@@ -111,7 +113,7 @@ class BackgroundWriter final : public AppendBuffer {
 // Calls `inner` one at a time, whichever thread calls: a build's writing
 // thread and the thread that adds records share one seam. Fdatasync alone
 // goes through at once: it may take long, a build never makes two at
-// once, and the data file's runs while the key is written.
+// once, and the data file's fdatasync runs while the key is written.
 class SerializedCalls : public SystemCalls {
  public:
   explicit SerializedCalls(SystemCalls& inner) : inner_(&inner) {}
