@@ -28,7 +28,8 @@ class InputScan {
   InputScan(std::span<const std::string_view> strings, searchkit::ScanMode mode, std::uint32_t startRecord,
             bool checkFile);
 
-  // A failure of the header's check, before any scan.
+  // A failure of the header's check, before any scan. The calls below are
+  // for a scan whose opened() is ok: there is no scan otherwise.
   const rt::Status& opened() const { return opened_; }
 
   // As the stream scan's, and at its end the size check.

@@ -50,7 +50,8 @@ class WorkerPool {
   void ScanClosed() {
     {
       std::lock_guard lock(mutex_);
-      if (--openScans_ != 0) return;
+      // A close with none open is a parent's scan closed in a forked child.
+      if (openScans_ == 0 || --openScans_ != 0) return;
       ++trims_;
     }
     wake_.notify_all();
@@ -82,6 +83,9 @@ class WorkerPool {
     new (&wake_) std::condition_variable;
     new (&jobs_) std::deque<std::function<void()>>;
     started_ = 0;
+    // The parent's open scans are not the child's to use or close: none is
+    // open here, so that its own last close lets its threads' buffers go.
+    openScans_ = 0;
     buffersHeld.store(0, std::memory_order_relaxed);  // theirs, gone with them
   }
 

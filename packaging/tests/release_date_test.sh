@@ -11,7 +11,7 @@ status=0
 # help2man's words for the month, in the locale the pages were made in.
 month=$(date -u -d "@$timestamp" '+%B %Y')
 for page in "$@"; do
-  th=$(grep '^\.TH ' "$page")
+  th=$(grep '^\.TH ' "$page" || true)  # none: said below, not a silent stop
   case $th in
     *"\"$month\""*) ;;
     *) echo "$page: dated '$th', not the release's $month"; status=1 ;;

@@ -349,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(SerialAndParallel, ScanSessionEndTest, ::testing::Bool(
                          });
 
 // A child made by fork while the parent's scan runs on the pool's threads
-// scans on threads of its own, and the parent's scan goes on unharmed.
+// scans on threads of its own, which hold no buffer once its scan is
+// closed, and the parent's scan goes on unharmed.
 TEST_F(ScanSessionTest, AChildOfForkScansOnThreadsOfItsOwn) {
   std::vector<std::uint32_t> marked;
   for (std::uint32_t k = 7; k <= 3000; k += 13) marked.push_back(k);
@@ -375,7 +376,10 @@ TEST_F(ScanSessionTest, AChildOfForkScansOnThreadsOfItsOwn) {
       ScanSession childs(path, kK, ScanMode::kFolded, 0, SmallSlices());
       same = list(childs) == marked && childs.status().code == ScanCode::kEndOfFile;
     }
-    _exit(same ? 0 : 1);
+    // The parent's open scan is not the child's: its own close was the
+    // last, and its threads let go of their buffers.
+    for (int i = 0; i < 1000 && PoolBuffersHeld() != 0; ++i) usleep(10000);
+    _exit(!same ? 1 : PoolBuffersHeld() != 0 ? 2 : 0);
   }
   // A child that hangs is ended after a generous while: the test fails.
   int status = 0;
