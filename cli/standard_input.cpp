@@ -1,11 +1,11 @@
 #include "cli/standard_input.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
+
+#include "layout/full_read.h"
 
 namespace fleetscan::cli {
 
@@ -15,19 +15,13 @@ rt::StatusOr<std::size_t> InputStream::Read(void* to, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(to);
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = ::read(fd_, bytes + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Left non-blocking by whoever opened it: wait for its bytes.
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    const layout::FullRead read = layout::ReadSome(fd_, bytes + got, count - got);
+    if (read.error != 0) {
+      return rt::Status::FromErrno(read.error, kStandardInputName, "read error at offset " + std::to_string(offset_));
     }
-    if (n < 0) {
-      return rt::Status::FromErrno(errno, kStandardInputName, "read error at offset " + std::to_string(offset_));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-    offset_ += static_cast<std::uint64_t>(n);
+    if (read.got == 0) break;
+    got += read.got;
+    offset_ += read.got;
   }
   return got;
 }

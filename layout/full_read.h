@@ -1,8 +1,9 @@
 // Reading a stretch of a file whole: pread through short reads and EINTR,
-// for every reader of the layout's files.
+// for every reader of the layout's files; and a stream's next bytes.
 #ifndef FLEETSCAN_LAYOUT_FULL_READ_H_
 #define FLEETSCAN_LAYOUT_FULL_READ_H_
 
+#include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -46,6 +47,27 @@ FullRead ReadFull(ReadAt&& readAt, int fd, void* to, std::size_t count, std::uin
 inline FullRead ReadFull(int fd, void* to, std::size_t count, std::uint64_t offset) {
   return ReadFull(::pread, fd, to, count, offset);
 }
+
+// Reads up to `count` bytes of the stream `fd` into `to` with `read`, which
+// has read's contract: the bytes one read gave (got 0 at the end), or the
+// errno of a read that failed. A read interrupted by a signal is retried,
+// and a stream left non-blocking by whoever opened it is waited for.
+template <typename Read>
+FullRead ReadSome(Read&& read, int fd, void* to, std::size_t count) {
+  for (;;) {
+    const ssize_t n = read(fd, to, count);
+    if (n >= 0) return {static_cast<std::size_t>(n), 0};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{fd, POLLIN, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return {0, errno};
+  }
+}
+
+// The same with the system's read.
+inline FullRead ReadSome(int fd, void* to, std::size_t count) { return ReadSome(::read, fd, to, count); }
 
 }  // namespace fleetscan::layout
 

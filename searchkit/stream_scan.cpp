@@ -1,18 +1,17 @@
 #include "searchkit/stream_scan.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "layout/full_read.h"
 #include "layout/geometry.h"
 #include "searchkit/impl_or_none.h"
 #include "searchkit/query.h"
@@ -144,21 +143,17 @@ bool StreamScan::Impl::Fill(std::size_t want) {
   while (have_ < want && !ended_) {
     if (Cancelled()) return End(ScanCode::kCancelled);
     const std::size_t count = want - have_;
-    const ssize_t got = options_.read ? options_.read(fd_, buffer_.get() + have_, count)
-                                      : ::read(fd_, buffer_.get() + have_, count);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A stream left non-blocking by whoever opened it: wait for its bytes.
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    const layout::FullRead read = options_.read ? layout::ReadSome(options_.read, fd_, buffer_.get() + have_, count)
+                                                : layout::ReadSome(fd_, buffer_.get() + have_, count);
+    if (read.error != 0) {
+      return Fail(ScanFailure(name_, ScanCode::kRead, read.error, "read error at offset " + std::to_string(Held())));
     }
-    if (got < 0) return Fail(ScanFailure(name_, ScanCode::kRead, errno, "read error at offset " + std::to_string(Held())));
-    if (got == 0) {
+    if (read.got == 0) {
       ended_ = true;
       break;
     }
-    have_ += static_cast<std::size_t>(got);
-    bytesRead_ += static_cast<std::uint64_t>(got);
+    have_ += read.got;
+    bytesRead_ += read.got;
   }
   if (options_.size && Held() > *options_.size) extended_ = true;
   return true;
