@@ -119,8 +119,9 @@ class DataFileTest : public ::testing::Test {
   std::string KeyPath() const { return KeyPathIn(folder_.Path()); }
 
   // The wait status of a child that calls `prepare`, then builds name_
-  // until `signal` reaches it mid-build.
-  int StatusOfABuildEndedBy(int signal, void (*prepare)()) {
+  // until `signal` reaches it mid-build: record by record, or `inRuns` on
+  // every core with the threads of AddRecords.
+  int StatusOfABuildEndedBy(int signal, void (*prepare)(), bool inRuns = false) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
@@ -129,7 +130,18 @@ class DataFileTest : public ::testing::Test {
       prepare();
       DemoFile file(name_);
       CreateFile(file);
-      for (int i = 0; i < 20000; ++i) AddRecord(file);  // past the first buffer flush
+      constexpr std::uint32_t kPastTheFirstFlush = 20000;
+      if (inRuns) {
+        const auto fill = [](const RecordRun& run) {
+          for (std::size_t i = 0; i < run.count; ++i) run.records[i] = MakeRecord(static_cast<int>(run.first + i));
+        };
+        AddRecords(file, UINT32_MAX - 1, 0, fill, [&](std::uint32_t number) {
+          if (number == kPastTheFirstFlush && ::write(ready[1], "x", 1) != 1) ::_exit(1);
+          return true;
+        });
+        ::_exit(1);  // not reached: the signal comes first
+      }
+      for (std::uint32_t i = 0; i < kPastTheFirstFlush; ++i) AddRecord(file);
       if (::write(ready[1], "x", 1) != 1) ::_exit(1);
       for (;;) AddRecord(file);
     }
@@ -1121,12 +1133,14 @@ TEST_F(DataFileTest, ASignalThatEndsABuildTakesItsTemporaries) {
   BuildFile(name_, 3);
   const std::string old = ReadWholeFile(name_);
   const auto entries = Entries();
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    const int status = StatusOfABuildEndedBy(signal, [] { EndBuildsOnSignals(); });
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(Entries(), entries);
-    EXPECT_EQ(ReadWholeFile(name_), old);
+  for (const bool inRuns : {false, true}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + (inRuns ? ", in runs" : ", record by record"));
+      const int status = StatusOfABuildEndedBy(signal, [] { EndBuildsOnSignals(); }, inRuns);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(Entries(), entries);
+      EXPECT_EQ(ReadWholeFile(name_), old);
+    }
   }
 }
 
