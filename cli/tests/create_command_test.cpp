@@ -17,6 +17,7 @@
 
 #include "runtime/datafile/datafile.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/whole_files.h"
 
@@ -312,11 +313,7 @@ TEST_F(CreateCommandTest, WhatAKilledBuildLeftIsTakenOverByTheNext) {
   std::mt19937 random(16);  // the moments: the same in every run
   // Under the sanitizers a large build takes ten times as long, and what
   // they look for shows in fewer builds.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kKills = 4;
-#else
-  constexpr int kKills = 20;
-#endif
+  constexpr int kKills = testsupport::kUnderAddressSanitizer ? 4 : 20;
   for (int kill = 0; kill < kKills; ++kill) {
     const int percent = std::uniform_int_distribution<int>(1, 100)(random);
     const int lateMs = std::uniform_int_distribution<int>(0, 150)(random);

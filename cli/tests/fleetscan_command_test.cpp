@@ -22,6 +22,7 @@
 #include "runtime/datafile/datafile.h"
 #include "runtime/core/texts.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/demo_files.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/whole_files.h"
@@ -626,11 +627,7 @@ TEST_F(FleetscanTest, ShowReadsTheFileTheScanRead) {
   int shown = 0, none = 0, failed = 0;
   // Under the sanitizers each run starts ten times slower, and what they
   // look for shows in fewer runs.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kRuns = 200;
-#else
-  constexpr int kRuns = 2000;
-#endif
+  constexpr int kRuns = testsupport::kUnderAddressSanitizer ? 200 : 2000;
   for (int run = 0; run < kRuns; ++run) {
     const Outcome outcome = Run({"scan", file, "PIDO", "--show", "--limit", "1"});
     if (outcome.exitCode == 0) {

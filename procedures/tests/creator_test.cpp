@@ -472,12 +472,6 @@ TEST_F(CreatorCloseTest, ACloseRequestDuringTheBuildAsksOnceWhetherToStopIt) {
   }
 }
 
-}  // namespace
-
-}  // namespace fleetscan::procedures
-
-namespace fleetscan::procedures {
-namespace {
 
 // Enter in a field builds, as "&Build"; once "&Build" is disabled Enter does
 // nothing, and Escape leaves, as "&Exit".
@@ -494,11 +488,6 @@ TEST_F(CreatorCloseTest, EnterBuildsAndEscapeLeaves) {
   EXPECT_EQ(user.Messages()[0].text, "You now created a random DemoFile with 100 records");
 }
 
-}  // namespace
-}  // namespace fleetscan::procedures
-
-namespace fleetscan::procedures {
-namespace {
 
 std::string StatusLine() {
   return testsupport::Require<QLabel>(kWindow, windows::creator_window::kStatusLine).text().toStdString();

@@ -338,12 +338,6 @@ TEST_F(VeskoTest, ACreateAfterASearchMakesTheFileAnew) {
   VESKO();
 }
 
-}  // namespace
-
-}  // namespace fleetscan::procedures
-
-namespace fleetscan::procedures {
-namespace {
 
 // What the figures line of the results window shows.
 std::string FiguresShown() {
@@ -583,11 +577,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{"PastTheEndDuringOneScan", 14, PressBy::kAccessLetter, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace fleetscan::procedures
-
-namespace fleetscan::procedures {
-namespace {
 
 // Enter in a field searches, as "&OK"; Escape leaves the results, as
 // "  E&xit  ".

@@ -30,6 +30,7 @@
 #include "layout/layout.h"
 #include "layout/little_endian.h"
 #include "tests/support/demo_files.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/whole_files.h"
 
@@ -1256,12 +1257,6 @@ TEST(AddRecordsMemoryTest, IsBoundedWhateverTheThreads) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Builds `name` anew with address space for `room` bytes more than in use,
 // in a process of its own: 0 when the build failed for want of memory with
 // a message naming the file, and the old file stayed as it was.
@@ -1291,7 +1286,7 @@ int BuildWithinMemory(const std::string& name, unsigned long room) {
 class OutOfMemoryDeathTest : public DataFileTest {};
 
 TEST_F(OutOfMemoryDeathTest, BuildFailsAndKeepsTheOldFile) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit";
+  if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   BuildFile(name_, 3);
   // Room for less than the build's write buffer; room for part of the key.
