@@ -32,6 +32,17 @@ ScanStatus CheckStrings(std::string_view name, std::span<const std::string_view>
 ScanStatus CheckHeader(std::string_view name, std::uint64_t size, std::span<const unsigned char> header,
                        layout::Geometry& geometry);
 
+// Makes `ending` the scan's `status` unless the scan has stopped already:
+// the first failure or ending is the one kept. False, for the callers'
+// returns.
+inline bool KeepFirstEnding(ScanStatus& status, const ScanStatus& ending) {
+  if (status.code == ScanCode::kNone) status = ending;
+  return false;
+}
+
+// The ending of a scan that ran out of memory after it began.
+inline ScanStatus NoMemoryToGoOn() { return {ScanCode::kMemory, 0, "no memory to go on with the scan"}; }
+
 }  // namespace fleetscan::searchkit
 
 #endif  // FLEETSCAN_SEARCHKIT_SCAN_CHECKS_H_

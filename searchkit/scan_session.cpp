@@ -287,10 +287,6 @@ struct SliceRing {
 
 class ScanSession::Impl {
  public:
-  // No memory to go on: the scan stops so, unless it had stopped already.
-  void NoMemoryToGoOn() {
-    if (status_.code == ScanCode::kNone) status_ = {ScanCode::kMemory, 0, "no memory to go on with the scan"};
-  }
   // Scans the file open as `fd` (through a duplicate) or, without one, the
   // file it opens by name.
   Impl(std::optional<int> fd, std::string_view fileName, std::span<const std::string_view> strings,
@@ -322,9 +318,9 @@ class ScanSession::Impl {
   using Clock = std::chrono::steady_clock;
 
   // Keeps the first failure as the session's status; false.
-  bool Fail(const ScanStatus& failure);
+  bool Fail(const ScanStatus& failure) { return KeepFirstEnding(status_, failure); }
   bool Fail(ScanCode code, std::string_view what) { return Fail(file_.Failure(code, 0, what)); }
-  bool End(ScanCode code);
+  bool End(ScanCode code) { return KeepFirstEnding(status_, {code, 0, {}}); }
   void PlanReads();
   void ChooseThreads(unsigned wanted);
   bool ReadNextChunk();
@@ -431,16 +427,6 @@ void ScanSession::Impl::Cancel() {
   }
   ring_.changed.notify_all();
   ring_.slotFreed.notify_all();
-}
-
-bool ScanSession::Impl::Fail(const ScanStatus& failure) {
-  if (status_.code == ScanCode::kNone) status_ = failure;
-  return false;
-}
-
-bool ScanSession::Impl::End(ScanCode code) {
-  if (status_.code == ScanCode::kNone) status_.code = code;
-  return false;
 }
 
 // The scan's start and its reads' sizes, from the file's geometry.
@@ -770,7 +756,7 @@ std::uint32_t ScanSession::NextRecord() {
   try {
     return impl_->Next(pending_);
   } catch (const std::bad_alloc&) {
-    impl_->NoMemoryToGoOn();
+    KeepFirstEnding(impl_->status_, NoMemoryToGoOn());
     return 0;
   }
 }
@@ -780,7 +766,7 @@ std::uint64_t ScanSession::Count() {
   try {
     return impl_->Count(pending_);
   } catch (const std::bad_alloc&) {
-    impl_->NoMemoryToGoOn();
+    KeepFirstEnding(impl_->status_, NoMemoryToGoOn());
     return 0;
   }
 }

@@ -50,9 +50,9 @@ class StreamScan::Impl {
   using Clock = std::chrono::steady_clock;
 
   // Keeps the first failure or ending as the status; false.
-  bool Fail(const ScanStatus& failure);
+  bool Fail(const ScanStatus& failure) { return KeepFirstEnding(status_, failure); }
   bool Fail(ScanCode code, std::string_view what) { return Fail(ScanFailure(name_, code, 0, what)); }
-  bool End(ScanCode code);
+  bool End(ScanCode code) { return KeepFirstEnding(status_, {code, 0, {}}); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
   Clock::time_point Now() const { return options_.now ? options_.now() : Clock::now(); }
   void Clocked() { seconds_ = std::chrono::duration<double>(Now() - started_).count(); }
@@ -126,16 +126,6 @@ StreamScan::Impl::Impl(int fd, std::string_view name, std::span<const unsigned c
   std::copy(consumed.begin(), consumed.end(), buffer_.get());
   have_ = consumed.size();
   bytesRead_ = have_;
-}
-
-bool StreamScan::Impl::Fail(const ScanStatus& failure) {
-  if (status_.code == ScanCode::kNone) status_ = failure;
-  return false;
-}
-
-bool StreamScan::Impl::End(ScanCode code) {
-  if (status_.code == ScanCode::kNone) status_.code = code;
-  return false;
 }
 
 bool StreamScan::Impl::Fill(std::size_t want) {
@@ -273,8 +263,7 @@ std::optional<std::uint32_t> StreamScan::Next() {
   try {
     record = impl_->Next();
   } catch (const std::bad_alloc&) {
-    // Unless the scan had stopped already: the first ending stays.
-    if (impl_->status_.code == ScanCode::kNone) impl_->status_ = {ScanCode::kMemory, 0, "no memory to go on with the scan"};
+    KeepFirstEnding(impl_->status_, NoMemoryToGoOn());
   }
   if (record == 0) return std::nullopt;
   return record;
