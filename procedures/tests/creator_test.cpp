@@ -58,14 +58,7 @@ TEST(DemoBuildTest, ABuildStoppedByItsCallerKeepsTheOldFile) {
   testsupport::InScratchFolder folder;
   MakeOldFile();
   const std::string old = ReadWholeFile("DEMOFILE.DAT");
-  const auto names = [] {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      found.push_back(entry.path().filename());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  };
+  const auto names = testsupport::EntriesOfCurrentFolder;
   const std::vector<std::string> before = names();
   rt::DemoFile file("DEMOFILE.DAT");
   char text[kLastRecordTextWidth];
@@ -232,15 +225,7 @@ class FileSizeLimit {
   bool lifted_ = false;
 };
 
-// The names in the current folder, sorted.
-std::vector<std::string> Entries() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Entries() { return testsupport::EntriesOfCurrentFolder(); }
 
 constexpr std::string_view kNotOursText = "Notes, not records\n";
 constexpr std::string_view kNotOursRefusal =

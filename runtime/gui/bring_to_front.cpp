@@ -6,10 +6,7 @@
 namespace fleetscan::rt {
 
 void BringToFront() {
-  QWidget* frame = nullptr;
-  for (const auto& [handle, window] : State().windows) {
-    if (window->Definition().bindKind == windows::BindKind::kFrame) frame = window.get();
-  }
+  QWidget* frame = State().Frame();
   if (frame == nullptr) return;
   if (frame->isMinimized()) frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
   // A procedure's window is modal while it is open, so it is the one to use.

@@ -30,20 +30,35 @@ std::string testing::MessageCaption(const QMessageBox& box) {
   return box.property(kCaptionProperty).toString().toStdString();
 }
 
+namespace {
+
+// Long work settles before a box is shown; the box belongs to the window
+// the procedure works in, if one is open.
+QWidget* BoxParent() {
+  RuntimeState& state = State();
+  state.pacer.Settle();
+  return state.openOrder.empty() ? nullptr : &state.Current();
+}
+
+// Every box of the program: its text as given, and modal to the program.
+void AsTheProgramsBox(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+}
+
+}  // namespace
+
 void SetProgramName(std::string_view name) { State().programName = name; }
 
 std::string_view ProgramName() { return State().programName; }
 
 void ShowMessage(std::string_view message, std::string_view caption, std::string_view iconText) {
   RuntimeState& state = State();
-  state.pacer.Settle();
-  QWidget* parent = state.openOrder.empty() ? nullptr : &state.Current();
   // An empty caption shows the program's name.
   const QString title = FromLatin1(caption.empty() ? std::string_view(state.programName) : caption);
-  QMessageBox box(QMessageBox::NoIcon, title, FromLatin1(message), QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, title, FromLatin1(message), QMessageBox::Ok, BoxParent());
   box.setProperty(kCaptionProperty, FromLatin1(caption));
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
+  AsTheProgramsBox(box);
   if (const auto stock = StockIconOf(iconText)) {
     if (const QMessageBox::Icon icon = MessageBoxIconFor(*stock); icon != QMessageBox::NoIcon) {
       box.setIcon(icon);
@@ -56,13 +71,9 @@ void ShowMessage(std::string_view message, std::string_view caption, std::string
 }
 
 bool AskQuestion(std::string_view question, std::string_view yes, std::string_view no) {
-  RuntimeState& state = State();
-  state.pacer.Settle();
-  QWidget* parent = state.openOrder.empty() ? nullptr : &state.Current();
-  QMessageBox box(QMessageBox::Question, FromLatin1(state.programName), FromLatin1(question),
-                  QMessageBox::NoButton, parent);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
+  QMessageBox box(QMessageBox::Question, FromLatin1(State().programName), FromLatin1(question),
+                  QMessageBox::NoButton, BoxParent());
+  AsTheProgramsBox(box);
   QPushButton* yesButton = box.addButton(FromLatin1(yes), QMessageBox::AcceptRole);
   QPushButton* noButton = box.addButton(FromLatin1(no), QMessageBox::RejectRole);
   // Enter takes what the user has just asked for; Escape or the close box

@@ -10,9 +10,13 @@
 namespace fleetscan::rt {
 
 // The platform's Quit keys, or Ctrl+Q where it names none.
-inline QList<QKeySequence> QuitKeys() {
-  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
-  if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+// Read once: the held window's filter asks for every key pressed.
+inline const QList<QKeySequence>& QuitKeys() {
+  static const QList<QKeySequence> keys = [] {
+    QList<QKeySequence> bound = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (bound.isEmpty()) bound.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    return bound;
+  }();
   return keys;
 }
 

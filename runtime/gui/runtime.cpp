@@ -25,6 +25,13 @@ BoundWindow& RuntimeState::Window(WindowHandle handle) {
   return *found->second;
 }
 
+BoundWindow* RuntimeState::Frame() {
+  for (const auto& [handle, window] : windows) {
+    if (window->Definition().bindKind == windows::BindKind::kFrame) return window.get();
+  }
+  return nullptr;
+}
+
 WindowHandle RuntimeState::CurrentHandle() {
   if (openOrder.empty()) ProgrammingError("a control operation with no window open");
   return openOrder.back();
@@ -59,9 +66,8 @@ bool IsValueProperty(std::string_view name) {
 // procedures' windows from the frame's when it is open.
 QPoint OriginFor(const BoundWindow& window) {
   if (window.Definition().bindKind == windows::BindKind::kWindow) {
-    for (WindowHandle handle : State().openOrder) {
-      const BoundWindow& open = State().Window(handle);
-      if (open.Definition().bindKind == windows::BindKind::kFrame) return open.geometry().topLeft();
+    if (const BoundWindow* frame = State().Frame(); frame != nullptr && frame->isVisible()) {
+      return frame->geometry().topLeft();
     }
   }
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -148,13 +154,8 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
     // The frame closes as by its close button; a window bound without one
     // (in tests) closes itself.
     RuntimeState& state = State();
-    for (const auto& [handle, open] : state.windows) {
-      if (open->Definition().bindKind == windows::BindKind::kFrame) {
-        emit open->CloseRequested();
-        return;
-      }
-    }
-    emit state.Window(bound).CloseRequested();
+    BoundWindow* frame = state.Frame();
+    emit (frame != nullptr ? *frame : state.Window(bound)).CloseRequested();
   });
   if (definition->bindKind == windows::BindKind::kFrame && !State().blockedCloses) {
     State().blockedCloses = BlockedCloseFilter::ForThisDisplay();

@@ -53,6 +53,8 @@ struct RuntimeState {
   // act on; a programming error if none is open.
   BoundWindow& Current();
   WindowHandle CurrentHandle();
+  // The program's frame, bound or open, or nullptr when none is bound.
+  BoundWindow* Frame();
 };
 
 // The program's one state. It is never destroyed: windows still bound when

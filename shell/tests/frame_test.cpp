@@ -193,13 +193,7 @@ TEST_F(Frame, ToolbarStartsNothingWhileAProcedureWindowIsOpen) {
   EXPECT_EQ(RunFrame({[] { ClickAsUser(kId, kCreateButton); }, pressToolbarThenOk}, kInfoOnCreate), (Calls{1, 0, 0}));
 }
 
-// The names in the current folder, sorted.
-std::vector<std::string> Entries() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Entries() { return testsupport::EntriesOfCurrentFolder(); }
 
 // Closing the frame during a build does for the whole program what closing
 // the creator's window does: it asks once whether to stop the build. Stopped,

@@ -4,6 +4,8 @@
 #define FLEETSCAN_TESTS_SUPPORT_IN_SCRATCH_FOLDER_H_
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/temporary_folder.h"
 
@@ -21,6 +23,10 @@ class InScratchFolder {
   std::filesystem::path previous_;
   TemporaryFolder folder_{"fleetscan-procedures"};
 };
+
+// The names in the current folder, sorted: what a build left beside its
+// data file.
+std::vector<std::string> EntriesOfCurrentFolder();
 
 }  // namespace fleetscan::testsupport
 
