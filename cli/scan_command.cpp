@@ -199,7 +199,7 @@ int ListAndEnd(Scan& session, const ScanArguments& arguments, const ScanRequest&
 }
 
 int RunScanCommand(const ScanArguments& arguments) {
-  if (arguments.operands.size() < 2 || arguments.operands.size() > 5) {
+  if (arguments.operands.size() < 2 || arguments.operands.size() > 1 + searchkit::kMaxStrings) {
     return ReportUsageError(kCommand, "expects FILE and one to four strings");
   }
   const rt::StatusOr<ScanRequest> checked = CheckRequest(arguments);

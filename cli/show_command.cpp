@@ -126,7 +126,7 @@ int RunShowOfInput(const std::vector<RecordRange>& ranges) {
   }
   ResultOutput output(kCommand);
   RecordPrinter printer(output, ranges);
-  const layout::Geometry geometry{rt::datafile::kSlotLength, rt::datafile::kDataOffset};
+  constexpr layout::Geometry geometry = rt::datafile::kGeometry;
   char record[layout::kRecordLength];
   for (const RecordRange& range : ranges) {
     for (std::uint64_t number = range.first; number <= range.last; ++number) {

@@ -210,6 +210,11 @@ uint32_t fsk_scanfile(const char* file_name, const char* s1, const char* s2, con
   }
 }
 
-const char* fsk_version(void) { return FLEETSCAN_SEARCHKIT_VERSION; }
+// The library's own version, from the version header it was built with.
+#define FSK_TEXT(x) #x
+#define FSK_VERSION_TEXT(major, minor, patch) FSK_TEXT(major) "." FSK_TEXT(minor) "." FSK_TEXT(patch)
+const char* fsk_version(void) {
+  return FSK_VERSION_TEXT(FSK_VERSION_MAJOR, FSK_VERSION_MINOR, FSK_VERSION_PATCH);
+}
 
 }  // extern "C"

@@ -62,7 +62,7 @@ StatusOr<Header> DecodeHeader(const HeaderBytes& b, std::string_view file) {
   // one geometry only.
   const layout::DecodedHeader decoded = layout::DecodeHeader(b);
   if (layout::LoadLittleEndian(&b[8], 2) != kVersion || !decoded.ok() ||
-      decoded.geometry != layout::Geometry{kSlotLength, kDataOffset}) {
+      decoded.geometry != kGeometry) {
     return Corrupt(file, "unsupported demo data file version or layout");
   }
   Header header;

@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/geometry.h"
 #include "layout/layout.h"
 #include "runtime/core/status.h"
 #include "runtime/core/status_or.h"
@@ -51,6 +52,8 @@ inline constexpr std::uint16_t kVersion = 1;
 inline constexpr std::uint16_t kSlotLength = layout::kRecordLength;
 inline constexpr std::uint16_t kDataOffset = 35;
 inline constexpr std::size_t kHeaderSize = kDataOffset + layout::kDataGap;
+// The one geometry this driver writes, as every reader of the layout takes it.
+inline constexpr layout::Geometry kGeometry{kSlotLength, kDataOffset};
 inline constexpr std::size_t kKeyHeaderSize = 18;
 inline constexpr std::size_t kKeyEntrySize = 8;
 inline constexpr std::size_t kKeyTrailerSize = 4;

@@ -22,11 +22,6 @@ class EntryOutput {
  public:
   EntryOutput(AppendBuffer& out, std::uint32_t& crc) : out_(out), crc_(crc) {}
 
-  Status Put(std::uint64_t entry) {
-    Encode(entry, block_.data() + used_);
-    used_ += kKeyEntrySize;
-    return used_ == block_.size() ? Flush() : Status();
-  }
   // Puts the `count` entries at `first`, in order.
   Status PutAll(const std::uint64_t* first, std::size_t count) {
     while (count > 0) {

@@ -64,9 +64,6 @@ class RunMaker final : public BackgroundWriter::BlockDone {
   // The run of index `tag` is written: its memory may take another.
   void Written(std::uint64_t tag) override;
 
-  // The threads that make runs; 0 when none could be started, and then
-  // Next makes each run itself.
-  unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
 
  private:
   struct Slot {
