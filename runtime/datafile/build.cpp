@@ -179,7 +179,7 @@ void SweepKeys(Build& b, std::optional<std::uint32_t> keep) {
     std::uint32_t fingerprint = 0;
     if (IsKeyFileNameOf(b.place.base, entry->d_name, b.nameMax, fingerprint) &&
         keep != fingerprint && IsKeyOfOurs(b.calls, b.folder.Get(), entry->d_name, fingerprint)) {
-      ::unlinkat(b.folder.Get(), entry->d_name, 0);
+      (void)b.calls.Unlink(b.InFolder(entry->d_name).c_str());
     }
   }
   ::closedir(folder);
@@ -389,13 +389,29 @@ Status PutKeyInPlace(Build& b) {
                         {b.name, "cannot put the new key in place"});
 }
 
-// The switch. The key stays under its name either way: if the rename fails,
-// the same records make the same key under the same name, so the key may
-// be the old file's own; the next build sweeps it if it belongs to no file.
+// The switch. If the rename fails, the new key goes with the build, unless
+// it is the old file's own: the same records make the same key under the
+// same name.
 Status PutDataInPlace(Build& b) {
   Status renamed = b.data.RenameTo(b.calls, b.target, {b.name, "cannot put the new file in place"});
-  b.key.Keep();
+  if (renamed.ok() || b.replaced == b.header.fingerprint) b.key.Keep();
   return renamed;
+}
+
+// The key of the file the build replaces, when there is one of ours that
+// is not also the new file's: the key of no file once the switch is made.
+std::optional<std::string> OldKey(Build& b) {
+  if (!b.replaced || *b.replaced == b.header.fingerprint) return std::nullopt;
+  const std::string entry = KeyFileName(b.place.base, *b.replaced, b.nameMax);
+  if (!IsKeyOfOurs(b.calls, b.folder.Get(), entry.c_str(), *b.replaced)) return std::nullopt;
+  return b.InFolder(entry);
+}
+
+// After the switch: the old key goes, and a key that cannot be removed is said.
+Status RemoveOldKey(Build& b, const std::string& oldKey) {
+  if (b.calls.Unlink(oldKey.c_str()) == 0 || errno == ENOENT) return Status::Ok();
+  return SystemError(b.name, "is in place, but its old key " + PlaceOf(oldKey).base + " cannot be removed",
+                     errno);
 }
 
 // The folder, so that both new names survive a crash.
@@ -525,28 +541,36 @@ void Finish(DemoFile::State& s) {
   // Readers may open the new file the moment it has the name: from here on
   // the build lock is a read lock (a second build still cannot take it).
   if (Status e = HoldForReading(s.name, b.data.Fd()); !e.ok()) return s.FailBuild(std::move(e));
+  // Armed before the renames: an interrupt at any moment from here on
+  // leaves one data file and its own key, the old pair or the new one.
+  struct stat own;
+  if (::fstat(b.data.Fd(), &own) != 0) return s.FailBuild(SystemError(s.name, "cannot examine", errno));
+  const Switch on{b.target, own.st_dev, own.st_ino};
+  const bool sameKey = b.replaced == b.header.fingerprint;
+  const std::string newKey = b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax));
+  std::optional<SwitchDependentFile> newKeyUnlessSwitched;
+  if (!sameKey) newKeyUnlessSwitched.emplace(newKey, SwitchDependentFile::RemovedIf::kNotSwitched, on);
+  const std::optional<std::string> oldKey = OldKey(b);
+  std::optional<SwitchDependentFile> oldKeyIfSwitched;
+  if (oldKey) oldKeyIfSwitched.emplace(*oldKey, SwitchDependentFile::RemovedIf::kSwitched, on);
   if (Status e = PutKeyInPlace(b); !e.ok()) return s.FailBuild(std::move(e));
-  // Once the new file is in place, the old one's key is of no file: an
-  // interrupt from then on removes it, and the sweep does below.
-  std::optional<StaleFile> oldKey;
-  if (b.replaced && *b.replaced != b.header.fingerprint) {
-    oldKey.emplace(b.InFolder(KeyFileName(b.place.base, *b.replaced, b.nameMax)));
-  }
   if (Status e = PutDataInPlace(b); !e.ok()) return s.FailBuild(std::move(e));
-  if (oldKey) oldKey->Arm();
   s.newFileInPlace = true;
   UniqueFd data = b.data.Keep();
   const Header built = b.header;
+  // The steps after the switch: each failure is said, the first one wins.
+  Status after = oldKey ? RemoveOldKey(b, *oldKey) : Status::Ok();
   try {
     SweepKeys(b, built.fingerprint);
   } catch (const std::bad_alloc&) {
     // Only a key of a replaced file stays; the next build sweeps it.
   }
   Status saved = SaveFolder(b);
+  if (after.ok()) after = std::move(saved);
   s.build.reset();  // removes the key's runs
-  if (!saved.ok()) {
+  if (!after.ok()) {
     s.buildFailed = true;
-    return s.Fail(std::move(saved));
+    return s.Fail(std::move(after));
   }
   s.data = std::move(data);
   s.records = built.records;

@@ -1055,6 +1055,92 @@ TEST_F(DataFileTest, InterruptRightAfterTheRenameLeavesOnlyTheNewFile) {
             (std::set<std::string>{"DEMOFILE.DAT", fs::path(KeyPath()).filename().string()}));
 }
 
+// The switch and the steps after it, replacing a file whose key differs:
+// an interrupt in the middle of the data file's rename, before or after
+// the kernel made it, leaves one data file and its own key; a rename that
+// fails leaves the old pair; a key of no file that cannot be removed after
+// the switch is a failure, said.
+TEST_F(DataFileTest, TheSwitchLeavesOneDataFileAndItsOwnKey) {
+  enum class Fault { kInterruptBeforeRename, kInterruptAfterRename, kFailedRename, kFailedOldKeyRemoval };
+  class SwitchFaults : public SystemCalls {
+   public:
+    Fault fault{};
+    std::string target, oldKey;
+    std::set<std::string> seen;  // what the folder held once the handler ran
+    std::function<std::set<std::string>()> entries;
+
+   private:
+    int Rename(const char* from, const char* to) override {
+      if (to != target) return SystemCalls::Rename(from, to);
+      if (fault == Fault::kInterruptBeforeRename) Interrupt();
+      if (fault == Fault::kFailedRename) {
+        errno = EIO;
+        return -1;
+      }
+      const int result = SystemCalls::Rename(from, to);
+      // Done in the kernel; the signal lands before the call returns.
+      if (fault == Fault::kInterruptAfterRename) Interrupt();
+      return result;
+    }
+    int Unlink(const char* path) override {
+      if (fault != Fault::kFailedOldKeyRemoval || path != oldKey) return SystemCalls::Unlink(path);
+      errno = EACCES;
+      return -1;
+    }
+    void Interrupt() {
+      RemoveBuildTemporaries();
+      seen = entries();
+    }
+  };
+  // The new records' key, by its name, from a build of them elsewhere.
+  testsupport::TemporaryFolder elsewhere("datafile_test");
+  BuildFile(elsewhere.PathOf("DEMOFILE.DAT"), 3, 11);
+  const std::string newKey = fs::path(KeyPathIn(elsewhere.Path())).filename();
+  struct {
+    const char* name;
+    Fault fault;
+    bool newPair;             // the new file and key are there afterwards, else the old ones
+    bool oldKeyStays;         // beside the new pair
+    const char* message;      // of the failure; empty: none
+  } const cases[] = {
+      {"interrupted before the rename", Fault::kInterruptBeforeRename, false, false, ""},
+      {"interrupted after the rename", Fault::kInterruptAfterRename, true, false, ""},
+      {"the rename fails", Fault::kFailedRename, false, false,
+       "cannot put the new file in place: Input/output error"},
+      {"the old key cannot be removed", Fault::kFailedOldKeyRemoval, true, true,
+       "is in place, but its old key "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& entry : Entries()) fs::remove(folder_.PathOf(entry));
+    BuildFile(name_, 3);
+    const std::string old = ReadWholeFile(name_);
+    const std::string oldKey = fs::path(KeyPath()).filename();
+    ASSERT_NE(oldKey, newKey);
+    SwitchFaults faults;
+    faults.fault = c.fault;
+    faults.target = name_;
+    faults.oldKey = folder_.PathOf(oldKey);
+    faults.entries = [this] { return Entries(); };
+    DemoFile file(name_, {.system = &faults});
+    TryBuild(file, 3, 11);
+    std::set<std::string> pair = {"DEMOFILE.DAT", c.newPair ? newKey : oldKey};
+    if (c.fault == Fault::kInterruptBeforeRename || c.fault == Fault::kInterruptAfterRename) {
+      EXPECT_EQ(faults.seen, pair);
+      continue;
+    }
+    if (c.oldKeyStays) pair.insert(oldKey);
+    EXPECT_NE(LastErrorText(file).find(name_ + ": " + (c.newPair ? "is in place" : "cannot")),
+              std::string::npos)
+        << LastErrorText(file);
+    EXPECT_NE(LastErrorText(file).find(c.message), std::string::npos) << LastErrorText(file);
+    EXPECT_EQ(NewFileInPlace(file), c.newPair);
+    CloseFile(file);
+    EXPECT_EQ(Entries(), pair);
+    EXPECT_EQ(ReadWholeFile(name_) == old, !c.newPair);
+  }
+}
+
 // A build that fails on the way to its own files leaves none of them, and
 // what it made is never called another program's by the next build.
 TEST_F(SystemFailureTest, ABuildThatCannotStartLeavesNoFileOfItsOwn) {
