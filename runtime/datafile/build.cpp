@@ -165,9 +165,10 @@ bool IsKeyOfOurs(SystemCalls& system, int folder, const char* entry, std::uint32
 
 // Removes the keys of data files this name held before: a name of a key of
 // this data file, content of a key of ours, and not the key of the file now
-// there. Called under the build lock. Best effort: a key that stays harms
-// nothing and is tried again next time.
-void SweepKeys(Build& b, std::optional<std::uint32_t> keep) {
+// there, nor `alsoKeep`. Called under the build lock. Best effort: a key
+// that stays harms nothing and is tried again next time.
+void SweepKeys(Build& b, std::optional<std::uint32_t> keep,
+               std::optional<std::uint32_t> alsoKeep = std::nullopt) {
   const int fd = ::openat(b.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* folder = ::fdopendir(fd);
@@ -178,7 +179,7 @@ void SweepKeys(Build& b, std::optional<std::uint32_t> keep) {
   while (const dirent* entry = ::readdir(folder)) {
     std::uint32_t fingerprint = 0;
     if (IsKeyFileNameOf(b.place.base, entry->d_name, b.nameMax, fingerprint) &&
-        keep != fingerprint && IsKeyOfOurs(b.calls, b.folder.Get(), entry->d_name, fingerprint)) {
+        keep != fingerprint && alsoKeep != fingerprint && IsKeyOfOurs(b.calls, b.folder.Get(), entry->d_name, fingerprint)) {
       (void)b.calls.Unlink(b.InFolder(entry->d_name).c_str());
     }
   }
@@ -251,6 +252,13 @@ bool RemoveAbandoned(SystemCalls& system, const std::string& path, bool locked) 
   return ::unlink(path.c_str()) == 0;
 }
 
+// A file not ours under the name of one of the build's own: left alone,
+// and the build is not made.
+Status InTheWay(const Build& b, const std::string& path) {
+  return Status::Refused(EEXIST, b.name + ": the build was not made, because " + path +
+                                     " is in the way; move it away or delete it");
+}
+
 // Opens the build file `suffix` of the target, creating it, and makes it
 // ours and empty. With `lock`, first takes the build lock on it: a live
 // build holds it, and only a file that nobody holds is taken over. A file
@@ -302,7 +310,7 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
           ReadAll(b.calls, fd.Get(), head, sizeof head, 0, {path, "cannot read"});
       if (!got.ok()) return got.status();
       if (!S_ISREG(opened.st_mode) || !LooksLikeOurs(std::string_view(head, *got))) {
-        return Status::Refused(EEXIST, path + ": is not a file of this program, so it is left alone");
+        return InTheWay(b, path);
       }
     }
     // Ours from here on: removed when the build ends, whichever way.
@@ -338,8 +346,13 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
   if (Status e = OpenBuildFile(b, kTemporaryKeySuffix, false, b.key); !e.ok()) return e;
   // The runs are made anew when a large build needs them; under the build
-  // lock no live build has a run file of this name.
-  RemoveAbandoned(b.calls, b.InFolder(TemporaryName(b.place.base, kTemporaryRunSuffix)), false);
+  // lock no live build has a run file of this name, and one that is not
+  // ours stops the build now rather than after its records.
+  const std::string runs = b.InFolder(TemporaryName(b.place.base, kTemporaryRunSuffix));
+  struct stat st;
+  if (!RemoveAbandoned(b.calls, runs, false) && ::lstat(runs.c_str(), &st) == 0) {
+    return InTheWay(b, runs);
+  }
   b.replaced = CurrentFingerprint(b.calls, b.target);
   SweepKeys(b, b.replaced);
   // The header stays unwritten until FinishFile: an unfinished file is
@@ -561,7 +574,8 @@ void Finish(DemoFile::State& s) {
   // The steps after the switch: each failure is said, the first one wins.
   Status after = oldKey ? RemoveOldKey(b, *oldKey) : Status::Ok();
   try {
-    SweepKeys(b, built.fingerprint);
+    // The old key that could not be removed stays as said.
+    SweepKeys(b, built.fingerprint, after.ok() ? std::nullopt : b.replaced);
   } catch (const std::bad_alloc&) {
     // Only a key of a replaced file stays; the next build sweeps it.
   }

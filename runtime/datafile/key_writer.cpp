@@ -207,8 +207,11 @@ void KeyWriter::SortTail() {
 Status KeyWriter::SpillChunk() {
   if (runFd_ < 0) {
     const StatusOr<int> made = makeRunFile_();
-    // Said as a failure of the key, as every other of this object.
-    if (!made.ok()) return context_.Failed(made.status().code());
+    // A failure of the system is said as one of the key, as every other of
+    // this object; a refusal (a file in the way) in its own words.
+    if (!made.ok()) {
+      return made.status().IsRefused() ? made.status() : context_.Failed(made.status().code());
+    }
     runFd_ = *made;
   }
   const std::uint64_t start = runEnds_.empty() ? 0 : runEnds_.back();

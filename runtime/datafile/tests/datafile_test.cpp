@@ -942,6 +942,32 @@ TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
   EXPECT_EQ(RecordCount(reread), 2u);
 }
 
+// A file not ours under any of the names of a build's own files, such as
+// a run file without the mark from an older version, is left alone, and
+// the build says it was not made and which file is in its way.
+TEST_F(DataFileTest, AFileInTheWayOfTheBuildIsNamedAndLeftAlone) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  for (const std::string_view suffix : {datafile::kTemporaryDataSuffix, datafile::kTemporaryKeySuffix,
+                                        datafile::kTemporaryRunSuffix}) {
+    SCOPED_TRACE(suffix);
+    const std::string inTheWay = folder_.PathOf(datafile::TemporaryName("DEMOFILE.DAT", suffix));
+    const std::string text = "not the build's\n";
+    WriteWholeFile(inTheWay, text);
+    const auto entries = Entries();
+    DemoFile file(name_);
+    TryBuild(file, 3, 11);
+    EXPECT_EQ(LastErrorText(file), name_ + ": the build was not made, because " + inTheWay +
+                                       " is in the way; move it away or delete it");
+    EXPECT_EQ(LastStatus(file).category(), Status::Category::kRefused);
+    CloseFile(file);
+    EXPECT_EQ(ReadWholeFile(inTheWay), text);
+    EXPECT_EQ(ReadWholeFile(name_), old);
+    EXPECT_EQ(Entries(), entries);
+    fs::remove(inTheWay);
+  }
+}
+
 // Names up to the folder's limit work: the build's side names never exceed
 // it. One byte more is refused, leaving nothing.
 TEST_F(DataFileTest, NamesUpToTheSystemsLimitWork) {
