@@ -94,13 +94,6 @@ KeyHeaderBytes EncodeKeyHeader(const Header& header) {
   return b;
 }
 
-std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
-  std::array<unsigned char, kKeyEntrySize> b{};
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(entry >> (56 - 8 * i));
-  layout::StoreLittleEndian(&b[4], static_cast<std::uint32_t>(entry), 4);
-  return b;
-}
-
 namespace {
 
 std::string Hex8(std::uint32_t value) {

@@ -93,7 +93,14 @@ constexpr std::uint64_t KeyEntry(const char (&code)[layout::kCodeWidth], std::ui
   for (char c : code) packed = packed << 8 | static_cast<unsigned char>(c);
   return packed << 32 | number;
 }
-std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry);
+// The entry's bytes in the key: the code's 4 bytes, then the record number,
+// little-endian. In line: the key writer encodes every record's.
+constexpr std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
+  std::array<unsigned char, kKeyEntrySize> b{};
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(entry >> (56 - 8 * i));
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<unsigned char>(entry >> (8 * i));
+  return b;
+}
 
 // Sizes in 64 bits: N * 69 for N near 2^32 does not fit 32.
 constexpr std::uint64_t DataFileSize(std::uint32_t records) {

@@ -90,8 +90,9 @@ Status AppendBuffer::AppendSlow(const void* data, std::size_t size) {
   return Status::Ok();
 }
 
-BufferedWriter::BufferedWriter(SystemCalls& system, int fd, const ErrorContext& context)
-    : AppendBuffer(0, context), system_(&system), fd_(fd) {}
+BufferedWriter::BufferedWriter(SystemCalls& system, int fd, std::uint64_t start,
+                               const ErrorContext& context)
+    : AppendBuffer(start, context), system_(&system), fd_(fd) {}
 
 Status BufferedWriter::Drain() {
   if (Status e = WriteAll(*system_, fd_, buffer_.get(), used_, offset_, context_); !e.ok()) {

@@ -106,10 +106,10 @@ class AppendBuffer {
   Status AppendSlow(const void* data, std::size_t size);
 };
 
-// Appends to a file from its start on, in large writes.
+// Appends to a file from offset `start` on, in large writes.
 class BufferedWriter final : public AppendBuffer {
  public:
-  BufferedWriter(SystemCalls& system, int fd, const ErrorContext& context);
+  BufferedWriter(SystemCalls& system, int fd, std::uint64_t start, const ErrorContext& context);
 
   // Writes what was appended.
   Status Flush() { return Drain(); }
