@@ -48,6 +48,10 @@ struct Build {
   UniqueFd folder;     // for the name limit and the folder's sync
   std::size_t nameMax = NAME_MAX;
   Header header;  // the records added so far; the fingerprint once finished
+  // What is at the target as the build starts: the file opened, while it
+  // is examined, and its identity; nothing when there is none.
+  std::optional<OpenedFile> existing;
+  std::optional<layout::FileIdentity> existingIdentity;
   std::optional<std::uint32_t> replaced;  // the fingerprint of the data file at the target
   TempFile data;  // the new data file; holds the build lock
   TempFile key;
@@ -130,15 +134,6 @@ StatusOr<std::string> ResolveLinks(const std::string& name) {
   return SystemError(name, "cannot examine", ELOOP);
 }
 
-// The fingerprint of the valid data file now at `target`, if there is one.
-std::optional<std::uint32_t> CurrentFingerprint(SystemCalls& system, const std::string& target) {
-  const StatusOr<OpenedFile> file = OpenRegularFile(target);
-  if (!file.ok()) return std::nullopt;
-  const StatusOr<Header> header = ReadHeader(system, target, *file);
-  if (!header.ok()) return std::nullopt;
-  return header->fingerprint;
-}
-
 // Up to 8 first bytes of the file open on `path`, or "?" when they cannot
 // be read.
 std::string Head(SystemCalls& system, const std::string& path, int fd) {
@@ -186,27 +181,56 @@ void SweepKeys(Build& b, std::optional<std::uint32_t> keep,
   ::closedir(folder);
 }
 
-// What is at the target may be replaced: nothing, or a regular file that
-// begins as a data file of ours does (complete or damaged), or any regular
-// file when the caller says so.
-Status CheckTarget(Build& b, bool replaceAnyFile) {
-  struct stat st;
-  if (::stat(b.target.c_str(), &st) != 0) {
-    if (errno == ENOENT) return Status::Ok();
+// Opens what is at the target, once, and checks that it may be replaced:
+// nothing, or a regular file that begins as a data file of ours does
+// (complete or damaged), or any regular file when the caller says so.
+// Failures are said of the name the caller gave, whatever a link led to.
+Status ExamineTarget(Build& b, bool replaceAnyFile) {
+  b.existing.reset();
+  b.existingIdentity.reset();
+  OpenedFile file;
+  file.fd = UniqueFd(::open(b.target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int error = file.fd ? 0 : errno;
+  if (!file.fd) {
+    if (error == ENOENT) return Status::Ok();
+    // Not to be read: what it is, from its name alone.
+    if (::stat(b.target.c_str(), &file.st) != 0) return SystemError(b.name, "cannot examine", error);
+  } else if (::fstat(file.fd.Get(), &file.st) != 0) {
     return SystemError(b.name, "cannot examine", errno);
   }
-  if (S_ISDIR(st.st_mode)) return Status::RefusedByErrno(EISDIR, b.name);
-  if (!S_ISREG(st.st_mode)) return NotRegular(b.name);
-  if (replaceAnyFile) return Status::Ok();
-  const StatusOr<OpenedFile> file = OpenRegularFile(b.target);
-  // Said of the name the caller gave, whatever the link led to.
-  if (!file.ok()) return SystemError(b.name, "cannot examine", file.status().code());
-  char head[8];
-  const StatusOr<std::size_t> got =
-      ReadAll(b.calls, file->fd.Get(), head, sizeof head, 0, {b.name, "cannot examine"});
-  if (!got.ok()) return got.status();
-  if (HasDataSignature(std::string_view(head, *got))) return Status::Ok();
-  return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
+  if (S_ISDIR(file.st.st_mode)) return Status::RefusedByErrno(EISDIR, b.name);
+  if (!S_ISREG(file.st.st_mode)) return NotRegular(b.name);
+  b.existingIdentity = layout::IdentityOf(file.st);
+  if (!file.fd) {
+    if (replaceAnyFile) return Status::Ok();
+    return SystemError(b.name, "cannot examine", error);
+  }
+  if (!replaceAnyFile) {
+    char head[8];
+    const StatusOr<std::size_t> got =
+        ReadAll(b.calls, file.fd.Get(), head, sizeof head, 0, {b.name, "cannot examine"});
+    if (!got.ok()) return got.status();
+    if (!HasDataSignature(std::string_view(head, *got))) {
+      return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
+    }
+  }
+  b.existing = std::move(file);
+  return Status::Ok();
+}
+
+// Under the build lock: the target is still the file examined, as it was;
+// else (a build that finished just before the lock was ours) it is
+// examined again, now that no build can change it.
+Status ExamineTargetUnderLock(Build& b, bool replaceAnyFile) {
+  struct stat st;
+  std::optional<layout::FileIdentity> now;
+  if (::stat(b.target.c_str(), &st) == 0) {
+    now = layout::IdentityOf(st);
+  } else if (errno != ENOENT) {
+    return SystemError(b.name, "cannot examine", errno);
+  }
+  if (now == b.existingIdentity) return Status::Ok();
+  return ExamineTarget(b, replaceAnyFile);
 }
 
 // The room a build of `records` takes, and the room in `folder`, open on
@@ -337,13 +361,12 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   const long nameMax = ::fpathconf(b.folder.Get(), _PC_NAME_MAX);
   if (nameMax > 0) b.nameMax = static_cast<std::size_t>(nameMax);
   if (b.place.base.size() > b.nameMax) return Status::RefusedByErrno(ENAMETOOLONG, s.name);
-  if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
+  if (Status e = ExamineTarget(b, s.replaceAnyFile); !e.ok()) return e;
   if (plannedRecords) {
     if (Status e = CheckRoom(b, *plannedRecords); !e.ok()) return e;
   }
   if (Status e = OpenBuildFile(b, kTemporaryDataSuffix, true, b.data); !e.ok()) return e;
-  // Under the lock now: what was checked before it is checked again.
-  if (Status e = CheckTarget(b, s.replaceAnyFile); !e.ok()) return e;
+  if (Status e = ExamineTargetUnderLock(b, s.replaceAnyFile); !e.ok()) return e;
   if (Status e = OpenBuildFile(b, kTemporaryKeySuffix, false, b.key); !e.ok()) return e;
   // The runs are made anew when a large build needs them; under the build
   // lock no live build has a run file of this name, and one that is not
@@ -353,7 +376,13 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   if (!RemoveAbandoned(b.calls, runs, false) && ::lstat(runs.c_str(), &st) == 0) {
     return InTheWay(b, runs);
   }
-  b.replaced = CurrentFingerprint(b.calls, b.target);
+  // The fingerprint of the data file there, if it is a valid one, read
+  // from the file examined; the old file is not held open beyond this.
+  if (b.existing) {
+    const StatusOr<Header> header = ReadHeader(b.calls, b.target, *b.existing);
+    if (header.ok()) b.replaced = header->fingerprint;
+    b.existing.reset();
+  }
   SweepKeys(b, b.replaced);
   // The header stays unwritten until FinishFile: an unfinished file is
   // never taken for one of ours.
