@@ -211,7 +211,7 @@ Status ExamineTarget(Build& b, bool replaceAnyFile) {
         ReadAll(b.calls, file.fd.Get(), head, sizeof head, 0, {b.name, "cannot examine"});
     if (!got.ok()) return got.status();
     if (!HasDataSignature(std::string_view(head, *got))) {
-      return Status::Refused(EEXIST, b.name + ": is not a demo data file, so it is not replaced");
+      return Status::Exists(b.name + ": is not a demo data file, so it is not replaced");
     }
   }
   b.existing = std::move(file);
@@ -414,7 +414,7 @@ Status WriteKey(Build& b) {
   try {
     return b.keys->WriteTo(b.key.Fd(), b.header);
   } catch (const std::bad_alloc&) {
-    return Status::SystemError(ENOMEM, std::string());
+    return Status::NoMemory(std::string());
   }
 }
 
@@ -489,7 +489,7 @@ void Add(DemoFile& file, DemoFile::State& s) {
     return s.FailBuild(std::move(e));
   }
   if (Status e = b.keys->Add(file.DEM.CODE, b.header.records + 1); !e.ok()) {
-    if (e.code() == ENOMEM) return s.FailForMemory(true);
+    if (e.IsNoMemory()) return s.FailForMemory(true);
     return s.FailBuild(std::move(e));
   }
   // The fingerprint: the codes in record order, all the key depends on.
@@ -519,7 +519,7 @@ bool AddMade(DemoFile::State& s, std::uint32_t count, unsigned threads, const Fi
   // Every way out waits for the writer to be done with the runs first.
   const auto fail = [&](Status e) {
     (void)b.writer->Flush();
-    if (e.code() == ENOMEM) {
+    if (e.IsNoMemory()) {
       s.FailForMemory(true);
     } else {
       s.FailBuild(std::move(e));
@@ -577,7 +577,7 @@ void Finish(DemoFile::State& s) {
   b.writer->StartSync();
   Status key = WriteKey(b);
   if (Status e = b.writer->WaitSync(); !e.ok()) return s.FailBuild(std::move(e));
-  if (key.code() == ENOMEM) return s.FailForMemory(true);
+  if (key.IsNoMemory()) return s.FailForMemory(true);
   if (!key.ok()) return s.FailBuild(std::move(key));
   if (Status e = MakeKeyDurable(b); !e.ok()) return s.FailBuild(std::move(e));
   // Readers may open the new file the moment it has the name: from here on
@@ -631,34 +631,39 @@ StatusOr<Room> RoomFor(const std::string& fileName, std::uint32_t records) {
   return MeasureRoom(folder.Get(), place.folder, records);
 }
 
-void CreateFile(DemoFile& file) {
+const Status& CreateFile(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
   Guarded(s, true, [&] { Create(s, std::nullopt); });
+  return s.status;
 }
 
-void CreateFile(DemoFile& file, std::uint32_t records) {
+const Status& CreateFile(DemoFile& file, std::uint32_t records) {
   DemoFile::State& s = StateOf(file);
   Guarded(s, true, [&] { Create(s, records); });
+  return s.status;
 }
 
-void AddRecord(DemoFile& file) {
+const Status& AddRecord(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
   Guarded(s, true, [&] { Add(file, s); });
+  return s.status;
 }
 
-bool AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const FillRun& fill,
-                const RecordAdded& added) {
+Status AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const FillRun& fill,
+                  const RecordAdded& added) {
   DemoFile::State& s = StateOf(file);
   bool all = false;
   Guarded(s, true, [&] { all = AddMade(s, count, threads, fill, added); });
-  return all;
+  if (all || !s.status.ok()) return s.status;
+  return Status::Cancelled(s.name + ": the build was stopped; nothing was replaced");
 }
 
 std::size_t AddRecordsMemory(unsigned threads) { return RunMaker::MemoryFor(threads); }
 
-void FinishFile(DemoFile& file) {
+const Status& FinishFile(DemoFile& file) {
   DemoFile::State& s = StateOf(file);
   Guarded(s, true, [&] { Finish(s); });
+  return s.status;
 }
 
 }  // namespace fleetscan::rt

@@ -20,7 +20,7 @@ Status OutOfMemory(std::string_view file) {
   try {
     return SystemError(file, "cannot get the memory it needs", ENOMEM);
   } catch (const std::bad_alloc&) {
-    return Status::SystemError(ENOMEM, std::string());
+    return Status::NoMemory(std::string());
   }
 }
 

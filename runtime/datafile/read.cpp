@@ -37,10 +37,10 @@ void Open(DemoFile::State& s, unsigned accessMode) {
 
 }  // namespace
 
-void OpenFile(DemoFile& file, unsigned accessMode) {
+const Status& OpenFile(DemoFile& file, unsigned accessMode) {
   DemoFile::State& s = StateOf(file);
-  if (s.buildFailed) return;
-  datafile::Guarded(s, false, [&] { Open(s, accessMode); });
+  if (!s.buildFailed) datafile::Guarded(s, false, [&] { Open(s, accessMode); });
+  return s.status;
 }
 
 bool NewFileInPlace(const DemoFile& file) { return StateOf(file).newFileInPlace; }

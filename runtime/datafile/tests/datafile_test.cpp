@@ -136,7 +136,7 @@ class DataFileTest : public ::testing::Test {
         const auto fill = [](const RecordRun& run) {
           for (std::size_t i = 0; i < run.count; ++i) run.records[i] = MakeRecord(static_cast<int>(run.first + i));
         };
-        AddRecords(file, UINT32_MAX - 1, 0, fill, [&](std::uint32_t number) {
+        (void)AddRecords(file, UINT32_MAX - 1, 0, fill, [&](std::uint32_t number) {
           if (number == kPastTheFirstFlush && ::write(ready[1], "x", 1) != 1) ::_exit(1);
           return true;
         });
@@ -910,7 +910,7 @@ TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
   DemoFile file(notes);
   TryBuild(file, 3);
   ExpectBuildStaysFailed(file, EEXIST);
-  EXPECT_EQ(LastStatus(file).category(), Status::Category::kRefused);
+  EXPECT_EQ(LastStatus(file).category(), Status::Category::kExists);
   EXPECT_EQ(LastErrorText(file), notes + ": is not a demo data file, so it is not replaced");
   EXPECT_EQ(ReadWholeFile(notes), text);
   EXPECT_EQ(Entries(), entries);
@@ -1295,7 +1295,7 @@ TEST_F(DataFileTest, AddRecordsMakesTheFileAddRecordMakes) {
         [&numbers](std::uint32_t number) {
           numbers.push_back(number);
           return true;
-        });
+        }).ok();
     ASSERT_TRUE(all) << LastErrorText(file);
     ASSERT_EQ(numbers.size(), c.count);
     for (std::uint32_t i = 0; i < c.count; ++i) {
@@ -1341,7 +1341,7 @@ TEST_F(SystemFailureTest, AddRecordsStoppedOrFailedKeepsTheOldFile) {
         [&](std::uint32_t number) {
           last = number;
           return number != c.stopAt;
-        });
+        }).ok();
     EXPECT_FALSE(all);
     if (c.stopAt != 0) {
       EXPECT_EQ(last, c.stopAt);
@@ -1386,7 +1386,7 @@ int BuildWithinMemory(const std::string& name, unsigned long room) {
   CreateFile(file);
   for (int i = 0; i < 3'000'000 && LastError(file) == 0; ++i) AddRecord(file);
   FinishFile(file);
-  if (LastError(file) != ENOMEM || !LastStatus(file).IsSystemError()) return 11;
+  if (LastError(file) != ENOMEM || !LastStatus(file).IsNoMemory()) return 11;
   if (LastErrorText(file).find(name) == std::string::npos) return 12;
   return ReadWholeFile(name) == old ? 0 : 13;
 }
