@@ -1,6 +1,7 @@
-// The build side of the driver: a new file written beside the old one, its
-// key, the sweep of keys whose data file was replaced, and the rename that
-// switches the new file in.
+// Placing a build: the links followed to the file it replaces, what is
+// there checked, the room measured, the build lock taken, the files of its
+// own beside the target made or taken over, and the keys of files replaced
+// before swept.
 //
 // Beside the data file a build keeps only files of its own, named by the
 // CRC of the data file's name (TemporaryName): the new data file, which
@@ -17,65 +18,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <optional>
 
 #include "layout/file_identity.h"
 #include "runtime/core/sizes.h"
-#include "runtime/datafile/background_writer.h"
-#include "runtime/datafile/crc32.h"
+#include "runtime/datafile/build.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/datafile/file_state.h"
-#include "runtime/datafile/key_writer.h"
-#include "runtime/datafile/run_maker.h"
-#include "runtime/datafile/temporary_file.h"
 
 namespace fleetscan::rt {
 namespace datafile {
-
-constexpr std::size_t kPendingCodesBytes = 16384;
-
-// A build in progress.
-struct Build {
-  Build(SystemCalls& system, std::string fileName) : calls(system), name(std::move(fileName)) {}
-
-  // The file object's seam, taken one call at a time: the data file is
-  // written by a thread of its own while records are added.
-  SerializedCalls calls;
-  std::string name;    // as the caller gave it, for messages
-  std::string target;  // the file that is replaced: `name`, its links followed
-  Place place;         // the target's folder and name in it
-  UniqueFd folder;     // for the name limit and the folder's sync
-  std::size_t nameMax = NAME_MAX;
-  Header header;  // the records added so far; the fingerprint once finished
-  // What is at the target as the build starts: the file opened, while it
-  // is examined, and its identity; nothing when there is none.
-  std::optional<OpenedFile> existing;
-  std::optional<layout::FileIdentity> existingIdentity;
-  std::optional<std::uint32_t> replaced;  // the fingerprint of the data file at the target
-  TempFile data;  // the new data file; holds the build lock
-  TempFile key;
-  TempFile run;                          // the key's sorted runs, made only when they are needed
-  std::optional<BackgroundWriter> writer;  // appends to `data`
-  std::optional<KeyWriter> keys;
-  // The codes not yet in the fingerprint: one CRC call per block of them.
-  std::string pendingCodes;
-
-  void FoldPendingCodes() {
-    header.fingerprint = Crc32(header.fingerprint, pendingCodes.data(), pendingCodes.size());
-    pendingCodes.clear();
-  }
-
-  // The words of the failures of its new files.
-  ErrorContext DataFailure() const { return {name, "cannot write the new file"}; }
-  ErrorContext KeyFailure() const { return {name, "cannot write the new key"}; }
-
-  std::string InFolder(const std::string& entry) const {
-    return place.folder == "." && target.find('/') == std::string::npos
-               ? entry
-               : (place.folder == "/" ? "/" : place.folder + "/") + entry;
-  }
-};
 
 void BuildDeleter::operator()(Build* build) const { delete build; }
 
@@ -141,44 +93,6 @@ std::string Head(SystemCalls& system, const std::string& path, int fd) {
   const StatusOr<std::size_t> got = ReadAll(system, fd, head, sizeof head, 0, {path, "cannot read"});
   if (!got.ok()) return "?";
   return std::string(head, *got);
-}
-
-// True when `entry` in `folder` is a key of ours, of the fingerprint its
-// name gives, whole in size.
-bool IsKeyOfOurs(SystemCalls& system, int folder, const char* entry, std::uint32_t fingerprint) {
-  UniqueFd fd(::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st;
-  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  KeyHeaderBytes bytes;
-  const StatusOr<std::size_t> got =
-      ReadAll(system, fd.Get(), bytes.data(), bytes.size(), 0, {entry, "cannot read"});
-  Header header;
-  return got.ok() && *got == bytes.size() && DecodeKeyHeader(bytes, header) &&
-         header.fingerprint == fingerprint &&
-         static_cast<std::uint64_t>(st.st_size) == KeyFileSize(header.records);
-}
-
-// Removes the keys of data files this name held before: a name of a key of
-// this data file, content of a key of ours, and not the key of the file now
-// there, nor `alsoKeep`. Called under the build lock. Best effort: a key
-// that stays harms nothing and is tried again next time.
-void SweepKeys(Build& b, std::optional<std::uint32_t> keep,
-               std::optional<std::uint32_t> alsoKeep = std::nullopt) {
-  const int fd = ::openat(b.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* folder = ::fdopendir(fd);
-  if (folder == nullptr) {
-    ::close(fd);
-    return;
-  }
-  while (const dirent* entry = ::readdir(folder)) {
-    std::uint32_t fingerprint = 0;
-    if (IsKeyFileNameOf(b.place.base, entry->d_name, b.nameMax, fingerprint) &&
-        keep != fingerprint && alsoKeep != fingerprint && IsKeyOfOurs(b.calls, b.folder.Get(), entry->d_name, fingerprint)) {
-      (void)b.calls.Unlink(b.InFolder(entry->d_name).c_str());
-    }
-  }
-  ::closedir(folder);
 }
 
 // Opens what is at the target, once, and checks that it may be replaced:
@@ -349,6 +263,39 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
 
 bool IsNoName(const std::string& base) { return base.empty() || base == "." || base == ".."; }
 
+}  // namespace
+
+bool IsKeyOfOurs(SystemCalls& system, int folder, const char* entry, std::uint32_t fingerprint) {
+  UniqueFd fd(::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  KeyHeaderBytes bytes;
+  const StatusOr<std::size_t> got =
+      ReadAll(system, fd.Get(), bytes.data(), bytes.size(), 0, {entry, "cannot read"});
+  Header header;
+  return got.ok() && *got == bytes.size() && DecodeKeyHeader(bytes, header) &&
+         header.fingerprint == fingerprint &&
+         static_cast<std::uint64_t>(st.st_size) == KeyFileSize(header.records);
+}
+
+void SweepKeys(Build& b, std::optional<std::uint32_t> keep, std::optional<std::uint32_t> alsoKeep) {
+  const int fd = ::openat(b.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    std::uint32_t fingerprint = 0;
+    if (IsKeyFileNameOf(b.place.base, entry->d_name, b.nameMax, fingerprint) &&
+        keep != fingerprint && alsoKeep != fingerprint && IsKeyOfOurs(b.calls, b.folder.Get(), entry->d_name, fingerprint)) {
+      (void)b.calls.Unlink(b.InFolder(entry->d_name).c_str());
+    }
+  }
+  ::closedir(folder);
+}
+
 Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> plannedRecords) {
   if (IsNoName(PlaceOf(s.name).base)) return Status::RefusedByErrno(EISDIR, s.name);
   StatusOr<std::string> target = ResolveLinks(s.name);
@@ -397,74 +344,7 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   return Status::Ok();
 }
 
-// Finish's steps, in their order. Each says its own failure; the build is
-// discarded on any of them, and the old file stays until PutDataInPlace.
 
-// The records, then the header: a file begins as one of ours only once it
-// is complete.
-Status WriteData(Build& b) {
-  if (Status e = b.writer->Flush(); !e.ok()) return e;
-  const auto header = EncodeHeader(b.header);
-  return WriteAll(b.calls, b.data.Fd(), header.data(), header.size(), 0, b.DataFailure());
-}
-
-// The key from the entries gathered. Running out of memory is said with
-// the code alone here: the file object words it once the build is gone.
-Status WriteKey(Build& b) {
-  try {
-    return b.keys->WriteTo(b.key.Fd(), b.header);
-  } catch (const std::bad_alloc&) {
-    return Status::NoMemory(std::string());
-  }
-}
-
-Status MakeKeyDurable(Build& b) {
-  if (b.calls.Fdatasync(b.key.Fd()) != 0) return b.KeyFailure().Failed(errno);
-  return Status::Ok();
-}
-
-// The key first under its own name: the data file's rename is the one step
-// that switches the new build in.
-Status PutKeyInPlace(Build& b) {
-  return b.key.RenameTo(b.calls,
-                        b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax)),
-                        {b.name, "cannot put the new key in place"});
-}
-
-// The switch. If the rename fails, the new key goes with the build, unless
-// it is the old file's own: the same records make the same key under the
-// same name.
-Status PutDataInPlace(Build& b) {
-  Status renamed = b.data.RenameTo(b.calls, b.target, {b.name, "cannot put the new file in place"});
-  if (renamed.ok() || b.replaced == b.header.fingerprint) b.key.Keep();
-  return renamed;
-}
-
-// The key of the file the build replaces, when there is one of ours that
-// is not also the new file's: the key of no file once the switch is made.
-std::optional<std::string> OldKey(Build& b) {
-  if (!b.replaced || *b.replaced == b.header.fingerprint) return std::nullopt;
-  const std::string entry = KeyFileName(b.place.base, *b.replaced, b.nameMax);
-  if (!IsKeyOfOurs(b.calls, b.folder.Get(), entry.c_str(), *b.replaced)) return std::nullopt;
-  return b.InFolder(entry);
-}
-
-// After the switch: the old key goes, and a key that cannot be removed is said.
-Status RemoveOldKey(Build& b, const std::string& oldKey) {
-  if (b.calls.Unlink(oldKey.c_str()) == 0 || errno == ENOENT) return Status::Ok();
-  return SystemError(b.name, "is in place, but its old key " + PlaceOf(oldKey).base + " cannot be removed",
-                     errno);
-}
-
-// The folder, so that both new names survive a crash.
-Status SaveFolder(Build& b) {
-  if (b.calls.Fsync(b.folder.Get()) != 0) {
-    return SystemError(b.name, "is in place, but its folder cannot be saved to disk", errno);
-  }
-  return Status::Ok();
-}
-
-}  // namespace
 }  // namespace datafile
 
 using namespace datafile;
@@ -476,147 +356,6 @@ void Create(DemoFile::State& s, std::optional<std::uint32_t> plannedRecords) {
   std::unique_ptr<Build, BuildDeleter> build(new Build(*s.system, s.name));
   if (Status e = StartBuild(s, *build, plannedRecords); !e.ok()) return s.FailBuild(std::move(e));
   s.build = std::move(build);
-  s.Succeed();
-}
-
-void Add(DemoFile& file, DemoFile::State& s) {
-  if (s.buildFailed) return;
-  if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
-  Build& b = *s.build;
-  if (b.header.records == UINT32_MAX)
-    return s.FailBuild(Status::Refused(EOVERFLOW, s.name + ": holds the most records a file can"));
-  if (Status e = b.writer->Append(&file.DEM, sizeof file.DEM); !e.ok()) {
-    return s.FailBuild(std::move(e));
-  }
-  if (Status e = b.keys->Add(file.DEM.CODE, b.header.records + 1); !e.ok()) {
-    if (e.IsNoMemory()) return s.FailForMemory(true);
-    return s.FailBuild(std::move(e));
-  }
-  // The fingerprint: the codes in record order, all the key depends on.
-  b.pendingCodes.append(file.DEM.CODE, sizeof file.DEM.CODE);
-  if (b.pendingCodes.size() >= kPendingCodesBytes) b.FoldPendingCodes();
-  ++b.header.records;
-  s.Succeed();
-}
-
-// The records of `count` runs made on threads, added in their order: the
-// bytes written from the runs themselves, their sorted entries merged into
-// the key, the CRCs of their codes joined into the fingerprint.
-bool AddMade(DemoFile::State& s, std::uint32_t count, unsigned threads, const FillRun& fill,
-             const RecordAdded& added) {
-  if (s.buildFailed) return false;
-  if (!s.build) {
-    s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
-    return false;
-  }
-  Build& b = *s.build;
-  if (count > UINT32_MAX - b.header.records) {
-    s.FailBuild(Status::Refused(EOVERFLOW, s.name + ": holds the most records a file can"));
-    return false;
-  }
-  b.FoldPendingCodes();
-  RunMaker maker(b.header.records + 1, count, threads, fill);
-  // Every way out waits for the writer to be done with the runs first.
-  const auto fail = [&](Status e) {
-    (void)b.writer->Flush();
-    if (e.IsNoMemory()) {
-      s.FailForMemory(true);
-    } else {
-      s.FailBuild(std::move(e));
-    }
-    return false;
-  };
-  try {
-    while (const RunMaker::Run* run = maker.Next()) {
-      // A copy: once the writer has the run, its slot may take another.
-      const RecordRun records = run->records;
-      if (Status e = b.keys->AddSortedRun(run->entries, records.count); !e.ok()) {
-        maker.Release(*run);
-        return fail(std::move(e));
-      }
-      b.header.fingerprint = Crc32Combine(b.header.fingerprint, run->codesCrc,
-                                          records.count * layout::kCodeWidth);
-      if (Status e = b.writer->AppendBlock(reinterpret_cast<const unsigned char*>(records.records),
-                                           records.count * sizeof(DemRecord), maker,
-                                           records.index);
-          !e.ok()) {
-        return fail(std::move(e));
-      }
-      for (std::size_t i = 0; i < records.count; ++i) {
-        ++b.header.records;
-        if (!added(b.header.records)) {
-          (void)b.writer->Flush();
-          s.Close();  // as CloseFile: the unfinished build goes
-          s.Succeed();
-          return false;
-        }
-      }
-    }
-  } catch (...) {
-    // Out of memory, or from `added`: the runs stay until the writer is
-    // done with them.
-    (void)b.writer->Flush();
-    throw;
-  }
-  // The runs' memory goes with the maker: the writer is done with it first.
-  if (Status e = b.writer->Flush(); !e.ok()) return fail(std::move(e));
-  s.Succeed();
-  return true;
-}
-
-void Finish(DemoFile::State& s) {
-  if (s.buildFailed) return;
-  if (!s.build) return s.Fail(Status::InvalidArgument(s.name + ": no build in progress", EBADF));
-  Build& b = *s.build;
-  b.FoldPendingCodes();
-  if (Status e = WriteData(b); !e.ok()) return s.FailBuild(std::move(e));
-  // The key is written while the data file is made durable; a failure of
-  // the data file is still the one said. A failed fdatasync is never
-  // retried: the kernel may have dropped the pages it could not write, so
-  // a second call could succeed over lost data.
-  b.writer->StartSync();
-  Status key = WriteKey(b);
-  if (Status e = b.writer->WaitSync(); !e.ok()) return s.FailBuild(std::move(e));
-  if (key.IsNoMemory()) return s.FailForMemory(true);
-  if (!key.ok()) return s.FailBuild(std::move(key));
-  if (Status e = MakeKeyDurable(b); !e.ok()) return s.FailBuild(std::move(e));
-  // Readers may open the new file the moment it has the name: from here on
-  // the build lock is a read lock (a second build still cannot take it).
-  if (Status e = HoldForReading(s.name, b.data.Fd()); !e.ok()) return s.FailBuild(std::move(e));
-  // Armed before the renames: an interrupt at any moment from here on
-  // leaves one data file and its own key, the old pair or the new one.
-  struct stat own;
-  if (::fstat(b.data.Fd(), &own) != 0) return s.FailBuild(SystemError(s.name, "cannot examine", errno));
-  const Switch on{b.target, own.st_dev, own.st_ino};
-  const bool sameKey = b.replaced == b.header.fingerprint;
-  const std::string newKey = b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax));
-  std::optional<SwitchDependentFile> newKeyUnlessSwitched;
-  if (!sameKey) newKeyUnlessSwitched.emplace(newKey, SwitchDependentFile::RemovedIf::kNotSwitched, on);
-  const std::optional<std::string> oldKey = OldKey(b);
-  std::optional<SwitchDependentFile> oldKeyIfSwitched;
-  if (oldKey) oldKeyIfSwitched.emplace(*oldKey, SwitchDependentFile::RemovedIf::kSwitched, on);
-  if (Status e = PutKeyInPlace(b); !e.ok()) return s.FailBuild(std::move(e));
-  if (Status e = PutDataInPlace(b); !e.ok()) return s.FailBuild(std::move(e));
-  s.newFileInPlace = true;
-  UniqueFd data = b.data.Keep();
-  const Header built = b.header;
-  // The steps after the switch: each failure is said, the first one wins.
-  Status after = oldKey ? RemoveOldKey(b, *oldKey) : Status::Ok();
-  try {
-    // The old key that could not be removed stays as said.
-    SweepKeys(b, built.fingerprint, after.ok() ? std::nullopt : b.replaced);
-  } catch (const std::bad_alloc&) {
-    // Only a key of a replaced file stays; the next build sweeps it.
-  }
-  Status saved = SaveFolder(b);
-  if (after.ok()) after = std::move(saved);
-  s.build.reset();  // removes the key's runs
-  if (!after.ok()) {
-    s.buildFailed = true;
-    return s.Fail(std::move(after));
-  }
-  s.data = std::move(data);
-  s.records = built.records;
   s.Succeed();
 }
 
@@ -640,29 +379,6 @@ const Status& CreateFile(DemoFile& file) {
 const Status& CreateFile(DemoFile& file, std::uint32_t records) {
   DemoFile::State& s = StateOf(file);
   Guarded(s, true, [&] { Create(s, records); });
-  return s.status;
-}
-
-const Status& AddRecord(DemoFile& file) {
-  DemoFile::State& s = StateOf(file);
-  Guarded(s, true, [&] { Add(file, s); });
-  return s.status;
-}
-
-Status AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const FillRun& fill,
-                  const RecordAdded& added) {
-  DemoFile::State& s = StateOf(file);
-  bool all = false;
-  Guarded(s, true, [&] { all = AddMade(s, count, threads, fill, added); });
-  if (all || !s.status.ok()) return s.status;
-  return Status::Cancelled(s.name + ": the build was stopped; nothing was replaced");
-}
-
-std::size_t AddRecordsMemory(unsigned threads) { return RunMaker::MemoryFor(threads); }
-
-const Status& FinishFile(DemoFile& file) {
-  DemoFile::State& s = StateOf(file);
-  Guarded(s, true, [&] { Finish(s); });
   return s.status;
 }
 
