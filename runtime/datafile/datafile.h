@@ -112,7 +112,8 @@ const Status& OpenFile(DemoFile& file, unsigned accessMode);
 // Appends DEM as record N + 1 of the build in progress. Once a call of a
 // build has failed, the build is discarded and its later OpenFile, AddRecord
 // and FinishFile calls do nothing and keep that error, until CloseFile or
-// CreateFile.
+// CreateFile. The programs add their records with AddRecords; this one
+// record at a time is the tests' reference for it.
 const Status& AddRecord(DemoFile& file);
 
 // A run of records for AddRecords, filled by its caller's FillRun.
@@ -149,7 +150,7 @@ Status AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const F
 
 // The memory AddRecords takes for its runs beyond what a build takes
 // anyway, for `threads` as AddRecords takes them: a bound whatever the
-// count.
+// count. For the tests that hold AddRecords to its budget.
 std::size_t AddRecordsMemory(unsigned threads);
 
 // Completes the build: records and key durable on disk, then renamed into
@@ -159,7 +160,8 @@ const Status& FinishFile(DemoFile& file);
 // True when the last FinishFile put the new file in place, also when a
 // step after that failed (LastStatus then says "... is in place, but ...");
 // false after CreateFile, CloseFile and a build that failed before, which
-// kept the old file.
+// kept the old file. For the tests, which tell the two kinds of failure
+// apart by it; the programs go by the message.
 bool NewFileInPlace(const DemoFile& file);
 
 // The descriptor of the file OpenFile opened, for a reader of its own that
@@ -184,7 +186,8 @@ const Status& LastStatus(const DemoFile& file);
 int LastError(const DemoFile& file);
 
 // The last failure in words: the file's name and the system's reason.
-// Empty when the last operation succeeded: LastStatus(file).message().
+// Empty when the last operation succeeded: LastStatus(file).message(). For
+// the tests and benchmarks, beside LastError; the programs take the Status.
 const std::string& LastErrorText(const DemoFile& file);
 
 }  // namespace fleetscan::rt
