@@ -37,8 +37,8 @@ bool HasAvx2() {
 // Every instruction set this build has kernels for, slowest first: the one
 // list behind the dispatch, the names, and the tests' and the fuzzer's runs
 // of each. A new set is a kernel file with its lines in the kit's
-// CMakeLists.txt, a value of Isa (isa.h), its Kernels
-// declared in kernels.h, and a line here.
+// CMakeLists.txt, a value of Isa (isa.h), its Kernels declared in
+// kernels.h, and a line here.
 constexpr IsaImplementation kImplementations[] = {
     {Isa::kPortable, "portable", [] { return true; }, &kPortableKernels},
 #ifdef FLEETSCAN_X86_KERNELS
