@@ -39,7 +39,7 @@ rt::Status InputStream::SkipTo(std::uint64_t to) {
 
 rt::StatusOr<InputHeader> ReadInputHeader(InputStream& input) {
   InputHeader read;
-  read.bytes.resize(rt::datafile::kHeaderSize);
+  read.bytes.resize(rt::datafile::kDriverHeaderSize);
   const rt::StatusOr<std::size_t> got = input.Read(read.bytes.data(), read.bytes.size());
   if (!got.ok()) return got.status();
   read.bytes.resize(*got);

@@ -40,7 +40,7 @@ struct Build {
   Header header;  // the records added so far; the fingerprint once finished
   // What is at the target as the build starts: the file opened, while it
   // is examined, and its identity; nothing when there is none.
-  std::optional<OpenedFile> existing;
+  std::optional<ExaminedFile> existing;
   std::optional<layout::FileIdentity> existingIdentity;
   std::optional<std::uint32_t> replaced;  // the fingerprint of the data file at the target
   TempFile data;  // the new data file; holds the build lock

@@ -11,14 +11,10 @@
 
 namespace fleetscan::rt::datafile {
 
-Status SystemError(std::string_view file, std::string_view what, int errnum) {
-  return Status::FromErrno(errnum, file, what);
-}
-
 // Said in words when there is still room for them; else by its code alone.
 Status OutOfMemory(std::string_view file) {
   try {
-    return SystemError(file, "cannot get the memory it needs", ENOMEM);
+    return Status::FromErrno(ENOMEM, file, "cannot get the memory it needs");
   } catch (const std::bad_alloc&) {
     return Status::NoMemory(std::string());
   }

@@ -52,12 +52,12 @@ StatusOr<std::string> ResolveLinks(const std::string& name) {
   struct stat st;
   if (refusal != 0 && refusal != ENOENT) {
     const bool link = ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    return SystemError(name, link ? "cannot follow the link" : "cannot examine", refusal);
+    return Status::FromErrno(refusal, name, link ? "cannot follow the link" : "cannot examine");
   }
   std::string target = name;
   for (int hops = 0; hops < 40; ++hops) {
     if (::lstat(target.c_str(), &st) != 0) {
-      if (errno != ENOENT) return SystemError(name, "cannot examine", errno);
+      if (errno != ENOENT) return Status::FromErrno(errno, name, "cannot examine");
       // Nothing there, as the kernel found; its folder is looked at next.
       if (!reached) return target;
       return ChangedWhileExamined(name);
@@ -72,9 +72,9 @@ StatusOr<std::string> ResolveLinks(const std::string& name) {
     }
     char link[PATH_MAX];
     const ssize_t size = ::readlink(target.c_str(), link, sizeof link);
-    if (size < 0) return SystemError(name, "cannot examine", errno);
+    if (size < 0) return Status::FromErrno(errno, name, "cannot examine");
     if (static_cast<std::size_t>(size) == sizeof link) {
-      return SystemError(name, "cannot examine", ENAMETOOLONG);
+      return Status::FromErrno(ENAMETOOLONG, name, "cannot examine");
     }
     std::string to(link, static_cast<std::size_t>(size));
     const std::size_t slash = target.rfind('/');
@@ -83,7 +83,7 @@ StatusOr<std::string> ResolveLinks(const std::string& name) {
     }
     target = std::move(to);
   }
-  return SystemError(name, "cannot examine", ELOOP);
+  return Status::FromErrno(ELOOP, name, "cannot examine");
 }
 
 // Up to 8 first bytes of the file open on `path`, or "?" when they cannot
@@ -102,22 +102,22 @@ std::string Head(SystemCalls& system, const std::string& path, int fd) {
 Status ExamineTarget(Build& b, bool replaceAnyFile) {
   b.existing.reset();
   b.existingIdentity.reset();
-  OpenedFile file;
+  ExaminedFile file;
   file.fd = UniqueFd(::open(b.target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   const int error = file.fd ? 0 : errno;
   if (!file.fd) {
     if (error == ENOENT) return Status::Ok();
     // Not to be read: what it is, from its name alone.
-    if (::stat(b.target.c_str(), &file.st) != 0) return SystemError(b.name, "cannot examine", error);
+    if (::stat(b.target.c_str(), &file.st) != 0) return Status::FromErrno(error, b.name, "cannot examine");
   } else if (::fstat(file.fd.Get(), &file.st) != 0) {
-    return SystemError(b.name, "cannot examine", errno);
+    return Status::FromErrno(errno, b.name, "cannot examine");
   }
   if (S_ISDIR(file.st.st_mode)) return Status::RefusedByErrno(EISDIR, b.name);
   if (!S_ISREG(file.st.st_mode)) return NotRegular(b.name);
   b.existingIdentity = layout::IdentityOf(file.st);
   if (!file.fd) {
     if (replaceAnyFile) return Status::Ok();
-    return SystemError(b.name, "cannot examine", error);
+    return Status::FromErrno(error, b.name, "cannot examine");
   }
   if (!replaceAnyFile) {
     char head[8];
@@ -141,7 +141,7 @@ Status ExamineTargetUnderLock(Build& b, bool replaceAnyFile) {
   if (::stat(b.target.c_str(), &st) == 0) {
     now = layout::IdentityOf(st);
   } else if (errno != ENOENT) {
-    return SystemError(b.name, "cannot examine", errno);
+    return Status::FromErrno(errno, b.name, "cannot examine");
   }
   if (now == b.existingIdentity) return Status::Ok();
   return ExamineTarget(b, replaceAnyFile);
@@ -152,7 +152,7 @@ Status ExamineTargetUnderLock(Build& b, bool replaceAnyFile) {
 StatusOr<Room> MeasureRoom(int folder, const std::string& folderName, std::uint32_t records) {
   struct statvfs fs;
   if (::fstatvfs(folder, &fs) != 0) {
-    return SystemError(folderName, "cannot read the free space", errno);
+    return Status::FromErrno(errno, folderName, "cannot read the free space");
   }
   return Room{.needed = DataFileSize(records) + KeyFileSize(records),
               .free = std::uint64_t{fs.f_bavail} * fs.f_frsize};
@@ -216,7 +216,7 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
     if (!fd) {
       const int error = errno;
       if ((error == EACCES || error == EPERM) && RemoveAbandoned(b.calls, path, lock)) continue;
-      return SystemError(b.name, "cannot create a new file beside it", error);
+      return Status::FromErrno(error, b.name, "cannot create a new file beside it");
     }
     TempFile candidate;
     if (made) candidate.Adopt(path, UniqueFd(::dup(fd.Get())));
@@ -230,13 +230,13 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
           candidate.Keep();
           return Status::Busy(b.name + ": another build of this file is running");
         }
-        return SystemError(path, "cannot lock", errno);
+        return Status::FromErrno(errno, path, "cannot lock");
       }
     }
     // A build that finished just now renamed the file we opened into place;
     // then the name is free again, or another build's.
     struct stat opened, named;
-    if (::fstat(fd.Get(), &opened) != 0) return SystemError(path, "cannot examine", errno);
+    if (::fstat(fd.Get(), &opened) != 0) return Status::FromErrno(errno, path, "cannot examine");
     if (::lstat(path.c_str(), &named) != 0 ||
         !layout::IdentityOf(named).SameFileAs(layout::IdentityOf(opened))) {
       candidate.Keep();  // the name is no longer this file's
@@ -258,7 +258,7 @@ Status OpenBuildFile(Build& b, std::string_view suffix, bool lock, TempFile& fil
     return WriteAll(b.calls, file.Fd(), kTemporarySignature.data(), kTemporarySignature.size(), 0,
                     b.DataFailure());
   }
-  return SystemError(b.name, "cannot create a new file beside it", EAGAIN);
+  return Status::FromErrno(EAGAIN, b.name, "cannot create a new file beside it");
 }
 
 bool IsNoName(const std::string& base) { return base.empty() || base == "." || base == ".."; }
@@ -304,7 +304,7 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   b.place = PlaceOf(b.target);
   if (IsNoName(b.place.base)) return Status::RefusedByErrno(EISDIR, s.name);
   b.folder = OpenFolder(b.place);
-  if (!b.folder) return SystemError(s.name, "cannot open its folder", errno);
+  if (!b.folder) return Status::FromErrno(errno, s.name, "cannot open its folder");
   const long nameMax = ::fpathconf(b.folder.Get(), _PC_NAME_MAX);
   if (nameMax > 0) b.nameMax = static_cast<std::size_t>(nameMax);
   if (b.place.base.size() > b.nameMax) return Status::RefusedByErrno(ENAMETOOLONG, s.name);
@@ -333,7 +333,7 @@ Status StartBuild(DemoFile::State& s, Build& b, std::optional<std::uint32_t> pla
   SweepKeys(b, b.replaced);
   // The header stays unwritten until FinishFile: an unfinished file is
   // never taken for one of ours.
-  b.writer.emplace(b.calls, b.data.Fd(), kHeaderSize, b.DataFailure(),
+  b.writer.emplace(b.calls, b.data.Fd(), kDriverHeaderSize, b.DataFailure(),
                    ErrorContext{b.name, "cannot save the new file to disk"});
   b.pendingCodes.reserve(kPendingCodesBytes);
   Build* self = &b;
@@ -366,7 +366,7 @@ StatusOr<Room> RoomFor(const std::string& fileName, std::uint32_t records) {
   if (!target.ok()) return target.status();
   const Place place = PlaceOf(*target);
   const UniqueFd folder = OpenFolder(place);
-  if (!folder) return SystemError(fileName, "cannot open its folder", errno);
+  if (!folder) return Status::FromErrno(errno, fileName, "cannot open its folder");
   return MeasureRoom(folder.Get(), place.folder, records);
 }
 

@@ -23,7 +23,7 @@ void Open(DemoFile::State& s, unsigned accessMode) {
   }
   if (s.build) return s.Succeed();  // the build in progress is the open file
   s.Close();
-  StatusOr<datafile::OpenedFile> file = datafile::OpenRegularFile(s.name);
+  StatusOr<datafile::ExaminedFile> file = datafile::OpenRegularFile(s.name);
   if (!file.ok()) return s.Fail(file.status());
   const StatusOr<Header> header = datafile::ReadHeader(*s.system, s.name, *file);
   if (!header.ok()) return s.Fail(header.status());

@@ -23,7 +23,7 @@ namespace {
 // is complete.
 Status WriteData(Build& b) {
   if (Status e = b.writer->Flush(); !e.ok()) return e;
-  const auto header = EncodeHeader(b.header);
+  const auto header = EncodeDriverHeader(b.header);
   return WriteAll(b.calls, b.data.Fd(), header.data(), header.size(), 0, b.DataFailure());
 }
 
@@ -71,14 +71,13 @@ std::optional<std::string> OldKey(Build& b) {
 // After the switch: the old key goes, and a key that cannot be removed is said.
 Status RemoveOldKey(Build& b, const std::string& oldKey) {
   if (b.calls.Unlink(oldKey.c_str()) == 0 || errno == ENOENT) return Status::Ok();
-  return SystemError(b.name, "is in place, but its old key " + PlaceOf(oldKey).base + " cannot be removed",
-                     errno);
+  return Status::FromErrno(errno, b.name, "is in place, but its old key " + PlaceOf(oldKey).base + " cannot be removed");
 }
 
 // The folder, so that both new names survive a crash.
 Status SaveFolder(Build& b) {
   if (b.calls.Fsync(b.folder.Get()) != 0) {
-    return SystemError(b.name, "is in place, but its folder cannot be saved to disk", errno);
+    return Status::FromErrno(errno, b.name, "is in place, but its folder cannot be saved to disk");
   }
   return Status::Ok();
 }
@@ -198,7 +197,7 @@ Status MakeDurable(Build& b) {
 Status SwitchIn(Build& b, const std::optional<std::string>& oldKey) {
   if (Status e = HoldForReading(b.name, b.data.Fd()); !e.ok()) return e;
   struct stat own;
-  if (::fstat(b.data.Fd(), &own) != 0) return SystemError(b.name, "cannot examine", errno);
+  if (::fstat(b.data.Fd(), &own) != 0) return Status::FromErrno(errno, b.name, "cannot examine");
   const Switch on{b.target, own.st_dev, own.st_ino};
   std::optional<SwitchDependentFile> newKeyUnlessSwitched, oldKeyIfSwitched;
   if (b.replaced != b.header.fingerprint) {
