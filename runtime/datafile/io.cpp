@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "layout/full_read.h"
+#include "reading/full_read.h"
 
 namespace fleetscan::rt::datafile {
 
@@ -59,7 +59,7 @@ Status WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
 
 StatusOr<std::size_t> ReadAll(SystemCalls& system, int fd, void* data, std::size_t size,
                               std::uint64_t offset, const ErrorContext& context) {
-  const layout::FullRead read = layout::ReadFull(
+  const reading::FullRead read = reading::ReadFull(
       [&system](int from, void* to, std::size_t count, off_t at) {
         return system.Pread(from, to, count, at);
       },
