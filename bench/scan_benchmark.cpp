@@ -46,7 +46,7 @@
 #include "runtime/datafile/datafile.h"
 #include "searchkit/isa.h"
 #include "layout/file_identity.h"
-#include "layout/full_read.h"
+#include "reading/full_read.h"
 #include "layout/geometry.h"
 #include "layout/header.h"
 #include "layout/layout.h"
@@ -327,7 +327,7 @@ bool Measure(const std::string& path) {
   unsigned char header[layout::kHeaderSize];
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const layout::FullRead headerRead = layout::ReadFull(fd, header, sizeof header, 0);
+  const reading::FullRead headerRead = reading::ReadFull(fd, header, sizeof header, 0);
   layout::FileIdentity identity;
   const int checked = layout::ReadIdentity(fd, identity);
   close(fd);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "cli/output.h"
-#include "cli/status.h"
+#include "cli/exit_status.h"
 
 namespace fleetscan::cli {
 

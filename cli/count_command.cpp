@@ -8,7 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/output.h"
 #include "cli/standard_input.h"
-#include "cli/status.h"
+#include "cli/exit_status.h"
 #include "runtime/datafile/datafile.h"
 
 namespace fleetscan::cli {

@@ -20,7 +20,7 @@
 #include "cli/latin1.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
-#include "cli/status.h"
+#include "cli/exit_status.h"
 #include "procedures/demo_build.h"
 #include "runtime/core/sizes.h"
 #include "runtime/core/texts.h"

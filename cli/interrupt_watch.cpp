@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "cli/status.h"
+#include "cli/exit_status.h"
 #include "runtime/datafile/signals.h"
 
 namespace fleetscan::cli {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/status.h"
+#include "cli/exit_status.h"
 
 namespace fleetscan::cli {
 

@@ -17,7 +17,7 @@
 #include "cli/record_fields.h"
 #include "cli/scan_stats.h"
 #include "cli/standard_input.h"
-#include "cli/status.h"
+#include "cli/exit_status.h"
 #include "runtime/datafile/datafile.h"
 #include "layout/layout.h"
 #include "searchkit/isa.h"

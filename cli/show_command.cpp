@@ -14,7 +14,7 @@
 #include "cli/output.h"
 #include "cli/record_fields.h"
 #include "cli/standard_input.h"
-#include "cli/status.h"
+#include "cli/exit_status.h"
 #include "layout/geometry.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/datafile/format.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "layout/full_read.h"
+#include "reading/full_read.h"
 
 namespace fleetscan::cli {
 
@@ -15,7 +15,7 @@ rt::StatusOr<std::size_t> InputStream::Read(void* to, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(to);
   std::size_t got = 0;
   while (got < count) {
-    const layout::FullRead read = layout::ReadSome(fd_, bytes + got, count - got);
+    const reading::FullRead read = reading::ReadSome(fd_, bytes + got, count - got);
     if (read.error != 0) {
       return rt::Status::FromErrno(read.error, kStandardInputName, "read error at offset " + std::to_string(offset_));
     }
@@ -39,7 +39,7 @@ rt::Status InputStream::SkipTo(std::uint64_t to) {
 
 rt::StatusOr<InputHeader> ReadInputHeader(InputStream& input) {
   InputHeader read;
-  read.bytes.resize(rt::datafile::kHeaderSize);
+  read.bytes.resize(rt::datafile::kDriverHeaderSize);
   const rt::StatusOr<std::size_t> got = input.Read(read.bytes.data(), read.bytes.size());
   if (!got.ok()) return got.status();
   read.bytes.resize(*got);

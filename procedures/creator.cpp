@@ -1,6 +1,5 @@
 #include "procedures/creator.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,7 +60,7 @@ class BuildStatus {
 // A failed build in words. A file that is not ours is kept whatever the
 // build does, so the user alone can get it out of the way: said how.
 std::string FailureMessage(const Status& failure) {
-  if (failure.IsRefused() && failure.code() == EEXIST) {
+  if (failure.IsExists()) {
     return failure.message() + ". " + std::string(kMoveItAwayText);
   }
   return failure.message();

@@ -12,10 +12,9 @@ namespace {
 
 constexpr std::int32_t kMinimumRecords = 100;
 
-// Stops a build after a failure: the unfinished file is discarded and the
-// old one stays. The failure is taken before CloseFile can clear it.
-Status Abandon(DemoFile& file) {
-  Status failure = LastStatus(file);
+// Stops a build after `failure`: the unfinished file is discarded and the
+// old one stays.
+Status Abandon(DemoFile& file, Status failure) {
   CloseFile(file);
   return failure;
 }
@@ -37,10 +36,10 @@ Status BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
                      const char (&lastRecordText)[kLastRecordTextWidth],
                      const RecordWritten& recordWritten, const BuildSettings& settings) {
   CloseFile(file);
-  CreateFile(file, static_cast<std::uint32_t>(recordsWanted));
-  if (LastError(file) != 0) return Abandon(file);
-  OpenFile(file, kReadWriteDenyWrite);
-  if (LastError(file) != 0) return Abandon(file);
+  if (const Status& e = CreateFile(file, static_cast<std::uint32_t>(recordsWanted)); !e.ok()) {
+    return Abandon(file, e);
+  }
+  if (const Status& e = OpenFile(file, kReadWriteDenyWrite); !e.ok()) return Abandon(file, e);
 
   const std::uint64_t seed = settings.seed ? *settings.seed : EntropySeed();
   const auto wanted = static_cast<std::uint32_t>(recordsWanted);
@@ -58,14 +57,13 @@ Status BuildDemoFile(DemoFile& file, std::int32_t recordsWanted,
   const RecordAdded added = [&recordWritten](std::uint32_t number) {
     return recordWritten(static_cast<std::int32_t>(number));
   };
-  if (!AddRecords(file, wanted, settings.threads, fill, added)) {
-    if (LastError(file) != 0) return Abandon(file);
-    // Stopped by `recordWritten`: the unfinished file went; the old one stays.
-    return Status::Cancelled(file.FileName() + ": the build was stopped; nothing was replaced");
+  // Stopped by `recordWritten`, the unfinished file went already; the old
+  // one stays either way.
+  if (Status e = AddRecords(file, wanted, settings.threads, fill, added); !e.ok()) {
+    return Abandon(file, std::move(e));
   }
 
-  FinishFile(file);
-  if (LastError(file) != 0) return Abandon(file);
+  if (const Status& e = FinishFile(file); !e.ok()) return Abandon(file, e);
   CloseFile(file);
   return Status::Ok();
 }

@@ -11,7 +11,9 @@ namespace fleetscan::procedures {
 // Fills every field of `DEM` afresh with a random record: nine draws of
 // RandomInRange in a fixed order (name from initial, syllable, middle and
 // ending; code = the name's first four characters; four number groups
-// 1000-9999 joined by "-"; one of the eight product names).
+// 1000-9999 joined by "-"; one of the eight product names). The tests'
+// reference: a build makes its records from streams (below), and its run 0
+// must hold what this gives after SeedRandom of the same seed.
 void GenerateRecord(rt::DemRecord& DEM);
 
 // The same record rules and draws, from `random` instead of the program's

@@ -36,7 +36,9 @@ bool HasAvx2() {
 
 // Every instruction set this build has kernels for, slowest first: the one
 // list behind the dispatch, the names, and the tests' and the fuzzer's runs
-// of each. A new set is a kernel file and a line here.
+// of each. A new set is a kernel file with its lines in the kit's
+// CMakeLists.txt, a value of Isa (isa.h), its Kernels declared in
+// kernels.h, and a line here.
 constexpr IsaImplementation kImplementations[] = {
     {Isa::kPortable, "portable", [] { return true; }, &kPortableKernels},
 #ifdef FLEETSCAN_X86_KERNELS

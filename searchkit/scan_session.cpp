@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "layout/file_identity.h"
-#include "layout/full_read.h"
+#include "reading/full_read.h"
 #include "layout/layout.h"
 #include "searchkit/impl_or_none.h"
 #include "searchkit/query.h"
@@ -41,11 +41,11 @@ constexpr unsigned kMostThreads = 32;
 constexpr std::chrono::microseconds kLinger{500};
 
 // Reads `count` bytes at `offset` whole, through the option's reader or
-// pread (layout::ReadFull).
-layout::FullRead ReadAt(const ScanOptions& options, int fd, void* to, std::size_t count,
+// pread (reading::ReadFull).
+reading::FullRead ReadAt(const ScanOptions& options, int fd, void* to, std::size_t count,
                         std::uint64_t offset) {
-  return options.readAt ? layout::ReadFull(options.readAt, fd, to, count, offset)
-                        : layout::ReadFull(fd, to, count, offset);
+  return options.readAt ? reading::ReadFull(options.readAt, fd, to, count, offset)
+                        : reading::ReadFull(fd, to, count, offset);
 }
 
 unsigned CoresAvailable() {
@@ -88,7 +88,7 @@ class OpenedFile {
   // kChanged when the file ends before them. Counted in bytesRead().
   ScanStatus Read(unsigned char* to, std::size_t count, std::uint64_t offset);
   // Reads what the file has of `count` bytes at `offset`, uncounted.
-  layout::FullRead ReadUpTo(void* to, std::size_t count, std::uint64_t offset) const {
+  reading::FullRead ReadUpTo(void* to, std::size_t count, std::uint64_t offset) const {
     return ReadAt(options_, fd_, to, count, offset);
   }
   // kChanged unless the descriptor's file has the identity and size it had
@@ -142,7 +142,7 @@ ScanStatus OpenedFile::ReadHeader() {
 }
 
 ScanStatus OpenedFile::Read(unsigned char* to, std::size_t count, std::uint64_t offset) {
-  const layout::FullRead read = ReadAt(options_, fd_, to, count, offset);
+  const reading::FullRead read = ReadAt(options_, fd_, to, count, offset);
   bytesRead_.value.fetch_add(read.got, std::memory_order_relaxed);
   const std::uint64_t at = offset + read.got;
   if (read.error != 0) return Failure(ScanCode::kRead, read.error, "read error at offset " + std::to_string(at));
@@ -504,7 +504,7 @@ ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
   }
   const std::uint64_t offset = file_.geometry().RecordOffset(number);
   if (const ScanStatus same = file_.CheckDescriptor(); same.failed()) return same;
-  const layout::FullRead read = file_.ReadUpTo(fields.data(), fields.size(), offset);
+  const reading::FullRead read = file_.ReadUpTo(fields.data(), fields.size(), offset);
   if (read.error != 0) {
     return file_.Failure(ScanCode::kRead, read.error, "cannot read record " + std::to_string(number));
   }

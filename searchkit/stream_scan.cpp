@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/full_read.h"
+#include "reading/full_read.h"
 #include "layout/geometry.h"
 #include "searchkit/impl_or_none.h"
 #include "searchkit/query.h"
@@ -134,8 +134,8 @@ bool StreamScan::Impl::Fill(std::size_t want) {
   while (have_ < want && !ended_) {
     if (Cancelled()) return End(ScanCode::kCancelled);
     const std::size_t count = want - have_;
-    const layout::FullRead read = options_.read ? layout::ReadSome(options_.read, fd_, buffer_.get() + have_, count)
-                                                : layout::ReadSome(fd_, buffer_.get() + have_, count);
+    const reading::FullRead read = options_.read ? reading::ReadSome(options_.read, fd_, buffer_.get() + have_, count)
+                                                : reading::ReadSome(fd_, buffer_.get() + have_, count);
     if (read.error != 0) {
       return Fail(ScanFailure(name_, ScanCode::kRead, read.error, "read error at offset " + std::to_string(Held())));
     }

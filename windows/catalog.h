@@ -2,7 +2,9 @@
 // variables it is shown on outside its procedure. The
 // shell hands the definitions to the runtime; the tests and render-windows
 // bind and draw the windows from the same rows. A new window is its own
-// file and one row here.
+// file (listed in windows/CMakeLists.txt), its include in catalog.cpp and
+// one row there; a kind of variable not yet shown also takes a
+// SampleVariable here and its case in the window samples.
 #ifndef FLEETSCAN_WINDOWS_CATALOG_H_
 #define FLEETSCAN_WINDOWS_CATALOG_H_
 

@@ -67,6 +67,11 @@ class RandomStream {
   std::uint64_t state_[4];
 };
 
+// The program-wide generator. Builds draw from streams of their own
+// (RandomStream), so that records can be made on several threads; these
+// calls remain as the one sequence that the tests take as the reference
+// for stream 0 (see GenerateRecord(DEM)).
+
 // A whole number from `low` to `high`, both included, uniformly drawn from
 // the program's generator. low above high is a fault in the caller and
 // stops the program.

@@ -12,8 +12,9 @@ Status Status::FromErrno(int errnum, std::string_view file, std::string_view act
     message += ": ";
   }
   message += std::strerror(errnum);
-  const Category category =
-      errnum == ENOENT || errnum == ENOTDIR ? Category::kNotFound : Category::kSystemError;
+  const Category category = errnum == ENOENT || errnum == ENOTDIR ? Category::kNotFound
+                            : errnum == ENOMEM                    ? Category::kNoMemory
+                                                                  : Category::kSystemError;
   return {category, errnum, std::move(message)};
 }
 
@@ -40,6 +41,8 @@ std::string_view CategoryName(Status::Category category) {
       return "Not found";
     case Status::Category::kRefused:
       return "Refused";
+    case Status::Category::kExists:
+      return "Exists";
     case Status::Category::kBusy:
       return "Busy";
     case Status::Category::kCorrupt:
@@ -48,6 +51,8 @@ std::string_view CategoryName(Status::Category category) {
       return "Invalid argument";
     case Status::Category::kSystemError:
       return "System error";
+    case Status::Category::kNoMemory:
+      return "No memory";
     case Status::Category::kCancelled:
       return "Cancelled";
   }

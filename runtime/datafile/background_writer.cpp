@@ -192,6 +192,11 @@ int SerializedCalls::Rename(const char* from, const char* to) {
   return inner_->Rename(from, to);
 }
 
+int SerializedCalls::Unlink(const char* path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inner_->Unlink(path);
+}
+
 int SerializedCalls::FcntlLock(int fd, int command, struct flock* range) {
   std::lock_guard<std::mutex> lock(mutex_);
   return inner_->FcntlLock(fd, command, range);

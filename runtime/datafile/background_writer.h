@@ -123,6 +123,7 @@ class SerializedCalls : public SystemCalls {
   int Fdatasync(int fd) override;
   int Fsync(int fd) override;
   int Rename(const char* from, const char* to) override;
+  int Unlink(const char* path) override;
   int FcntlLock(int fd, int command, struct flock* lock) override;
 
  private:

@@ -18,17 +18,17 @@ Place PlaceOf(const std::string& name) {
 }
 
 // O_NONBLOCK so that a FIFO or a device cannot hang the open.
-StatusOr<OpenedFile> OpenRegularFile(const std::string& path) {
-  OpenedFile file;
+StatusOr<ExaminedFile> OpenRegularFile(const std::string& path) {
+  ExaminedFile file;
   file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.fd) return SystemError(path, "cannot open", errno);
-  if (::fstat(file.fd.Get(), &file.st) != 0) return SystemError(path, "cannot examine", errno);
+  if (!file.fd) return Status::FromErrno(errno, path, "cannot open");
+  if (::fstat(file.fd.Get(), &file.st) != 0) return Status::FromErrno(errno, path, "cannot examine");
   if (S_ISDIR(file.st.st_mode)) return Status::RefusedByErrno(EISDIR, path);
   if (!S_ISREG(file.st.st_mode)) return NotRegular(path);
   return file;
 }
 
-StatusOr<Header> ReadHeader(SystemCalls& system, const std::string& path, const OpenedFile& file) {
+StatusOr<Header> ReadHeader(SystemCalls& system, const std::string& path, const ExaminedFile& file) {
   HeaderBytes bytes{};
   const StatusOr<std::size_t> got =
       ReadAll(system, file.fd.Get(), bytes.data(), bytes.size(), 0, {path, "cannot read"});
@@ -47,7 +47,7 @@ Status HoldForReading(const std::string& path, int fd) {
   lock.l_whence = SEEK_SET;
   if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Status::Ok();
   if (errno == EAGAIN || errno == EACCES) return Status::Busy(path + ": is being written");
-  return SystemError(path, "cannot lock", errno);
+  return Status::FromErrno(errno, path, "cannot lock");
 }
 
 }  // namespace fleetscan::rt::datafile

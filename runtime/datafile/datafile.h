@@ -4,8 +4,9 @@
 // A build never leaves a half-written file under the file's name: the new
 // file is written beside it and takes the name only when FinishFile has
 // made it complete on disk. The outcome of every operation is kept as
-// LastStatus (LastError / LastErrorText are views of it); a failure names
-// the file and the system's reason.
+// LastStatus (LastError / LastErrorText are views of it), and the build's
+// operations also return it, for a caller that goes by it at once; a
+// failure names the file and the system's reason.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_DATAFILE_H_
 
@@ -79,11 +80,11 @@ void CloseFile(DemoFile& file);
 // file that is not a demo data file (unless replaceAnyRegularFile); a name
 // longer than its folder allows; while another build of the same file runs;
 // when the folder cannot take the file.
-void CreateFile(DemoFile& file);
+const Status& CreateFile(DemoFile& file);
 
 // Like CreateFile, and also refused before it starts when `records` records
 // cannot fit the free space (the message gives the space needed and free).
-void CreateFile(DemoFile& file, std::uint32_t records);
+const Status& CreateFile(DemoFile& file, std::uint32_t records);
 
 // The bytes a build takes, its data file and key, and the bytes free where
 // it writes them.
@@ -106,13 +107,14 @@ StatusOr<Room> RoomFor(const std::string& fileName, std::uint32_t records);
 // copied, renamed or linked without it opens. While open, SCANFILE can still read the file and
 // a later CreateFile can still replace it (this object keeps reading the
 // file it opened).
-void OpenFile(DemoFile& file, unsigned accessMode);
+const Status& OpenFile(DemoFile& file, unsigned accessMode);
 
 // Appends DEM as record N + 1 of the build in progress. Once a call of a
 // build has failed, the build is discarded and its later OpenFile, AddRecord
 // and FinishFile calls do nothing and keep that error, until CloseFile or
-// CreateFile.
-void AddRecord(DemoFile& file);
+// CreateFile. The programs add their records with AddRecords; this one
+// record at a time is the tests' reference for it.
+const Status& AddRecord(DemoFile& file);
 
 // A run of records for AddRecords, filled by its caller's FillRun.
 struct RecordRun {
@@ -139,25 +141,27 @@ using RecordAdded = std::function<bool(std::uint32_t number)>;
 // would, made by `fill` in runs of kRunRecords on `threads` threads (0: one
 // per core the process may run on; at most 24). The file gets the same
 // bytes whatever the threads. `added` follows each record; when it returns
-// false, nothing more is made and the build is discarded as by CloseFile
-// (LastError 0 then). A failure is one of AddRecord's. False when the
-// records were not all added.
-bool AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const FillRun& fill,
+// false, nothing more is made and the build is discarded as by CloseFile:
+// the result is then Cancelled ("<file>: the build was stopped; nothing was
+// replaced") and LastStatus OK. A failure is one of AddRecord's. OK when
+// every record was added.
+Status AddRecords(DemoFile& file, std::uint32_t count, unsigned threads, const FillRun& fill,
                 const RecordAdded& added);
 
 // The memory AddRecords takes for its runs beyond what a build takes
 // anyway, for `threads` as AddRecords takes them: a bound whatever the
-// count.
+// count. For the tests that hold AddRecords to its budget.
 std::size_t AddRecordsMemory(unsigned threads);
 
 // Completes the build: records and key durable on disk, then renamed into
 // place. After it the file is the new one; CloseFile then closes it.
-void FinishFile(DemoFile& file);
+const Status& FinishFile(DemoFile& file);
 
 // True when the last FinishFile put the new file in place, also when a
 // step after that failed (LastStatus then says "... is in place, but ...");
 // false after CreateFile, CloseFile and a build that failed before, which
-// kept the old file.
+// kept the old file. For the tests, which tell the two kinds of failure
+// apart by it; the programs go by the message.
 bool NewFileInPlace(const DemoFile& file);
 
 // The descriptor of the file OpenFile opened, for a reader of its own that
@@ -182,7 +186,8 @@ const Status& LastStatus(const DemoFile& file);
 int LastError(const DemoFile& file);
 
 // The last failure in words: the file's name and the system's reason.
-// Empty when the last operation succeeded: LastStatus(file).message().
+// Empty when the last operation succeeded: LastStatus(file).message(). For
+// the tests and benchmarks, beside LastError; the programs take the Status.
 const std::string& LastErrorText(const DemoFile& file);
 
 }  // namespace fleetscan::rt

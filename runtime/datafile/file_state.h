@@ -39,18 +39,18 @@ Place PlaceOf(const std::string& name);
 Status NotRegular(const std::string& file);
 
 // A file open for reading, and what fstat said of it then.
-struct OpenedFile {
+struct ExaminedFile {
   UniqueFd fd;
   struct stat st {};
 };
 
 // Opens `path` for reading: only a regular file is taken, and a FIFO or a
 // device cannot hang the open.
-StatusOr<OpenedFile> OpenRegularFile(const std::string& path);
+StatusOr<ExaminedFile> OpenRegularFile(const std::string& path);
 
 // Reads and checks the header of `file`, opened on `path`, and that the
 // file has the size the header gives.
-StatusOr<Header> ReadHeader(SystemCalls& system, const std::string& path, const OpenedFile& file);
+StatusOr<Header> ReadHeader(SystemCalls& system, const std::string& path, const ExaminedFile& file);
 
 // A shared OFD lock on the open file: writing it in place is held off,
 // readers, the scan's plain open and a rename over it are not.

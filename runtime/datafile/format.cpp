@@ -31,7 +31,7 @@ bool ParseFingerprint(std::string_view text, std::uint32_t& id) {
 
 }  // namespace
 
-HeaderBytes EncodeHeader(const Header& header) {
+HeaderBytes EncodeDriverHeader(const Header& header) {
   HeaderBytes b{};
   std::memcpy(b.data(), kDataSignature, sizeof kDataSignature);
   layout::StoreLittleEndian(&b[8], kVersion, 2);
@@ -50,7 +50,7 @@ Status Corrupt(std::string_view file, std::string_view why) {
   return Status::Corrupt(std::move(message));
 }
 
-StatusOr<Header> DecodeHeader(const HeaderBytes& b, std::string_view file) {
+StatusOr<Header> DecodeDriverHeader(const HeaderBytes& b, std::string_view file) {
   if (std::memcmp(b.data(), kDataSignature, sizeof kDataSignature) != 0) {
     return Corrupt(file, "not a demo data file");
   }
@@ -72,10 +72,10 @@ StatusOr<Header> DecodeHeader(const HeaderBytes& b, std::string_view file) {
 }
 
 StatusOr<Header> CheckHeaderBytes(std::span<const unsigned char> first, std::string_view file) {
-  if (first.size() < kHeaderSize) return Corrupt(file, "not a demo data file (too short)");
+  if (first.size() < kDriverHeaderSize) return Corrupt(file, "not a demo data file (too short)");
   HeaderBytes bytes;
-  std::copy_n(first.begin(), kHeaderSize, bytes.begin());
-  return DecodeHeader(bytes, file);
+  std::copy_n(first.begin(), kDriverHeaderSize, bytes.begin());
+  return DecodeDriverHeader(bytes, file);
 }
 
 Status CheckFileSize(const Header& header, std::uint64_t size, std::string_view file, bool orMore) {
@@ -91,13 +91,6 @@ KeyHeaderBytes EncodeKeyHeader(const Header& header) {
   layout::StoreLittleEndian(&b[8], kVersion, 2);
   layout::StoreLittleEndian(&b[10], header.fingerprint, 4);
   layout::StoreLittleEndian(&b[14], header.records, 4);
-  return b;
-}
-
-std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
-  std::array<unsigned char, kKeyEntrySize> b{};
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(entry >> (56 - 8 * i));
-  layout::StoreLittleEndian(&b[4], static_cast<std::uint32_t>(entry), 4);
   return b;
 }
 

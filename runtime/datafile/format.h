@@ -51,14 +51,16 @@ namespace fleetscan::rt::datafile {
 inline constexpr std::uint16_t kVersion = 1;
 inline constexpr std::uint16_t kSlotLength = layout::kRecordLength;
 inline constexpr std::uint16_t kDataOffset = 35;
-inline constexpr std::size_t kHeaderSize = kDataOffset + layout::kDataGap;
+// The driver's whole header, up to record 1: the layout's first
+// layout::kHeaderSize bytes that every reader takes, and the driver's own.
+inline constexpr std::size_t kDriverHeaderSize = kDataOffset + layout::kDataGap;
 // The one geometry this driver writes, as every reader of the layout takes it.
 inline constexpr layout::Geometry kGeometry{kSlotLength, kDataOffset};
 inline constexpr std::size_t kKeyHeaderSize = 18;
 inline constexpr std::size_t kKeyEntrySize = 8;
 inline constexpr std::size_t kKeyTrailerSize = 4;
 
-using HeaderBytes = std::array<unsigned char, kHeaderSize>;
+using HeaderBytes = std::array<unsigned char, kDriverHeaderSize>;
 using KeyHeaderBytes = std::array<unsigned char, kKeyHeaderSize>;
 
 struct Header {
@@ -66,18 +68,18 @@ struct Header {
   std::uint32_t fingerprint = 0;  // CRC-32 of the codes in record order
 };
 
-HeaderBytes EncodeHeader(const Header& header);
+HeaderBytes EncodeDriverHeader(const Header& header);
 
 // "<file>: <why>": a file of the wrong kind, damaged or cut short.
 Status Corrupt(std::string_view file, std::string_view why);
 
 // Reads the header of the data file `file`; a fault is Corrupt, saying why
 // ("<file>: not a demo data file", ...).
-StatusOr<Header> DecodeHeader(const HeaderBytes& bytes, std::string_view file);
+StatusOr<Header> DecodeDriverHeader(const HeaderBytes& bytes, std::string_view file);
 
 // The checks OpenFile makes of a file's first bytes and of its size, in its
 // words, for a reader that has only the bytes (a stream, whose size is
-// known at its end): `first` holds the first kHeaderSize bytes, or all
+// known at its end): `first` holds the first kDriverHeaderSize bytes, or all
 // there were when fewer.
 StatusOr<Header> CheckHeaderBytes(std::span<const unsigned char> first, std::string_view file);
 // `size` bytes, or `size` and more where the reader stopped there, for a
@@ -93,11 +95,18 @@ constexpr std::uint64_t KeyEntry(const char (&code)[layout::kCodeWidth], std::ui
   for (char c : code) packed = packed << 8 | static_cast<unsigned char>(c);
   return packed << 32 | number;
 }
-std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry);
+// The entry's bytes in the key: the code's 4 bytes, then the record number,
+// little-endian. In line: the key writer encodes every record's.
+constexpr std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
+  std::array<unsigned char, kKeyEntrySize> b{};
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(entry >> (56 - 8 * i));
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<unsigned char>(entry >> (8 * i));
+  return b;
+}
 
 // Sizes in 64 bits: N * 69 for N near 2^32 does not fit 32.
 constexpr std::uint64_t DataFileSize(std::uint32_t records) {
-  return kHeaderSize + std::uint64_t{records} * kSlotLength;
+  return kDriverHeaderSize + std::uint64_t{records} * kSlotLength;
 }
 constexpr std::uint64_t KeyFileSize(std::uint32_t records) {
   return kKeyHeaderSize + std::uint64_t{records} * kKeyEntrySize + kKeyTrailerSize;

@@ -7,20 +7,16 @@
 #include <new>
 #include <string>
 
-#include "layout/full_read.h"
+#include "reading/full_read.h"
 
 namespace fleetscan::rt::datafile {
-
-Status SystemError(std::string_view file, std::string_view what, int errnum) {
-  return Status::FromErrno(errnum, file, what);
-}
 
 // Said in words when there is still room for them; else by its code alone.
 Status OutOfMemory(std::string_view file) {
   try {
-    return SystemError(file, "cannot get the memory it needs", ENOMEM);
+    return Status::FromErrno(ENOMEM, file, "cannot get the memory it needs");
   } catch (const std::bad_alloc&) {
-    return Status::SystemError(ENOMEM, std::string());
+    return Status::NoMemory(std::string());
   }
 }
 
@@ -63,7 +59,7 @@ Status WriteAll(SystemCalls& system, int fd, const void* data, std::size_t size,
 
 StatusOr<std::size_t> ReadAll(SystemCalls& system, int fd, void* data, std::size_t size,
                               std::uint64_t offset, const ErrorContext& context) {
-  const layout::FullRead read = layout::ReadFull(
+  const reading::FullRead read = reading::ReadFull(
       [&system](int from, void* to, std::size_t count, off_t at) {
         return system.Pread(from, to, count, at);
       },
@@ -90,8 +86,9 @@ Status AppendBuffer::AppendSlow(const void* data, std::size_t size) {
   return Status::Ok();
 }
 
-BufferedWriter::BufferedWriter(SystemCalls& system, int fd, const ErrorContext& context)
-    : AppendBuffer(0, context), system_(&system), fd_(fd) {}
+BufferedWriter::BufferedWriter(SystemCalls& system, int fd, std::uint64_t start,
+                               const ErrorContext& context)
+    : AppendBuffer(start, context), system_(&system), fd_(fd) {}
 
 Status BufferedWriter::Drain() {
   if (Status e = WriteAll(*system_, fd_, buffer_.get(), used_, offset_, context_); !e.ok()) {

@@ -3,8 +3,8 @@
 // buffer that makes appending a record a copy.
 //
 // Every call that can fail gives one Status; a failed system call becomes
-// one in SystemError alone, so every system failure of the driver reads
-// "<file>: <what>: <the system's reason>".
+// one in Status::FromErrno alone, so every system failure of the driver
+// reads "<file>: <what>: <the system's reason>".
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_IO_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_IO_H_
 
@@ -22,10 +22,6 @@
 
 namespace fleetscan::rt::datafile {
 
-// "<file>: <what>: <the system's reason for errnum>": where the driver
-// turns an errno into a Status.
-Status SystemError(std::string_view file, std::string_view what, int errnum);
-
 // "<file>: cannot get the memory it needs: <the system's reason>".
 Status OutOfMemory(std::string_view file);
 
@@ -36,7 +32,7 @@ struct ErrorContext {
   std::string_view file;
   std::string_view what;
 
-  Status Failed(int errnum) const { return SystemError(file, what, errnum); }
+  Status Failed(int errnum) const { return Status::FromErrno(errnum, file, what); }
 };
 
 // Owns a descriptor; closes it when replaced or destroyed.
@@ -106,10 +102,10 @@ class AppendBuffer {
   Status AppendSlow(const void* data, std::size_t size);
 };
 
-// Appends to a file from its start on, in large writes.
+// Appends to a file from offset `start` on, in large writes.
 class BufferedWriter final : public AppendBuffer {
  public:
-  BufferedWriter(SystemCalls& system, int fd, const ErrorContext& context);
+  BufferedWriter(SystemCalls& system, int fd, std::uint64_t start, const ErrorContext& context);
 
   // Writes what was appended.
   Status Flush() { return Drain(); }

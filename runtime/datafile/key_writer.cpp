@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 #include <queue>
+#include <utility>
+#include <vector>
 
 #include "runtime/datafile/background_writer.h"
 #include "runtime/datafile/crc32.h"
@@ -28,7 +30,10 @@ class EntryOutput {
       const std::size_t room = (block_.size() - used_) / kKeyEntrySize;
       const std::size_t part = std::min(room, count);
       unsigned char* out = block_.data() + used_;
-      for (std::size_t i = 0; i < part; ++i) Encode(first[i], out + i * kKeyEntrySize);
+      for (std::size_t i = 0; i < part; ++i) {
+        const auto bytes = EncodeKeyEntry(first[i]);
+        std::memcpy(out + i * kKeyEntrySize, bytes.data(), kKeyEntrySize);
+      }
       used_ += part * kKeyEntrySize;
       first += part;
       count -= part;
@@ -48,67 +53,76 @@ class EntryOutput {
  private:
   AppendBuffer& out_;
   std::uint32_t& crc_;
-  // EncodeKeyEntry's bytes, in line: this runs for every record.
-  static void Encode(std::uint64_t entry, unsigned char* out) {
-    const auto code = static_cast<std::uint32_t>(entry >> 32);
-    out[0] = static_cast<unsigned char>(code >> 24);
-    out[1] = static_cast<unsigned char>(code >> 16);
-    out[2] = static_cast<unsigned char>(code >> 8);
-    out[3] = static_cast<unsigned char>(code);
-    layout::StoreLittleEndian(out + 4, static_cast<std::uint32_t>(entry), 4);
-  }
-
   std::array<unsigned char, 8192 * kKeyEntrySize> block_;
   std::size_t used_ = 0;
 };
 
-// A run written to the run file through a buffer, from `offset` on.
-class RunFileOutput {
- public:
-  RunFileOutput(SystemCalls& system, int fd, std::uint64_t offset, const ErrorContext& context)
-      : system_(system), fd_(fd), offset_(offset), context_(context) {}
-
-  Status Append(const void* data, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-      const std::size_t part = std::min(size, block_.size() - used_);
-      std::memcpy(block_.data() + used_, p, part);
-      used_ += part;
-      p += part;
-      size -= part;
-      if (used_ == block_.size()) {
-        if (Status e = Flush(); !e.ok()) return e;
-      }
-    }
-    return Status();
-  }
-  Status Flush() {
-    Status e = WriteAll(system_, fd_, block_.data(), used_, offset_, context_);
-    offset_ += used_;
-    used_ = 0;
-    return e;
-  }
-
- private:
-  SystemCalls& system_;
-  int fd_;
-  std::uint64_t offset_;
-  const ErrorContext& context_;
-  std::vector<unsigned char> block_ = std::vector<unsigned char>(std::size_t{1} << 20);
-  std::size_t used_ = 0;
+// A sorted run being merged: its entries at hand, [at, end).
+struct MergeCursor {
+  const std::uint64_t* at = nullptr;
+  const std::uint64_t* end = nullptr;
 };
+
+// The key's one k-way merge: merges `runs` (each sorted in the key's
+// order), calling `out(first, count)` with stretches of consecutive output
+// entries, in order. When a run's entries at hand are used up,
+// `refill(i, run)` moves run i on to its next ones, or leaves it empty at
+// its end. Runs hold consecutive records, so one run's entries of a code
+// come in long stretches: each is passed on whole, up to the next run's
+// head, without going through the heap entry by entry.
+template <class Refill, class Output>
+Status MergeRuns(std::vector<MergeCursor>& runs, Refill&& refill, Output&& out) {
+  // The runs' next entries, least on top, beside the runs themselves so
+  // that choosing one reads no run's memory.
+  using Head = std::pair<std::uint64_t, std::size_t>;  // entry, run
+  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].at != runs[i].end) heads.emplace(*runs[i].at, i);
+  }
+  while (!heads.empty()) {
+    const std::size_t i = heads.top().second;
+    heads.pop();
+    const std::uint64_t bound =
+        heads.empty() ? std::numeric_limits<std::uint64_t>::max() : heads.top().first;
+    MergeCursor& run = runs[i];
+    for (;;) {
+      const std::uint64_t* stop = std::upper_bound(run.at, run.end, bound);
+      if (Status e = out(run.at, static_cast<std::size_t>(stop - run.at)); !e.ok()) return e;
+      run.at = stop;
+      if (stop != run.end) {
+        heads.emplace(*stop, i);
+        break;
+      }
+      if (Status e = refill(i, run); !e.ok()) return e;
+      if (run.at == run.end) break;
+    }
+  }
+  return Status::Ok();
+}
+
+// MergeRuns of runs wholly in memory: entries [ends[i - 1], ends[i]).
+template <class Output>
+Status MergeInMemory(const std::uint64_t* entries, const std::vector<std::size_t>& ends,
+                     Output&& out) {
+  std::vector<MergeCursor> runs;
+  runs.reserve(ends.size());
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    runs.push_back({entries + begin, entries + end});
+    begin = end;
+  }
+  return MergeRuns(runs, [](std::size_t, MergeCursor&) { return Status(); }, out);
+}
 
 // One sorted run in the run file, read a buffer at a time.
 struct RunReader {
   std::uint64_t next = 0, end = 0;  // entry positions in the run file
   std::vector<std::uint64_t> buffer;
-  std::size_t at = 0;
 
   // Reads the next buffer of the run; a run cut short is an I/O error.
   Status Fill(SystemCalls& system, int fd, std::size_t capacity, const ErrorContext& context) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end - next));
     buffer.resize(count);
-    at = 0;
     const std::size_t bytes = count * sizeof(std::uint64_t);
     const StatusOr<std::size_t> got =
         ReadAll(system, fd, buffer.data(), bytes,
@@ -207,8 +221,11 @@ void KeyWriter::SortTail() {
 Status KeyWriter::SpillChunk() {
   if (runFd_ < 0) {
     const StatusOr<int> made = makeRunFile_();
-    // Said as a failure of the key, as every other of this object.
-    if (!made.ok()) return context_.Failed(made.status().code());
+    // A failure of the system is said as one of the key, as every other of
+    // this object; a refusal (a file in the way) in its own words.
+    if (!made.ok()) {
+      return made.status().IsRefused() ? made.status() : context_.Failed(made.status().code());
+    }
     runFd_ = *made;
   }
   const std::uint64_t start = runEnds_.empty() ? 0 : runEnds_.back();
@@ -224,11 +241,11 @@ Status KeyWriter::SpillChunk() {
     } else {
       // The chunk's runs merged into one, written as it comes.
       SortTail();
-      RunFileOutput out(*system_, runFd_, kRunsOffset + start * sizeof(std::uint64_t), context);
-      if (Status e = MergeSortedRuns(chunk_.data(), sortedEnds_,
-                                     [&out](const std::uint64_t* first, std::size_t count) {
-                                       return out.Append(first, count * sizeof *first);
-                                     });
+      BufferedWriter out(*system_, runFd_, kRunsOffset + start * sizeof(std::uint64_t), context);
+      if (Status e = MergeInMemory(chunk_.data(), sortedEnds_,
+                                   [&out](const std::uint64_t* first, std::size_t count) {
+                                     return out.Append(first, count * sizeof *first);
+                                   });
           !e.ok()) {
         return e;
       }
@@ -257,10 +274,10 @@ Status KeyWriter::WriteTo(int fd, const Header& header) {
         if (Status e = entries.PutAll(chunk_.data(), chunk_.size()); !e.ok()) return e;
       } else {
         SortTail();
-        if (Status e = MergeSortedRuns(chunk_.data(), sortedEnds_,
-                                       [&entries](const std::uint64_t* first, std::size_t count) {
-                                         return entries.PutAll(first, count);
-                                       });
+        if (Status e = MergeInMemory(chunk_.data(), sortedEnds_,
+                                     [&entries](const std::uint64_t* first, std::size_t count) {
+                                       return entries.PutAll(first, count);
+                                     });
             !e.ok()) {
           return e;
         }
@@ -286,42 +303,29 @@ Status KeyWriter::WriteTo(int fd, const Header& header) {
 
 Status KeyWriter::MergeRunsTo(AppendBuffer& out, std::uint32_t& crc) {
   try {
-    std::vector<RunReader> runs(runEnds_.size());
+    std::vector<RunReader> readers(runEnds_.size());
+    std::vector<MergeCursor> runs(runEnds_.size());
     const std::size_t capacity =
-        std::max<std::size_t>(512, kMergeBytes / sizeof(std::uint64_t) / runs.size());
-    using Head = std::pair<std::uint64_t, std::size_t>;  // entry, run
-    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      runs[i].next = i == 0 ? 0 : runEnds_[i - 1];
-      runs[i].end = runEnds_[i];
-      if (Status e = runs[i].Fill(*system_, runFd_, capacity, context_); !e.ok()) return e;
-      heads.emplace(runs[i].buffer[0], i);
+        std::max<std::size_t>(512, kMergeBytes / sizeof(std::uint64_t) / readers.size());
+    const auto refill = [&](std::size_t i, MergeCursor& run) {
+      RunReader& reader = readers[i];
+      if (reader.next == reader.end) return Status::Ok();  // used up: `run` stays empty
+      if (Status e = reader.Fill(*system_, runFd_, capacity, context_); !e.ok()) return e;
+      run = {reader.buffer.data(), reader.buffer.data() + reader.buffer.size()};
+      return Status::Ok();
+    };
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+      readers[i].next = i == 0 ? 0 : runEnds_[i - 1];
+      readers[i].end = runEnds_[i];
+      if (Status e = refill(i, runs[i]); !e.ok()) return e;
     }
     EntryOutput entries(out, crc);
-    // Runs hold consecutive records, so one run's entries of a code come in
-    // long stretches: each stretch is copied up to the next run's head
-    // without going through the heap entry by entry.
-    while (!heads.empty()) {
-      const std::size_t i = heads.top().second;
-      heads.pop();
-      const std::uint64_t bound =
-          heads.empty() ? std::numeric_limits<std::uint64_t>::max() : heads.top().first;
-      RunReader& run = runs[i];
-      for (;;) {
-        if (run.at == run.buffer.size()) {
-          if (run.next == run.end) break;
-          if (Status e = run.Fill(*system_, runFd_, capacity, context_); !e.ok()) return e;
-        }
-        const std::uint64_t* from = run.buffer.data() + run.at;
-        const std::uint64_t* end = run.buffer.data() + run.buffer.size();
-        const std::uint64_t* stop = std::upper_bound(from, end, bound);
-        if (Status e = entries.PutAll(from, static_cast<std::size_t>(stop - from)); !e.ok()) return e;
-        run.at += static_cast<std::size_t>(stop - from);
-        if (stop != end) {
-          heads.emplace(*stop, i);
-          break;
-        }
-      }
+    if (Status e = MergeRuns(runs, refill,
+                             [&entries](const std::uint64_t* first, std::size_t count) {
+                               return entries.PutAll(first, count);
+                             });
+        !e.ok()) {
+      return e;
     }
     return entries.Flush();
   } catch (const std::bad_alloc&) {

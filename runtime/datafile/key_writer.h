@@ -8,12 +8,9 @@
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_KEY_WRITER_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_KEY_WRITER_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <queue>
-#include <utility>
 #include <vector>
 
 #include "runtime/core/status.h"
@@ -78,14 +75,6 @@ class KeyWriter {
   std::vector<std::size_t> sortedEnds_;
 };
 
-// Merges sorted runs of entries (the key's order), calling `out(first,
-// count)` with stretches of consecutive output entries, in order. Runs
-// hold consecutive records, so a run's entries of one code come in long
-// stretches, each passed on whole.
-template <class Output>
-Status MergeSortedRuns(const std::uint64_t* entries, const std::vector<std::size_t>& ends,
-                       Output&& out);
-
 // Sorts entries that arrived in increasing record order by code, keeping
 // that order among equal codes (a stable radix sort on the code's 4 bytes),
 // which is the key's order. `scratch` is resized to match.
@@ -95,40 +84,6 @@ void SortKeyEntries(std::vector<std::uint64_t>& entries, std::vector<std::uint64
 // entries in all, through `scratch` of as many: for a run of a few
 // thousand, where 8-bit digits cost less than SortKeyEntries' 16-bit ones.
 void SortKeyRun(std::uint64_t* entries, std::uint64_t* scratch, std::size_t count);
-
-template <class Output>
-Status MergeSortedRuns(const std::uint64_t* entries, const std::vector<std::size_t>& ends,
-                       Output&& out) {
-  struct Cursor {
-    const std::uint64_t* at;
-    const std::uint64_t* end;
-  };
-  std::vector<Cursor> runs;
-  runs.reserve(ends.size());
-  // The runs' next entries, least on top, beside the runs themselves so
-  // that choosing one reads no run's memory.
-  using Head = std::pair<std::uint64_t, std::size_t>;  // entry, run
-  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-  std::size_t begin = 0;
-  for (const std::size_t end : ends) {
-    if (end > begin) {
-      heads.emplace(entries[begin], runs.size());
-      runs.push_back({entries + begin, entries + end});
-    }
-    begin = end;
-  }
-  while (!heads.empty()) {
-    Cursor& run = runs[heads.top().second];
-    const std::size_t i = heads.top().second;
-    heads.pop();
-    const std::uint64_t* stop =
-        heads.empty() ? run.end : std::upper_bound(run.at, run.end, heads.top().first);
-    if (Status e = out(run.at, static_cast<std::size_t>(stop - run.at)); !e.ok()) return e;
-    run.at = stop;
-    if (run.at != run.end) heads.emplace(*run.at, i);
-  }
-  return Status::Ok();
-}
 
 }  // namespace fleetscan::rt::datafile
 

@@ -23,7 +23,7 @@ void Open(DemoFile::State& s, unsigned accessMode) {
   }
   if (s.build) return s.Succeed();  // the build in progress is the open file
   s.Close();
-  StatusOr<datafile::OpenedFile> file = datafile::OpenRegularFile(s.name);
+  StatusOr<datafile::ExaminedFile> file = datafile::OpenRegularFile(s.name);
   if (!file.ok()) return s.Fail(file.status());
   const StatusOr<Header> header = datafile::ReadHeader(*s.system, s.name, *file);
   if (!header.ok()) return s.Fail(header.status());
@@ -37,10 +37,10 @@ void Open(DemoFile::State& s, unsigned accessMode) {
 
 }  // namespace
 
-void OpenFile(DemoFile& file, unsigned accessMode) {
+const Status& OpenFile(DemoFile& file, unsigned accessMode) {
   DemoFile::State& s = StateOf(file);
-  if (s.buildFailed) return;
-  datafile::Guarded(s, false, [&] { Open(s, accessMode); });
+  if (!s.buildFailed) datafile::Guarded(s, false, [&] { Open(s, accessMode); });
+  return s.status;
 }
 
 bool NewFileInPlace(const DemoFile& file) { return StateOf(file).newFileInPlace; }

@@ -20,6 +20,8 @@ int SystemCalls::Fsync(int fd) { return ::fsync(fd); }
 
 int SystemCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
 
+int SystemCalls::Unlink(const char* path) { return ::unlink(path); }
+
 int SystemCalls::FcntlLock(int fd, int command, struct flock* lock) {
   return ::fcntl(fd, command, lock);
 }

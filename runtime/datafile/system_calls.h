@@ -1,8 +1,8 @@
-// The system calls through which the data file driver reads, writes, syncs
-// and renames. A file object uses the real ones unless its options hand it
-// others: tests derive from SystemCalls to make the system fail in ways it
-// cannot be made to fail at will (EIO, a failing fdatasync or rename, short
-// writes, EINTR), for that one object only.
+// The system calls through which the data file driver reads, writes,
+// syncs, renames and removes. A file object uses the real ones unless its
+// options hand it others: tests derive from SystemCalls to make the system
+// fail in ways it cannot be made to fail at will (EIO, a failing fdatasync,
+// rename or unlink, short writes, EINTR), for that one object only.
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_SYSTEM_CALLS_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_SYSTEM_CALLS_H_
 
@@ -24,6 +24,7 @@ class SystemCalls {
   virtual int Fdatasync(int fd);
   virtual int Fsync(int fd);
   virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
   // fcntl with a lock command (F_OFD_SETLK, ...).
   virtual int FcntlLock(int fd, int command, struct flock* lock);
 

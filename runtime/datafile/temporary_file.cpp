@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,30 +16,51 @@ namespace datafile {
 namespace {
 
 // The list a signal handler reads: fixed slots, no allocation, states
-// changed atomically. A path is written while its slot is kFilling and read
-// only once it is kLive or kWaiting; a kWaiting path is not removed until
-// it becomes kLive. A build whose files find no free slot is still removed
-// as usual, only not from a signal handler.
-enum SlotState : int { kFree, kFilling, kWaiting, kLive };
+// changed atomically. A slot's fields are written while it is kFilling and
+// read only once it is kLive. A build whose files find no free slot is
+// still removed as usual, only not from a signal handler.
+enum SlotState : int { kFree, kFilling, kLive };
+enum Fate : int { kAlways, kIfSwitched, kIfNotSwitched };
 struct Slot {
   std::atomic<int> state{kFree};
+  int fate = kAlways;
   char path[PATH_MAX];
+  // For the fates that hang on a switch: its target and the new file's identity.
+  char target[PATH_MAX];
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 constexpr int kSlots = 16;
 Slot slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-int Register(const std::string& path, SlotState state = kLive) {
-  if (path.size() >= PATH_MAX) return -1;
+int Register(const std::string& path, Fate fate = kAlways, const Switch* on = nullptr) {
+  if (path.size() >= PATH_MAX || (on != nullptr && on->target.size() >= PATH_MAX)) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (slots[i].state.compare_exchange_strong(expected, kFilling)) {
-      std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-      slots[i].state.store(state);
+      Slot& slot = slots[i];
+      slot.fate = fate;
+      std::memcpy(slot.path, path.c_str(), path.size() + 1);
+      if (on != nullptr) {
+        std::memcpy(slot.target, on->target.c_str(), on->target.size() + 1);
+        slot.device = on->device;
+        slot.inode = on->inode;
+      }
+      slot.state.store(kLive);
       return i;
     }
   }
   return -1;
+}
+
+// Whether the slot's file goes now: async-signal-safe.
+bool IsToGo(const Slot& slot) {
+  if (slot.fate == kAlways) return true;
+  struct stat st;
+  const bool switched = ::lstat(slot.target, &st) == 0 && st.st_dev == slot.device &&
+                        st.st_ino == slot.inode;
+  return switched == (slot.fate == kIfSwitched);
 }
 
 void Unregister(int slot) {
@@ -80,13 +102,10 @@ void TempFile::Forget() {
   slot_ = -1;
 }
 
-StaleFile::StaleFile(const std::string& path) : slot_(Register(path, kWaiting)) {}
+SwitchDependentFile::SwitchDependentFile(const std::string& path, RemovedIf when, const Switch& on)
+    : slot_(Register(path, when == RemovedIf::kSwitched ? kIfSwitched : kIfNotSwitched, &on)) {}
 
-StaleFile::~StaleFile() { Unregister(slot_); }
-
-void StaleFile::Arm() {
-  if (slot_ >= 0) slots[slot_].state.store(kLive);
-}
+SwitchDependentFile::~SwitchDependentFile() { Unregister(slot_); }
 
 }  // namespace datafile
 
@@ -95,7 +114,7 @@ void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 void RemoveBuildTemporaries() noexcept {
   const int saved = errno;
   for (datafile::Slot& slot : datafile::slots) {
-    if (slot.state.load() == datafile::kLive) ::unlink(slot.path);
+    if (slot.state.load() == datafile::kLive && datafile::IsToGo(slot)) ::unlink(slot.path);
   }
   errno = saved;
 }

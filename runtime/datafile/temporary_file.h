@@ -4,6 +4,8 @@
 #ifndef FLEETSCAN_RUNTIME_DATAFILE_TEMPORARY_FILE_H_
 #define FLEETSCAN_RUNTIME_DATAFILE_TEMPORARY_FILE_H_
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "runtime/core/status.h"
@@ -43,17 +45,27 @@ class TempFile {
   int slot_ = -1;  // in the list of temporaries, or -1
 };
 
-// A file of a replaced build, the old key, that RemoveBuildTemporaries
-// removes once Arm has been called: right after the rename that replaced
-// its data file. The object itself removes nothing.
-class StaleFile {
- public:
-  explicit StaleFile(const std::string& path);
-  StaleFile(const StaleFile&) = delete;
-  StaleFile& operator=(const StaleFile&) = delete;
-  ~StaleFile();
+// The rename that switches a build in: its new data file, known by its
+// identity, takes the name `target`.
+struct Switch {
+  std::string target;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
-  void Arm();
+// A file whose fate hangs on the switch, that RemoveBuildTemporaries
+// removes, for as long as the object lives, when the switch has happened
+// (the old key), or when it has not (the new key beside the old data
+// file): the handler looks at the target itself, so an interrupt in the
+// middle of the rename leaves one data file with its own key, whichever
+// way the rename went. The object itself removes nothing.
+class SwitchDependentFile {
+ public:
+  enum class RemovedIf { kSwitched, kNotSwitched };
+  SwitchDependentFile(const std::string& path, RemovedIf when, const Switch& on);
+  SwitchDependentFile(const SwitchDependentFile&) = delete;
+  SwitchDependentFile& operator=(const SwitchDependentFile&) = delete;
+  ~SwitchDependentFile();
 
  private:
   int slot_ = -1;  // in the list of temporaries, or -1

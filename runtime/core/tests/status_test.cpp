@@ -37,6 +37,9 @@ TEST(StatusTest, FromErrnoNamesTheFileTheActionAndTheSystemsReason) {
        Status::Category::kSystemError},
       {EACCES, "", std::string("a/F.DAT: ") + std::strerror(EACCES),
        Status::Category::kSystemError},
+      {ENOMEM, "cannot get the memory it needs",
+       std::string("a/F.DAT: cannot get the memory it needs: ") + std::strerror(ENOMEM),
+       Status::Category::kNoMemory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnum);

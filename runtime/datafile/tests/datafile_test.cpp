@@ -136,7 +136,7 @@ class DataFileTest : public ::testing::Test {
         const auto fill = [](const RecordRun& run) {
           for (std::size_t i = 0; i < run.count; ++i) run.records[i] = MakeRecord(static_cast<int>(run.first + i));
         };
-        AddRecords(file, UINT32_MAX - 1, 0, fill, [&](std::uint32_t number) {
+        (void)AddRecords(file, UINT32_MAX - 1, 0, fill, [&](std::uint32_t number) {
           if (number == kPastTheFirstFlush && ::write(ready[1], "x", 1) != 1) ::_exit(1);
           return true;
         });
@@ -910,7 +910,7 @@ TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
   DemoFile file(notes);
   TryBuild(file, 3);
   ExpectBuildStaysFailed(file, EEXIST);
-  EXPECT_EQ(LastStatus(file).category(), Status::Category::kRefused);
+  EXPECT_EQ(LastStatus(file).category(), Status::Category::kExists);
   EXPECT_EQ(LastErrorText(file), notes + ": is not a demo data file, so it is not replaced");
   EXPECT_EQ(ReadWholeFile(notes), text);
   EXPECT_EQ(Entries(), entries);
@@ -940,6 +940,32 @@ TEST_F(DataFileTest, BuildKeepsAFileThatIsNotADemoDataFile) {
   DemoFile reread(name_);
   OpenFile(reread, kReadWriteDenyWrite);
   EXPECT_EQ(RecordCount(reread), 2u);
+}
+
+// A file not ours under any of the names of a build's own files, such as
+// a run file without the mark from an older version, is left alone, and
+// the build says it was not made and which file is in its way.
+TEST_F(DataFileTest, AFileInTheWayOfTheBuildIsNamedAndLeftAlone) {
+  BuildFile(name_, 3);
+  const std::string old = ReadWholeFile(name_);
+  for (const std::string_view suffix : {datafile::kTemporaryDataSuffix, datafile::kTemporaryKeySuffix,
+                                        datafile::kTemporaryRunSuffix}) {
+    SCOPED_TRACE(suffix);
+    const std::string inTheWay = folder_.PathOf(datafile::TemporaryName("DEMOFILE.DAT", suffix));
+    const std::string text = "not the build's\n";
+    WriteWholeFile(inTheWay, text);
+    const auto entries = Entries();
+    DemoFile file(name_);
+    TryBuild(file, 3, 11);
+    EXPECT_EQ(LastErrorText(file), name_ + ": the build was not made, because " + inTheWay +
+                                       " is in the way; move it away or delete it");
+    EXPECT_EQ(LastStatus(file).category(), Status::Category::kRefused);
+    CloseFile(file);
+    EXPECT_EQ(ReadWholeFile(inTheWay), text);
+    EXPECT_EQ(ReadWholeFile(name_), old);
+    EXPECT_EQ(Entries(), entries);
+    fs::remove(inTheWay);
+  }
 }
 
 // Names up to the folder's limit work: the build's side names never exceed
@@ -1053,6 +1079,92 @@ TEST_F(DataFileTest, InterruptRightAfterTheRenameLeavesOnlyTheNewFile) {
   ASSERT_NE(KeyPath(), oldKey);
   EXPECT_EQ(interrupt.seen,
             (std::set<std::string>{"DEMOFILE.DAT", fs::path(KeyPath()).filename().string()}));
+}
+
+// The switch and the steps after it, replacing a file whose key differs:
+// an interrupt in the middle of the data file's rename, before or after
+// the kernel made it, leaves one data file and its own key; a rename that
+// fails leaves the old pair; a key of no file that cannot be removed after
+// the switch is a failure, said.
+TEST_F(DataFileTest, TheSwitchLeavesOneDataFileAndItsOwnKey) {
+  enum class Fault { kInterruptBeforeRename, kInterruptAfterRename, kFailedRename, kFailedOldKeyRemoval };
+  class SwitchFaults : public SystemCalls {
+   public:
+    Fault fault{};
+    std::string target, oldKey;
+    std::set<std::string> seen;  // what the folder held once the handler ran
+    std::function<std::set<std::string>()> entries;
+
+   private:
+    int Rename(const char* from, const char* to) override {
+      if (to != target) return SystemCalls::Rename(from, to);
+      if (fault == Fault::kInterruptBeforeRename) Interrupt();
+      if (fault == Fault::kFailedRename) {
+        errno = EIO;
+        return -1;
+      }
+      const int result = SystemCalls::Rename(from, to);
+      // Done in the kernel; the signal lands before the call returns.
+      if (fault == Fault::kInterruptAfterRename) Interrupt();
+      return result;
+    }
+    int Unlink(const char* path) override {
+      if (fault != Fault::kFailedOldKeyRemoval || path != oldKey) return SystemCalls::Unlink(path);
+      errno = EACCES;
+      return -1;
+    }
+    void Interrupt() {
+      RemoveBuildTemporaries();
+      seen = entries();
+    }
+  };
+  // The new records' key, by its name, from a build of them elsewhere.
+  testsupport::TemporaryFolder elsewhere("datafile_test");
+  BuildFile(elsewhere.PathOf("DEMOFILE.DAT"), 3, 11);
+  const std::string newKey = fs::path(KeyPathIn(elsewhere.Path())).filename();
+  struct {
+    const char* name;
+    Fault fault;
+    bool newPair;             // the new file and key are there afterwards, else the old ones
+    bool oldKeyStays;         // beside the new pair
+    const char* message;      // of the failure; empty: none
+  } const cases[] = {
+      {"interrupted before the rename", Fault::kInterruptBeforeRename, false, false, ""},
+      {"interrupted after the rename", Fault::kInterruptAfterRename, true, false, ""},
+      {"the rename fails", Fault::kFailedRename, false, false,
+       "cannot put the new file in place: Input/output error"},
+      {"the old key cannot be removed", Fault::kFailedOldKeyRemoval, true, true,
+       "is in place, but its old key "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& entry : Entries()) fs::remove(folder_.PathOf(entry));
+    BuildFile(name_, 3);
+    const std::string old = ReadWholeFile(name_);
+    const std::string oldKey = fs::path(KeyPath()).filename();
+    ASSERT_NE(oldKey, newKey);
+    SwitchFaults faults;
+    faults.fault = c.fault;
+    faults.target = name_;
+    faults.oldKey = folder_.PathOf(oldKey);
+    faults.entries = [this] { return Entries(); };
+    DemoFile file(name_, {.system = &faults});
+    TryBuild(file, 3, 11);
+    std::set<std::string> pair = {"DEMOFILE.DAT", c.newPair ? newKey : oldKey};
+    if (c.fault == Fault::kInterruptBeforeRename || c.fault == Fault::kInterruptAfterRename) {
+      EXPECT_EQ(faults.seen, pair);
+      continue;
+    }
+    if (c.oldKeyStays) pair.insert(oldKey);
+    EXPECT_NE(LastErrorText(file).find(name_ + ": " + (c.newPair ? "is in place" : "cannot")),
+              std::string::npos)
+        << LastErrorText(file);
+    EXPECT_NE(LastErrorText(file).find(c.message), std::string::npos) << LastErrorText(file);
+    EXPECT_EQ(NewFileInPlace(file), c.newPair);
+    CloseFile(file);
+    EXPECT_EQ(Entries(), pair);
+    EXPECT_EQ(ReadWholeFile(name_) == old, !c.newPair);
+  }
 }
 
 // A build that fails on the way to its own files leaves none of them, and
@@ -1183,7 +1295,7 @@ TEST_F(DataFileTest, AddRecordsMakesTheFileAddRecordMakes) {
         [&numbers](std::uint32_t number) {
           numbers.push_back(number);
           return true;
-        });
+        }).ok();
     ASSERT_TRUE(all) << LastErrorText(file);
     ASSERT_EQ(numbers.size(), c.count);
     for (std::uint32_t i = 0; i < c.count; ++i) {
@@ -1229,7 +1341,7 @@ TEST_F(SystemFailureTest, AddRecordsStoppedOrFailedKeepsTheOldFile) {
         [&](std::uint32_t number) {
           last = number;
           return number != c.stopAt;
-        });
+        }).ok();
     EXPECT_FALSE(all);
     if (c.stopAt != 0) {
       EXPECT_EQ(last, c.stopAt);
@@ -1274,7 +1386,7 @@ int BuildWithinMemory(const std::string& name, unsigned long room) {
   CreateFile(file);
   for (int i = 0; i < 3'000'000 && LastError(file) == 0; ++i) AddRecord(file);
   FinishFile(file);
-  if (LastError(file) != ENOMEM || !LastStatus(file).IsSystemError()) return 11;
+  if (LastError(file) != ENOMEM || !LastStatus(file).IsNoMemory()) return 11;
   if (LastErrorText(file).find(name) == std::string::npos) return 12;
   return ReadWholeFile(name) == old ? 0 : 13;
 }

@@ -1,6 +1,6 @@
 // How every fleetscan command ends: its exit status and its error line.
-#ifndef FLEETSCAN_CLI_STATUS_H_
-#define FLEETSCAN_CLI_STATUS_H_
+#ifndef FLEETSCAN_CLI_EXIT_STATUS_H_
+#define FLEETSCAN_CLI_EXIT_STATUS_H_
 
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ int ReportUsageError(std::string_view command, std::string_view message);
 
 }  // namespace fleetscan::cli
 
-#endif  // FLEETSCAN_CLI_STATUS_H_
+#endif  // FLEETSCAN_CLI_EXIT_STATUS_H_

@@ -1,6 +1,6 @@
 // The full read against a pread that answers as a system may: in pieces,
 // interrupted, short at the end, or failing part way.
-#include "layout/full_read.h"
+#include "reading/full_read.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace fleetscan::layout {
+namespace fleetscan::reading {
 namespace {
 
 // A file of `content` read through a script of answers: a positive number
@@ -74,4 +74,4 @@ TEST(LayoutFullReadTest, AFailedReadGivesItsErrnoAndWhatCameBefore) {
 }
 
 }  // namespace
-}  // namespace fleetscan::layout
+}  // namespace fleetscan::reading

@@ -1,4 +1,4 @@
-#include "cli/status.h"
+#include "cli/exit_status.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // Reading a stretch of a file whole: pread through short reads and EINTR,
-// for every reader of the layout's files; and a stream's next bytes.
-#ifndef FLEETSCAN_LAYOUT_FULL_READ_H_
-#define FLEETSCAN_LAYOUT_FULL_READ_H_
+// for every reader of the data file; and a stream's next bytes.
+#ifndef FLEETSCAN_READING_FULL_READ_H_
+#define FLEETSCAN_READING_FULL_READ_H_
 
 #include <poll.h>
 #include <sys/types.h>
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fleetscan::layout {
+namespace fleetscan::reading {
 
 struct FullRead {
   std::size_t got = 0;  // bytes read into the buffer, from its start
@@ -69,6 +69,6 @@ FullRead ReadSome(Read&& read, int fd, void* to, std::size_t count) {
 // The same with the system's read.
 inline FullRead ReadSome(int fd, void* to, std::size_t count) { return ReadSome(::read, fd, to, count); }
 
-}  // namespace fleetscan::layout
+}  // namespace fleetscan::reading
 
-#endif  // FLEETSCAN_LAYOUT_FULL_READ_H_
+#endif  // FLEETSCAN_READING_FULL_READ_H_
