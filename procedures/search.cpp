@@ -70,7 +70,9 @@ bool IsEmpty(const char* searchString) {
 }
 
 // Runs the parameters window until a valid "&OK", "&Cancel" or the loop's
-// end by the runtime; true unless cancelled.
+// end by the runtime; true unless cancelled. A close of the whole program
+// (the frame's close box, the Quit keys) ends the loop too, but then
+// nothing is scanned: the program ends at once, as after "&Cancel".
 bool EnterSearchParameters(Search& s) {
   OpenWindow(s.parametersWindow);
   s.cancelled = 0;
@@ -92,7 +94,7 @@ bool EnterSearchParameters(Search& s) {
     if (NextEvent(loopAction) != 0) break;
   }
   CloseWindow(s.parametersWindow);
-  return s.cancelled == 0;
+  return s.cancelled == 0 && !ProgramClosing();
 }
 
 void PrepareSearch(Search& s) {

@@ -25,11 +25,16 @@ BoundWindow& RuntimeState::Window(WindowHandle handle) {
   return *found->second;
 }
 
-BoundWindow* RuntimeState::Frame() {
+WindowHandle RuntimeState::FrameHandle() const {
   for (const auto& [handle, window] : windows) {
-    if (window->Definition().bindKind == windows::BindKind::kFrame) return window.get();
+    if (window->Definition().bindKind == windows::BindKind::kFrame) return handle;
   }
-  return nullptr;
+  return 0;
+}
+
+BoundWindow* RuntimeState::Frame() {
+  const WindowHandle frame = FrameHandle();
+  return frame == 0 ? nullptr : windows.at(frame).get();
 }
 
 WindowHandle RuntimeState::CurrentHandle() {
@@ -221,6 +226,11 @@ int NextEvent(int loopAction) {
 }
 
 bool CloseRequested() { return State().loops.CloseRequested(State().CurrentHandle()); }
+
+bool ProgramClosing() {
+  const WindowHandle frame = State().FrameHandle();
+  return frame != 0 && State().loops.CloseRequested(frame);
+}
 
 void EndEventLoop(int) {
   State().pacer.Settle();

@@ -82,6 +82,10 @@ int NextEvent(int loopAction);
 // Whether the user has asked to close the current window while its loop
 // has not yet taken the request, as during long work.
 bool CloseRequested();
+// Whether the frame has been asked to close (its close box, the Quit keys)
+// and the program ends once the procedure running returns: a procedure on
+// its way out starts nothing new.
+bool ProgramClosing();
 // Ends the loop and closes its window.
 void EndEventLoop(int code);
 
