@@ -30,9 +30,12 @@ void FileStrip::paintEvent(QPaintEvent*) {
   painter.fillRect(inside, colours.color(QPalette::Active, QPalette::Base));
   const int width = inside.width();
   const int readTo = static_cast<int>(std::lround(width * read_ / 100.0));
-  painter.fillRect(QRect(inside.left(), inside.top(), readTo, inside.height()),
-                   colours.color(QPalette::Active, QPalette::Midlight));
-  painter.setPen(colours.color(QPalette::Active, QPalette::Highlight));
+  // The part read in a light tint of the selection colour, the ticks in
+  // the text colour: both readable on either.
+  QColor read = colours.color(QPalette::Active, QPalette::Highlight);
+  read.setAlpha(90);
+  painter.fillRect(QRect(inside.left(), inside.top(), readTo, inside.height()), read);
+  painter.setPen(colours.color(QPalette::Active, QPalette::Text));
   for (const double mark : marks_) {
     const int x = inside.left() + static_cast<int>(std::lround(width * mark / 100.0));
     painter.drawLine(x, inside.top(), x, inside.bottom());

@@ -1,5 +1,6 @@
 // ShowMessage and AskQuestion: modal message boxes, with one button or two.
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -40,10 +41,29 @@ QWidget* BoxParent() {
   return state.openOrder.empty() ? nullptr : &state.Current();
 }
 
-// Every box of the program: its text as given, and modal to the program.
+// The width a box needs for its whole title in its title bar. The window
+// manager draws the title in a font and beside buttons of its own, which a
+// program cannot ask for: room for the title in a bold version of the
+// box's font, and for an icon and three buttons as wide as the bar is high.
+int TitleWidth(const QMessageBox& box) {
+  QFont font = box.font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  constexpr int kBarPieces = 4;  // the icon, minimise, maximise, close
+  return metrics.horizontalAdvance(box.windowTitle()) + kBarPieces * 2 * metrics.height();
+}
+
+// Every box of the program: its text as given, modal to the program, and
+// wide enough for its title, which a short message would cut.
 void AsTheProgramsBox(QMessageBox& box) {
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // A message box sizes itself from its layout: an empty row of that
+  // width below the rest holds it open.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(TitleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
+  }
 }
 
 }  // namespace
