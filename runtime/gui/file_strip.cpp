@@ -19,8 +19,8 @@ void FileStrip::AddMark(double percent) {
 }
 
 QString FileStrip::Summary() const {
-  return tr("%n record(s) marked, %1% of the file read", nullptr, static_cast<int>(marks_.size()))
-      .arg(std::floor(read_));
+  const QString marked = marks_.size() == 1 ? tr("1 record marked") : tr("%1 records marked").arg(marks_.size());
+  return tr("%1, %2% of the file read").arg(marked).arg(std::floor(read_));
 }
 
 void FileStrip::paintEvent(QPaintEvent*) {
