@@ -46,7 +46,11 @@ TEST_F(MessageBoxTest, ReturnsOnlyAfterTheBoxIsClosed) {
 // A short message does not make the box too narrow for its title, beside
 // the title bar's icon and buttons.
 TEST_F(MessageBoxTest, IsWideEnoughForItsWholeTitle) {
-  for (const std::string_view caption : {"", "A caption that is far longer than the message under it"}) {
+  const struct {
+    std::string_view caption;
+    std::string_view icon;
+  } cases[] = {{"", kIconNone}, {"", kIconAsterisk}, {"A caption that is far longer than the message under it", kIconHand}};
+  for (const auto& [caption, icon] : cases) {
     SCOPED_TRACE(caption);
     int titleWidth = 0, boxWidth = 0;
     SetMessageHook([&](QMessageBox& box) {
@@ -57,7 +61,7 @@ TEST_F(MessageBoxTest, IsWideEnoughForItsWholeTitle) {
       box.button(QMessageBox::Ok)->click();
     });
     SetProgramName("Fleetscan Demo");
-    ShowMessage("OK.", caption, kIconNone);
+    ShowMessage("OK.", caption, icon);
     EXPECT_GT(titleWidth, 0);
     EXPECT_GE(boxWidth, titleWidth);
   }
