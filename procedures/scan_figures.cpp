@@ -32,19 +32,26 @@ std::string Quantity(double value, const std::array<std::string_view, N>& units,
   return text;
 }
 
+// " (5.4 GB/s)", or nothing when no time was measured.
+std::string Rate(std::uint64_t bytes, std::chrono::nanoseconds time) {
+  if (time.count() <= 0) return {};
+  const double perSecond = static_cast<double>(bytes) * 1e9 / static_cast<double>(time.count());
+  // Held below 2^64 bytes a second, which no disk comes near.
+  return " (" + rt::ReadableSize(static_cast<std::uint64_t>(std::min(perSecond, 1.8e19))) + "/s)";
+}
+
 }  // namespace
 
 std::string FiguresLine(std::uint64_t bytes, std::chrono::nanoseconds time, bool stopped) {
   static constexpr std::array<std::string_view, 3> kTimes{"\xB5s", "ms", "s"};  // µ in Latin-1
   std::string line = "Scanned " + rt::ReadableSize(bytes) + " in " +
-                     Quantity(static_cast<double>(time.count()) / 1000.0, kTimes, 1000.0);
-  if (time.count() > 0) {
-    const double perSecond = static_cast<double>(bytes) * 1e9 / static_cast<double>(time.count());
-    // Held below 2^64 bytes a second, which no disk comes near.
-    line += " (" + rt::ReadableSize(static_cast<std::uint64_t>(std::min(perSecond, 1.8e19))) + "/s)";
-  }
+                     Quantity(static_cast<double>(time.count()) / 1000.0, kTimes, 1000.0) + Rate(bytes, time);
   if (stopped) line += ", stopped";
   return line;
+}
+
+std::string ProgressLine(std::uint64_t bytes, std::chrono::nanoseconds time) {
+  return "Scanning: " + rt::ReadableSize(bytes) + " read" + Rate(bytes, time);
 }
 
 }  // namespace fleetscan::procedures

@@ -37,6 +37,10 @@ constexpr std::string_view kNoDemoFileMessage =
     "You have to create a DemoFile first (Choose Create)";
 constexpr std::string_view kNoSearchStringMessage =
     "You must enter at least one Search parameter";
+// Beside the gauge and " Next &Item ", which say the same to those who
+// know them: nothing found, or nothing more.
+constexpr std::string_view kNothingFoundText = "No records found";
+constexpr std::string_view kNoMoreText = "No more records";
 
 // The search's own file object. It outlives every call: the file stays open
 // from one search to the next, which closes and reopens it.
@@ -70,7 +74,9 @@ bool IsEmpty(const char* searchString) {
 }
 
 // Runs the parameters window until a valid "&OK", "&Cancel" or the loop's
-// end by the runtime; true unless cancelled.
+// end by the runtime; true unless cancelled. A close of the whole program
+// (the frame's close box, the Quit keys) ends the loop too, but then
+// nothing is scanned: the program ends at once, as after "&Cancel".
 bool EnterSearchParameters(Search& s) {
   OpenWindow(s.parametersWindow);
   s.cancelled = 0;
@@ -92,7 +98,7 @@ bool EnterSearchParameters(Search& s) {
     if (NextEvent(loopAction) != 0) break;
   }
   CloseWindow(s.parametersWindow);
-  return s.cancelled == 0;
+  return s.cancelled == 0 && !ProgramClosing();
 }
 
 void PrepareSearch(Search& s) {
@@ -114,6 +120,21 @@ void PrepareSearch(Search& s) {
       s.modeText, OpenDescriptor(SearchFile()));
 }
 
+// How much of the file the scans have read, in percent, for the file's
+// strip.
+double PercentRead(const Search& s, std::uint64_t bytes) {
+  const std::uint64_t size = s.scans->FileSize();
+  return size == 0 ? 0.0 : static_cast<double>(bytes) / static_cast<double>(size) * 100.0;
+}
+
+// A long scan shows how far it has come: the bytes read so far and the
+// rate on the figures line, and the part read on the file's strip.
+void ShowScanProgress(const Search& s) {
+  const std::uint64_t bytes = s.scans->BytesReadSoFar();
+  SetControlText(results::kFiguresLine, ProgressLine(bytes, s.scans->TimeSoFar()));
+  SetControlProperty(results::kFileStrip, "READ", PercentRead(s, bytes));
+}
+
 // Scans on from the last match, off the GUI thread: the window repaints
 // meanwhile, and "  E&xit  " or a close stops the scan, after which nothing
 // more is scanned (nullopt) and the results loop ends at its next pass. The
@@ -122,7 +143,9 @@ void PrepareSearch(Search& s) {
 // shows 100 once the scan ran out.
 std::optional<std::uint32_t> ScanOn(Search& s) {
   std::uint32_t r = 0;
-  RunOffThread([&] { r = s.scans->Next(); }, results::kExitButton, [&] { s.scans->Cancel(); });
+  RunOffThread([&] { r = s.scans->Next(); }, results::kExitButton, [&] { s.scans->Cancel(); },
+               [&] { ShowScanProgress(s); });
+  SetControlProperty(results::kFileStrip, "READ", PercentRead(s, s.scans->BytesRead()));
   if (s.scans->Cancelled()) return std::nullopt;
   if (s.recordCount != 0) {
     SetControlProperty(results::kGauge, "VALUE",
@@ -146,6 +169,10 @@ bool FetchAndList(Search& s, std::uint32_t r) {
   entry.recordNumber = CurrentRecordNumber(file);
   QueueAdd(s.resultsQueue);
   s.foundCount = static_cast<std::int32_t>(QueueCount(s.resultsQueue));
+  // A tick on the file's strip, in the middle of the record's place.
+  if (s.recordCount != 0) {
+    SetControlProperty(results::kFileStrip, "MARK", (entry.recordNumber - 0.5) / s.recordCount * 100.0);
+  }
   return true;
 }
 
@@ -176,11 +203,12 @@ void ListFirstBatch(Search& s) {
 }
 
 // Once the matches have run out, " Next &Item " is disabled and the gauge
-// full.
+// full, and the words say whether anything was found at all.
 void ShowMatchesRunOut(const Search& s) {
   if (s.noMoreMatches == 1) {
     DisableControl(results::kNextItemButton);
     SetControlProperty(results::kGauge, "VALUE", 100);
+    SetControlText(results::kOutcomeLine, s.foundCount == 0 ? kNothingFoundText : kNoMoreText);
   }
 }
 

@@ -47,11 +47,20 @@ class SearchScans {
   void Cancel();
   bool Cancelled() const { return cancelled_.load(); }
 
-  // Totals of the scans so far, read between scans: the bytes the kit read
-  // and the seconds the kit reports for its scans, on a clock that runs
-  // only inside Next.
+  // Totals of the scans so far, read between scans: the bytes of the file
+  // the kit has gone over, never more than the file holds (the kit reads
+  // again the few bytes where two of its reads meet) and all of it once a
+  // scan has reached the end, and the seconds the kit
+  // reports for its scans, on a clock that runs only inside Next.
   std::uint64_t BytesRead() const;
   std::chrono::nanoseconds Time() const;
+  // The same two while a Next runs, from any thread: the bytes read so far
+  // and the working time up to now.
+  std::uint64_t BytesReadSoFar() const;
+  std::chrono::nanoseconds TimeSoFar() const;
+  // The size of the file the scans read; 0 until the first Next has opened
+  // it, or when it cannot be read.
+  std::uint64_t FileSize() const { return fileSize_.load(); }
 
  private:
   std::string fileName_;
@@ -59,14 +68,16 @@ class SearchScans {
   searchkit::ScanMode mode_;
   std::optional<int> checkedFile_;
   std::atomic<bool> cancelled_{false};
-  std::mutex lock_;  // guards session_ against Cancel from another thread
+  mutable std::mutex lock_;  // guards session_ against Cancel and the figures from another thread
   std::unique_ptr<searchkit::ScanSession> session_;
+  std::atomic<std::uint64_t> fileSize_{0};
 
   // The kit's clock, stopped between the calls of Next: the session then
   // counts its working time alone. Read by the session on the thread that
-  // calls Next only.
+  // calls Next, and for the figures so far.
   std::chrono::steady_clock::time_point WorkingTime() const;
   Clock now_;
+  mutable std::mutex clockLock_;  // guards the two below, never held while the kit works
   std::chrono::steady_clock::duration worked_{0};              // by the calls that have returned
   std::optional<std::chrono::steady_clock::time_point> since_;  // the running call's start
 };

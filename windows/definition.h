@@ -40,6 +40,16 @@ struct Font {
 inline constexpr Font kTimes8{"Times New Roman", 8, 400};
 inline constexpr Font kTimes10Bold{"Times New Roman", 10, 700};
 
+// How a control of a window that can be resized follows the window's size,
+// along one axis: which of the window's edges its own edges keep their
+// distance to.
+enum class Follow {
+  kStart,   // the left or top edge: it stays where it is (the default)
+  kEnd,     // the right or bottom edge: it moves with it
+  kBoth,    // both: it grows and shrinks with the window
+  kMiddle,  // the middle: it moves by half the change, keeping its size
+};
+
 enum class Kind {
   kStaticText,     // text on the window; takes no focus
   kEntryLabel,     // static text that names the entry field beside it
@@ -80,6 +90,9 @@ struct Control {
   std::string_view accessibleName;
   std::string_view accessibleDescription;
   Equate describes = 0;
+  // Windows that can be resized: how the control follows the window.
+  Follow followX = Follow::kStart;
+  Follow followY = Follow::kStart;
 };
 
 struct Definition {
@@ -88,6 +101,9 @@ struct Definition {
   BindKind bindKind = BindKind::kWindow;
   Box box;
   bool minimizeBox = false;
+  // Whether the user can resize (and maximise) the window. It opens at its
+  // declared size, which is also the smallest it can get.
+  bool resizable = false;
   std::string_view icon;  // the window's icon resource, empty for none
   std::span<const Control> controls;
   // The frame's toolbar strip and the buttons on it (places relative to the

@@ -21,6 +21,12 @@ inline constexpr Equate kFoundCountField = 7;  // bound: the found count
 // Beside the declared controls, in the free strip above the list: how long
 // the kit's scans of the search took and how fast they read.
 inline constexpr Equate kFiguresLine = 8;
+// Under the list: the file from its start to its end, a tick where each
+// listed record lies and the part read so far shaded.
+inline constexpr Equate kFileStrip = 9;
+// Beside " Next &Item ": the words for a search that found nothing, or
+// whose matches have run out.
+inline constexpr Equate kOutcomeLine = 10;
 
 const Definition& Window();
 

@@ -33,5 +33,12 @@ TEST(ScanFiguresTest, UnitsAdaptToTheFigures) {
   }
 }
 
+// While a scan runs: the bytes read so far and the rate up to now, none
+// before any time was measured.
+TEST(ScanFiguresTest, ARunningScanSaysHowFarItHasCome) {
+  EXPECT_EQ(ProgressLine(871'000'000, nanoseconds(480'000'000)), "Scanning: 871 MB read (1.8 GB/s)");
+  EXPECT_EQ(ProgressLine(0, nanoseconds(0)), "Scanning: 0 bytes read");
+}
+
 }  // namespace
 }  // namespace fleetscan::procedures

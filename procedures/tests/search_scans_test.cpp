@@ -33,14 +33,17 @@ TEST(SearchScansTest, FindsWhatTheKitFindsInTheSameOrderAndCountsWhatItRead) {
   const testsupport::TemporaryFolder folder("fleetscan-scans");
   const std::string file = MakeFile(folder, 5000, {3, 4, 999, 5000});
   SearchScans scans(file, {"hit", "hit", "hit", "hit"}, "All");
-  std::vector<std::uint32_t> found;
-  for (std::uint32_t r = scans.Next(); r != 0; r = scans.Next()) found.push_back(r);
-  EXPECT_EQ(found, (std::vector<std::uint32_t>{3, 4, 999, 5000}));
-  // The last scan ran to the end: every record was read, once (the header
-  // is read apart).
   const std::uint64_t size = std::filesystem::file_size(file);
-  EXPECT_GE(scans.BytesRead(), 5000u * 69u);
-  EXPECT_LE(scans.BytesRead(), size + 512);
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t r = scans.Next(); r != 0; r = scans.Next()) {
+    found.push_back(r);
+    // Never more than the file holds, though the kit reads the bytes where
+    // two of its reads meet twice.
+    EXPECT_LE(scans.BytesRead(), size);
+  }
+  EXPECT_EQ(found, (std::vector<std::uint32_t>{3, 4, 999, 5000}));
+  // The last scan ran to the end: the whole file was gone over.
+  EXPECT_EQ(scans.BytesRead(), size);
   EXPECT_GT(scans.Time().count(), 0);
   EXPECT_FALSE(scans.Cancelled());
 }

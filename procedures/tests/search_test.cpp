@@ -250,7 +250,63 @@ TEST_F(VeskoTest, TheGaugeShowsThePreviousMatch) {
   EXPECT_EQ(std::vector<double>(gauge.begin(), gauge.begin() + 4),
             (std::vector<double>{0.0, 10.0, 25.0, 50.0}));
   for (std::size_t i = 4; i < gauge.size(); ++i) EXPECT_EQ(gauge[i], 100.0);
-  for (const testsupport::PropertySet& set : user.Properties()) EXPECT_EQ(set.name, "VALUE");
+  for (const testsupport::PropertySet& set : user.Properties()) {
+    if (set.control == kGauge) {
+      EXPECT_EQ(set.name, "VALUE");
+    }
+  }
+}
+
+// The file's strip: a tick in the middle of each listed record's place, and
+// the part read growing to the whole file once the matches ran out.
+TEST_F(VeskoTest, TheFileStripMarksEachListedRecordAndWhatWasRead) {
+  MakeFile(20, {2, 5, 10});
+  ScriptedUser user;
+  user.Type(kParameters, kString1, "HIT").Click(kParameters, kOk).Click(kResults, kExit);
+  VESKO();
+  std::vector<double> marks, read;
+  for (const testsupport::PropertySet& set : user.Properties()) {
+    if (set.control != windows::search_results::kFileStrip) continue;
+    (set.name == "MARK" ? marks : read).push_back(set.value);
+  }
+  EXPECT_EQ(marks, (std::vector<double>{7.5, 22.5, 47.5}));
+  ASSERT_FALSE(read.empty());
+  EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+  EXPECT_EQ(read.back(), 100.0);
+}
+
+// Beside the gauge and the button, words for what happened: nothing found
+// at all, or the matches have run out; none while more may come.
+TEST_F(VeskoTest, WordsSayThatNothingWasFoundOrNothingMoreIs) {
+  const struct {
+    const char* name;
+    std::set<std::uint32_t> hits;
+    const char* afterFirstBatch;
+    const char* afterOnePress;  // nullptr: no press
+  } cases[] = {
+      {"none", {}, "No records found", nullptr},
+      {"fewer than nine", {2, 5}, "No more records", nullptr},
+      {"exactly nine", {1, 2, 3, 4, 5, 6, 7, 8, 9}, "", "No more records"},
+      {"ten", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFile(20, c.hits);
+    const auto expectWords = [](const char* words) {
+      const auto& line = testsupport::Require<QLabel>(kResults, windows::search_results::kOutcomeLine);
+      EXPECT_EQ(line.text().toStdString(), words);
+      EXPECT_TRUE(line.isVisible());
+      EXPECT_GE(line.width(), line.sizeHint().width());
+    };
+    ScriptedUser user;
+    user.Type(kParameters, kString1, "HIT").Click(kParameters, kOk).Then([&] { expectWords(c.afterFirstBatch); });
+    if (c.afterOnePress != nullptr) {
+      user.Click(kResults, kNextItem).Then([&] { expectWords(c.afterOnePress); });
+    }
+    user.Click(kResults, kExit);
+    VESKO();
+    rt::testing::ResetRuntime();
+  }
 }
 
 TEST_F(VeskoTest, AFileWithoutRecordsFillsTheGaugeWithoutDividing) {

@@ -7,6 +7,7 @@
 
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/entry_field.h"
+#include "runtime/gui/file_strip.h"
 
 namespace fleetscan::rt {
 namespace {
@@ -59,6 +60,18 @@ class ReadOnlyEntry final : public QAccessibleWidget, public QAccessibleTextInte
   const QLineEdit& Field() const { return *static_cast<const QLineEdit*>(widget()); }
 };
 
+// The strip of a file's matches: a chart, whose value says in words what it
+// shows.
+class FileStripReading final : public QAccessibleWidget {
+ public:
+  explicit FileStripReading(FileStrip* strip) : QAccessibleWidget(strip, QAccessible::Chart) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return static_cast<const FileStrip*>(widget())->Summary();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
 QAccessibleInterface* AccessibleControl(const QString&, QObject* object) {
   if (auto* window = qobject_cast<BoundWindow*>(object)) {
     const bool frame = window->Definition().bindKind == windows::BindKind::kFrame;
@@ -67,6 +80,7 @@ QAccessibleInterface* AccessibleControl(const QString&, QObject* object) {
   if (auto* strip = qobject_cast<QFrame*>(object); strip != nullptr && strip->objectName() == kToolbarObjectName) {
     return new QAccessibleWidget(strip, QAccessible::ToolBar);
   }
+  if (auto* strip = qobject_cast<FileStrip*>(object)) return new FileStripReading(strip);
   if (auto* entry = qobject_cast<EntryField*>(object); entry != nullptr && entry->isReadOnly()) {
     return new ReadOnlyEntry(entry);
   }

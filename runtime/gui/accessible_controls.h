@@ -2,7 +2,7 @@
 // reading would mislead: a bound window as a frame (the program's main
 // window) or a dialog, not a plain pane; the frame's toolbar strip as a
 // toolbar; a field that only shows its number as read-only text, which
-// offers no editing.
+// offers no editing; a file's strip of matches as a chart read in words.
 #ifndef FLEETSCAN_RUNTIME_GUI_ACCESSIBLE_CONTROLS_H_
 #define FLEETSCAN_RUNTIME_GUI_ACCESSIBLE_CONTROLS_H_
 

@@ -1,6 +1,8 @@
 #include "runtime/gui/bindings.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "runtime/gui/entry_validators.h"
 #include "runtime/gui/latin1.h"
@@ -105,23 +109,43 @@ int ListCellPadding(const QTreeView& list) {
   return std::max(cell, header);
 }
 
+// Calls `resized` each time the watched widget changes its size.
+class ResizeWatch final : public QObject {
+ public:
+  ResizeWatch(QWidget& watched, std::function<void()> resized)
+      : QObject(&watched), resized_(std::move(resized)) {
+    watched.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) resized_();
+    return false;
+  }
+
+ private:
+  std::function<void()> resized_;
+};
+
 // A column's declared width is the room for its text, in dialog units of
 // the list's own font counted on its capital letters (a quarter of an
 // average capital), as the lists show codes and names in capitals; the
 // padding the view draws around a cell's text comes on top, so that the
-// declared room is all the text's. The user can widen or narrow any column
-// by dragging its header's edge, and the last one fills the list to its
-// right edge. A text wider than its column is elided, and the row's tooltip
-// shows it whole. The selected row stays in view.
+// declared room is all the text's. A list wider than its columns' declared
+// widths (in a window the user has enlarged) gives the room to the columns
+// whose texts are cut, up to what their longest text needs, and the rest to
+// the last column, which fills the list to its right edge. The user can
+// widen or narrow any column by dragging its header's edge, which then
+// stays as dragged. A text wider than its column is elided, and the row's
+// tooltip shows it whole. The selected row stays in view.
 class List final : public Binding {
  public:
   List(QTreeView& list, std::vector<windows::ListColumn> columns, const QueueView& queue) : list_(list) {
     const QFontMetricsF metrics(list.font());
     const double unit = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 26.0 / 4.0;
-    const int padding = ListCellPadding(list);
-    std::vector<int> widths;
+    padding_ = ListCellPadding(list);
     for (const windows::ListColumn& column : columns) {
-      widths.push_back(static_cast<int>(std::ceil(column.width * unit)) + padding);
+      declared_.push_back(static_cast<int>(std::ceil(column.width * unit)) + padding_);
     }
     model_ = new QueueModel(queue, std::move(columns), &list);
     list.setModel(model_);
@@ -129,20 +153,65 @@ class List final : public Binding {
     // Columns widened past the list's edge can be scrolled to.
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QHeaderView& header = *list.header();
-    header.setMinimumSectionSize(padding);
+    header.setMinimumSectionSize(padding_);
     header.setSectionResizeMode(QHeaderView::Interactive);
-    for (std::size_t c = 0; c < widths.size(); ++c) header.resizeSection(static_cast<int>(c), widths[c]);
+    for (std::size_t c = 0; c < declared_.size(); ++c) header.resizeSection(static_cast<int>(c), declared_[c]);
     header.setStretchLastSection(true);
+    QObject::connect(&header, &QHeaderView::sectionResized, &header, [this](int column, int, int) {
+      // Only a drag with the mouse is the user's; the list's own changes
+      // (the fit, the last column's stretch) come without a button held.
+      if (!fitting_ && column + 1 < static_cast<int>(declared_.size()) &&
+          (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        draggedByUser_ = true;
+      }
+    });
+    new ResizeWatch(*list.viewport(), [this] { Fit(); });
   }
 
   void Show() override {
     model_->Refresh();
+    Fit();
     if (list_.currentIndex().isValid()) list_.scrollTo(list_.currentIndex());
   }
 
  private:
+  // The width column `c` needs to show its header and every row's text
+  // whole.
+  int Need(int c) const {
+    const QFontMetrics metrics(list_.font());
+    int need = list_.header()->sectionSizeHint(c);
+    for (int row = 0; row < model_->rowCount(); ++row) {
+      need = std::max(need, metrics.horizontalAdvance(model_->index(row, c).data().toString()) + padding_);
+    }
+    return need;
+  }
+
+  void Fit() {
+    if (draggedByUser_) return;
+    const int columns = static_cast<int>(declared_.size());
+    int extra = list_.viewport()->width();
+    for (const int width : declared_) extra -= width;
+    std::vector<int> widths = declared_;
+    if (extra > 0) {
+      std::vector<int> shortage(declared_.size());
+      long total = 0;
+      for (int c = 0; c < columns; ++c) total += shortage[c] = std::max(0, Need(c) - declared_[c]);
+      for (int c = 0; c < columns && total > 0; ++c) {
+        widths[c] += total <= extra ? shortage[c] : static_cast<int>(shortage[c] * static_cast<long>(extra) / total);
+      }
+    }
+    fitting_ = true;
+    // The last column stretches to the list's edge on its own.
+    for (int c = 0; c + 1 < columns; ++c) list_.header()->resizeSection(c, widths[c]);
+    fitting_ = false;
+  }
+
   QTreeView& list_;
   QueueModel* model_;
+  std::vector<int> declared_;
+  int padding_ = 0;
+  bool fitting_ = false;
+  bool draggedByUser_ = false;
 };
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
 #include "runtime/gui/programming_error.h"
+
+#include <utility>
 
 namespace fleetscan::rt {
 
@@ -34,6 +37,37 @@ void BoundWindow::Redisplay(Equate control) {
 
 void BoundWindow::AddControl(Equate equate, QWidget* widget) {
   controls_[equate] = widget;
+}
+
+void BoundWindow::Anchor(QWidget* widget, const QRect& place, windows::Follow x, windows::Follow y) {
+  anchored_.push_back({widget, place, x, y});
+}
+
+namespace {
+
+// Where an edge at `start` with `length` goes along an axis that has grown
+// by `change`: the new start and length.
+std::pair<int, int> Follow(windows::Follow follow, int start, int length, int change) {
+  switch (follow) {
+    case windows::Follow::kEnd: return {start + change, length};
+    case windows::Follow::kBoth: return {start, length + change};
+    case windows::Follow::kMiddle: return {start + change / 2, length};
+    case windows::Follow::kStart: break;
+  }
+  return {start, length};
+}
+
+}  // namespace
+
+void BoundWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (declaredSize_.isEmpty()) return;
+  const QSize change = size() - declaredSize_;
+  for (const Anchored& a : anchored_) {
+    const auto [x, width] = Follow(a.x, a.place.x(), a.place.width(), change.width());
+    const auto [y, height] = Follow(a.y, a.place.y(), a.place.height(), change.height());
+    a.widget->setGeometry(x, y, width, height);
+  }
 }
 
 void BoundWindow::SetStatusBar(QStatusBar* bar) {

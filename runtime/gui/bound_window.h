@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "runtime/gui/bindings.h"
 #include "runtime/gui/dialog_units.h"
@@ -33,6 +34,10 @@ class BoundWindow : public QWidget {
 
   // Used while the window is built.
   void AddControl(Equate equate, QWidget* widget);
+  // The window's declared size, and where a control sits at that size and
+  // how it follows when the user resizes the window.
+  void SetDeclaredSize(const QSize& size) { declaredSize_ = size; }
+  void Anchor(QWidget* widget, const QRect& place, windows::Follow x, windows::Follow y);
   void AddBinding(Equate equate, std::unique_ptr<Binding> binding);
   void SetStatusBar(QStatusBar* bar);
   // What the status bar shows when no button's message is up.
@@ -52,6 +57,8 @@ class BoundWindow : public QWidget {
   // leaves them.
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  // The controls follow the window's size, as their definitions say.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // A button's message in the status bar, or none: then the resting text.
@@ -62,6 +69,13 @@ class BoundWindow : public QWidget {
   std::map<Equate, QWidget*> controls_;
   // Members go before QWidget deletes the controls they refer to.
   std::map<Equate, std::unique_ptr<Binding>> bindings_;
+  struct Anchored {
+    QWidget* widget;
+    QRect place;  // at the declared size
+    windows::Follow x, y;
+  };
+  std::vector<Anchored> anchored_;
+  QSize declaredSize_;
   QStatusBar* statusBar_ = nullptr;
   QLabel* restingStatus_ = nullptr;
 };

@@ -1,5 +1,6 @@
 // ShowMessage and AskQuestion: modal message boxes, with one button or two.
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -15,8 +16,28 @@ namespace {
 
 constexpr const char* kCaptionProperty = "fleetscanCaption";
 
+// The width a box needs for its whole title in its title bar. The window
+// manager draws the title in a font and beside buttons of its own, which a
+// program cannot ask for: room for the title in a bold version of the
+// box's font, and for an icon and three buttons as wide as the bar is high.
+int TitleWidth(const QMessageBox& box) {
+  QFont font = box.font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  constexpr int kBarPieces = 4;  // the icon, minimise, maximise, close
+  return metrics.horizontalAdvance(box.windowTitle()) + kBarPieces * 2 * metrics.height();
+}
+
 // Shows the box and returns once the user, or the test's hook, has closed it.
+// The box is wide enough for its title, which a short message would cut.
 void ShowUntilClosed(QMessageBox& box) {
+  // A message box sizes itself from its layout, which it makes anew as it
+  // gains an icon or buttons: an empty row of that width below the rest,
+  // added last, holds it open.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(TitleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
+  }
   QEventLoop untilClosed;
   QObject::connect(&box, &QMessageBox::finished, &untilClosed, &QEventLoop::quit);
   box.show();

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
+#include "runtime/gui/file_strip.h"
 #include "runtime/gui/gauge.h"
 #include "runtime/gui/latin1.h"
 #include "runtime/gui/programming_error.h"
@@ -25,11 +28,16 @@ BoundWindow& RuntimeState::Window(WindowHandle handle) {
   return *found->second;
 }
 
-BoundWindow* RuntimeState::Frame() {
+WindowHandle RuntimeState::FrameHandle() const {
   for (const auto& [handle, window] : windows) {
-    if (window->Definition().bindKind == windows::BindKind::kFrame) return window.get();
+    if (window->Definition().bindKind == windows::BindKind::kFrame) return handle;
   }
-  return nullptr;
+  return 0;
+}
+
+BoundWindow* RuntimeState::Frame() {
+  const WindowHandle frame = FrameHandle();
+  return frame == 0 ? nullptr : windows.at(frame).get();
 }
 
 WindowHandle RuntimeState::CurrentHandle() {
@@ -46,6 +54,11 @@ RuntimeState& State() {
 
 namespace {
 
+// When work off the GUI thread counts as long, and how often its progress
+// is shown from then on.
+constexpr std::chrono::milliseconds kLongWorkAfter{200};
+constexpr std::chrono::milliseconds kProgressEvery{250};
+
 QWidget& ControlOf(BoundWindow& window, Equate control) {
   QWidget* widget = window.Control(control);
   if (widget == nullptr) {
@@ -55,11 +68,32 @@ QWidget& ControlOf(BoundWindow& window, Equate control) {
   return *widget;
 }
 
-bool IsValueProperty(std::string_view name) {
-  constexpr std::string_view kValue = "value";
-  return name.size() == kValue.size() &&
-         std::equal(name.begin(), name.end(), kValue.begin(),
+// Whether a property's name is `lowerCase`, in any case.
+bool IsProperty(std::string_view name, std::string_view lowerCase) {
+  return name.size() == lowerCase.size() &&
+         std::equal(name.begin(), name.end(), lowerCase.begin(),
                     [](char a, char b) { return (a | 0x20) == b; });
+}
+
+// Sets the property on the widget; false when it has none of that name. A
+// gauge has "VALUE"; a file's strip "READ" (the part read) and "MARK" (a
+// tick more), all in percent.
+bool SetProperty(QWidget& widget, std::string_view name, double value) {
+  if (auto* gauge = qobject_cast<Gauge*>(&widget); gauge != nullptr && IsProperty(name, "value")) {
+    gauge->SetPercent(value);
+    return true;
+  }
+  if (auto* strip = qobject_cast<FileStrip*>(&widget)) {
+    if (IsProperty(name, "read")) {
+      strip->SetRead(value);
+      return true;
+    }
+    if (IsProperty(name, "mark")) {
+      strip->AddMark(value);
+      return true;
+    }
+  }
+  return false;
 }
 
 // Windows are placed from the top left of the screen's free area, the
@@ -222,6 +256,11 @@ int NextEvent(int loopAction) {
 
 bool CloseRequested() { return State().loops.CloseRequested(State().CurrentHandle()); }
 
+bool ProgramClosing() {
+  const WindowHandle frame = State().FrameHandle();
+  return frame != 0 && State().loops.CloseRequested(frame);
+}
+
 void EndEventLoop(int) {
   State().pacer.Settle();
   CloseWindow(State().loops.End());
@@ -264,15 +303,15 @@ void Redisplay(Equate control) {
 void SetControlProperty(Equate control, std::string_view name, double value) {
   RuntimeState& state = State();
   BoundWindow& window = state.Current();
-  auto* gauge = qobject_cast<Gauge*>(&ControlOf(window, control));
-  if (gauge == nullptr || !IsValueProperty(name)) {
+  QWidget& widget = ControlOf(window, control);
+  if (state.propertyHook) state.propertyHook(window.Definition().id, control, name, value);
+  if (!SetProperty(widget, name, value)) {
     ProgrammingError("control " + std::to_string(control) + " of window \"" +
                      std::string(window.Definition().id) + "\" has no property \"" +
                      std::string(name) + "\"");
   }
-  if (state.propertyHook) state.propertyHook(window.Definition().id, control, name, value);
-  gauge->SetPercent(value);
-  state.pacer.Step(window);
+  // Work off the GUI thread leaves Qt's own loop running: nothing to pace.
+  if (state.offThread == nullptr) state.pacer.Step(window);
 }
 
 void SetControlText(Equate control, std::string_view text) {
@@ -296,13 +335,29 @@ void ShowFrameStatus(std::string_view text) {
   }
 }
 
-void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop) {
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop,
+                  const std::function<void()>& progress) {
   RuntimeState& state = State();
   state.pacer.Settle();
   if (state.offThread != nullptr) ProgrammingError("RunOffThread while other work runs off the GUI thread");
   RuntimeState::OffThread busy{state.CurrentHandle(), stopButton, stop};
   state.offThread = &busy;
   QEventLoop wait;
+  // Work that is over at once shows nothing of its own; longer work turns
+  // the cursor busy and shows its progress a few times a second.
+  bool longWork = false;
+  QTimer progressTimer;
+  progressTimer.setSingleShot(true);
+  QObject::connect(&progressTimer, &QTimer::timeout, &progressTimer, [&] {
+    if (!longWork) {
+      longWork = true;
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+      progressTimer.setSingleShot(false);
+      progressTimer.start(kProgressEvery);
+    }
+    if (progress) progress();
+  });
+  progressTimer.start(kLongWorkAfter);
   bool finished = false;  // on this thread: the end may come before the wait
   std::thread worker([&work, &wait, &finished] {
     work();
@@ -317,6 +372,8 @@ void RunOffThread(const std::function<void()>& work, Equate stopButton, const st
   if (state.offThreadHook) state.offThreadHook();
   if (!finished) wait.exec();
   worker.join();
+  progressTimer.stop();
+  if (longWork) QApplication::restoreOverrideCursor();
   state.offThread = nullptr;
 }
 

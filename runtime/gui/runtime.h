@@ -82,6 +82,10 @@ int NextEvent(int loopAction);
 // Whether the user has asked to close the current window while its loop
 // has not yet taken the request, as during long work.
 bool CloseRequested();
+// Whether the frame has been asked to close (its close box, the Quit keys)
+// and the program ends once the procedure running returns: a procedure on
+// its way out starts nothing new.
+bool ProgramClosing();
 // Ends the loop and closes its window.
 void EndEventLoop(int code);
 
@@ -94,7 +98,9 @@ void EnableControl(Equate control);
 // Shows the variables' current values: one control, or all for 0.
 void Redisplay(Equate control = 0);
 // Sets a property of a control of the current window, such as a gauge's
-// "VALUE" (any case), 0 to 100.
+// "VALUE" (any case), 0 to 100, or a file strip's "READ" (the part of the
+// file read) and "MARK" (one more tick where a record lies), in percent of
+// the file.
 void SetControlProperty(Equate control, std::string_view name, double value);
 
 // Sets the text a static text of the current window shows, such as a line
@@ -112,7 +118,11 @@ void ShowFrameStatus(std::string_view text);
 // `stopButton` (0 for none) or a close request calls `stop` at once, on
 // this thread, so that the work can end early, and the window's loop ends
 // at its next pass as after a close. `stop` must make `work` return soon.
-void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop);
+// Work that runs longer than about 200 ms turns the cursor busy, and
+// `progress` (if any) is called on this thread then and a few times a
+// second after, to show how far the work has come.
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop,
+                  const std::function<void()>& progress = {});
 
 // Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.
 template <std::uint16_t kStock>

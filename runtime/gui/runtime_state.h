@@ -53,8 +53,10 @@ struct RuntimeState {
   // act on; a programming error if none is open.
   BoundWindow& Current();
   WindowHandle CurrentHandle();
-  // The program's frame, bound or open, or nullptr when none is bound.
+  // The program's frame, bound or open, or nullptr (handle 0) when none is
+  // bound.
   BoundWindow* Frame();
+  WindowHandle FrameHandle() const;
 };
 
 // The program's one state. It is never destroyed: windows still bound when

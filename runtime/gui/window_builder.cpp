@@ -15,6 +15,7 @@
 
 #include "runtime/gui/accessible_controls.h"
 #include "runtime/gui/entry_field.h"
+#include "runtime/gui/file_strip.h"
 #include "runtime/gui/gauge.h"
 #include "runtime/gui/latin1.h"
 #include "runtime/gui/programming_error.h"
@@ -130,6 +131,7 @@ QWidget* MakeWidget(const Control& control, QWidget& parent) {
     }
     case Kind::kCustom:
       if (control.className == "Gauge") return new Gauge(&parent);
+      if (control.className == "FileStrip") return new FileStrip(&parent);
       ProgrammingError("custom control class \"" + std::string(control.className) + "\" of \"" +
                        std::string(control.library) + "\" is unknown");
   }
@@ -227,13 +229,24 @@ class WindowBuilder {
     window_ = std::make_unique<BoundWindow>(definition_, units_);
     window_->setFont(font_);
     window_->setWindowTitle(FromLatin1(definition_.title));
-    window_->setFixedSize(units_.X(definition_.box.width), units_.Y(definition_.box.height));
+    const QSize declared(units_.X(definition_.box.width), units_.Y(definition_.box.height));
+    window_->SetDeclaredSize(declared);
+    // A window that can be resized starts at its declared size, which is
+    // also the smallest: its controls have no room to give up.
+    if (definition_.resizable) {
+      window_->setMinimumSize(declared);
+      window_->resize(declared);
+    } else {
+      window_->setFixedSize(declared);
+    }
   }
 
   void SetWindowFlags() {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (definition_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    // A maximise box only where the window can take the size.
+    if (definition_.resizable) flags |= Qt::WindowMaximizeButtonHint;
     window_->setWindowFlags(flags);
     // While a procedure's window is open, no other window of the program takes input.
     if (definition_.bindKind == windows::BindKind::kWindow) window_->setWindowModality(Qt::ApplicationModal);
@@ -269,6 +282,7 @@ class WindowBuilder {
         static_cast<QLabel*>(piece.widget)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       }
       piece.widget->setGeometry(place);
+      if (!piece.onToolbar) window_->Anchor(piece.widget, place, c.followX, c.followY);
       if (auto* button = qobject_cast<QPushButton*>(piece.widget); button && !button->icon().isNull()) {
         const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin);
         const int side = std::min(place.width(), place.height()) - margins;

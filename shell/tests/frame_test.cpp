@@ -150,33 +150,75 @@ TEST_F(Frame, CtrlQClosesTheFrame) {
   EXPECT_EQ(calls, Calls{});
 }
 
-// The frame's close box, or Ctrl+Q in the procedure's window, while an
-// idle procedure window is open: that window closes as by its own close
-// box, then the frame, and MAIN returns at once, not at some later close.
+// The frame's close box (as close() gives it, and as the window manager
+// gives it while a procedure's window blocks the frame), or Ctrl+Q in the
+// procedure's window, while that window is open and idle: that window
+// closes, then the frame, and MAIN returns at once, not at some later
+// close, with nothing started on the way out: the search parameters' close
+// by the frame scans nothing.
 TEST_F(Frame, ClosingTheFrameOverAnIdleProcedureWindowEndsTheProgramNow) {
-  constexpr ToolbarProcedures kInfoOnCreate{[] {
-                                              ++calls.create;
-                                              procedures::INFO();
-                                            },
-                                            [] { ++calls.search; }, [] { ++calls.info; }};
-  const std::function<void()> closes[] = {
-      [] { CloseAsUser(kId); },
-      [] { testsupport::PressKey(windows::info_window::kId, Qt::Key_Q, Qt::ControlModifier); },
+  namespace parameters = windows::search_parameters;
+  struct Window {
+    std::string_view id;
+    rt::Equate button;  // of the toolbar
+    std::function<void(ScriptedUser&)> reach;  // after the button, until the window waits
   };
-  for (const auto& close : closes) {
-    calls = {};
-    InitialiseModule();
-    bool waitedAfterClose = false;
-    ScriptedUser user(ScriptedUser::MessageBoxes::kLeftToTheTest);
-    user.Click(kId, kCreateButton).Do(close);
-    user.AtEveryFurtherWait([&] {
-      waitedAfterClose = true;
-      CloseAsUser(rt::testing::FindWindow(windows::info_window::kId) != nullptr ? windows::info_window::kId : kId);
-    });
-    MAIN(kInfoOnCreate);
-    EXPECT_FALSE(waitedAfterClose);
-    EXPECT_EQ(calls, (Calls{1, 0, 0}));
-    rt::testing::ResetRuntime();
+  const Window windowsToClose[] = {
+      {windows::info_window::kId, kInfoButton, [](ScriptedUser&) {}},
+      {windows::creator_window::kId, kCreateButton, [](ScriptedUser&) {}},
+      {parameters::kId, kFleetscanButton, [](ScriptedUser&) {}},
+      {windows::search_results::kId, kFleetscanButton,
+       [](ScriptedUser& user) {
+         user.Type(parameters::kId, parameters::kString1Entry, "E").Click(parameters::kId, parameters::kOkButton);
+       }},
+  };
+  struct Close {
+    std::string_view name;
+    std::function<void(std::string_view window)> close;
+  };
+  const Close closes[] = {
+      {"the frame's close()", [](std::string_view) { CloseAsUser(kId); }},
+      {"the window manager's close of the frame", [](std::string_view) { testsupport::CloseAsWindowManager(kId); }},
+      {"Ctrl+Q", [](std::string_view window) { testsupport::PressKey(window, Qt::Key_Q, Qt::ControlModifier); }},
+  };
+  for (const Window& window : windowsToClose) {
+    for (const Close& close : closes) {
+      SCOPED_TRACE(std::string(close.name) + " over " + std::string(window.id));
+      testsupport::InScratchFolder folder;
+      rt::DemoFile file("DEMOFILE.DAT");
+      char text[procedures::kLastRecordTextWidth];
+      rt::AssignString(text, sizeof text, "LAST", 4);
+      ASSERT_TRUE(procedures::BuildDemoFile(file, 100, text, [](std::int32_t) { return true; }).ok());
+
+      InitialiseModule();
+      int scans = 0;
+      rt::testing::SetOffThreadHook([&scans] { ++scans; });
+      int scansBeforeClose = -1;
+      bool waitedAfterClose = false;
+      ScriptedUser user;
+      user.Click(kId, window.button);
+      window.reach(user);
+      user.Do([&] {
+        scansBeforeClose = scans;
+        close.close(window.id);
+      });
+      user.AtEveryFurtherWait([&] {
+        waitedAfterClose = true;
+        for (const std::string_view id : {window.id, windows::search_results::kId, kId}) {
+          if (QWidget* open = rt::testing::FindWindow(id); open != nullptr && open->isVisible()) {
+            CloseAsUser(id);
+            return;
+          }
+        }
+      });
+      MAIN({procedures::CREATOR, procedures::VESKO, procedures::INFO});
+
+      EXPECT_FALSE(waitedAfterClose);
+      EXPECT_EQ(scans, scansBeforeClose) << "scanned after the close";
+      EXPECT_EQ(rt::testing::FindWindow(window.id), nullptr);
+      EXPECT_TRUE(user.Messages().empty());
+      rt::testing::ResetRuntime();
+    }
   }
 }
 

@@ -53,9 +53,16 @@ void ShowMore(std::string_view windowId) {
   if (windowId == windows::app_frame::kId) {
     rt::ShowFrameStatus(SampleFigures());  // after a search: the frame keeps its figures
   } else if (windowId == windows::search_results::kId) {
-    rt::SelectControl(windows::search_results::kResultsList, 3);
-    rt::SetControlProperty(windows::search_results::kGauge, "VALUE", 40);
-    rt::SetControlText(windows::search_results::kFiguresLine, SampleFigures());
+    // A search whose matches have run out: the three rows' records in the
+    // file, all of which was read.
+    namespace results = windows::search_results;
+    rt::SelectControl(results::kResultsList, 3);
+    rt::DisableControl(results::kNextItemButton);
+    rt::SetControlProperty(results::kGauge, "VALUE", 100);
+    rt::SetControlText(results::kOutcomeLine, "No more records");
+    rt::SetControlText(results::kFiguresLine, SampleFigures());
+    for (const double mark : {8.1, 26.5, 40.3}) rt::SetControlProperty(results::kFileStrip, "MARK", mark);
+    rt::SetControlProperty(results::kFileStrip, "READ", 100);
   } else if (windowId == windows::creator_window::kId) {
     rt::SetControlProperty(windows::creator_window::kGauge, "value", 40);
   }

@@ -127,7 +127,7 @@ TEST(Definitions, ListFormatsAndCustomControlsAreUsable) {
         EXPECT_TRUE(ParseListFormat(c.format)) << d.id;
       }
       if (c.kind == Kind::kCustom) {
-        EXPECT_EQ(c.className, "Gauge") << d.id;
+        EXPECT_TRUE(c.className == "Gauge" || c.className == "FileStrip") << d.id << " " << c.equate;
       }
     }
   }

@@ -67,6 +67,21 @@ TEST_F(AccessibilityTest, TheGaugesReportZeroToAHundred) {
   }
 }
 
+// The file's strip under the results is a named chart with a description,
+// whose value says in words what it shows.
+TEST_F(AccessibilityTest, TheFileStripIsANamedChartReadInWords) {
+  SampleWindow results(windows::search_results::kId, variables);
+  results.Open();
+  SetControlProperty(windows::search_results::kFileStrip, "MARK", 10);
+  SetControlProperty(windows::search_results::kFileStrip, "MARK", 30);
+  SetControlProperty(windows::search_results::kFileStrip, "READ", 45.5);
+  QAccessibleInterface& strip = Accessible(results.Control(windows::search_results::kFileStrip));
+  EXPECT_EQ(strip.role(), QAccessible::Chart);
+  EXPECT_EQ(strip.text(QAccessible::Name), "Records found in the file");
+  EXPECT_FALSE(strip.text(QAccessible::Description).isEmpty());
+  EXPECT_EQ(strip.text(QAccessible::Value).toStdString(), "2 records marked, 45% of the file read");
+}
+
 // The toolbar is a named toolbar; its buttons say what they do, not only
 // their names.
 TEST_F(AccessibilityTest, TheToolbarAndItsButtonsSayWhatTheyAre) {

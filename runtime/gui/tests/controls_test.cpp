@@ -173,6 +173,49 @@ TEST_F(ControlsTest, TheUserResizesAColumnByDraggingItsHeadersEdge) {
   EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
 }
 
+// The results window opens at its declared size, which is also the
+// smallest, and can be enlarged (and so has a maximise box): the list takes
+// the room, the gauge widens, the buttons keep to their corners, and every
+// column can then show its whole text.
+TEST_F(ControlsTest, AResizedResultsWindowGivesItsListTheRoomAndEachColumnItsWholeText) {
+  AddRow(variables.results, "WEGU", "WEGULOUWEWANGO", "9999-1000-4242-7310", "REMOVABLE RESERVOIR CONTROLLER");
+  AddRow(variables.results, "WWWW", "WWWWWWWWWWWWWWW", "9999-9999-9999-9999", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+  SampleWindow results(windows::search_results::kId, variables);
+  results.Open();
+  QWidget& window = results.widget();
+  const DialogUnits& units = static_cast<const BoundWindow&>(window).Units();
+  const QSize declared(units.X(279), units.Y(142));
+  EXPECT_EQ(window.size(), declared);
+  EXPECT_EQ(window.minimumSize(), declared);
+  EXPECT_GT(window.maximumWidth(), declared.width());
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+  QTreeView& list = results.Control<QTreeView>(windows::search_results::kResultsList);
+  const QRect listBefore = list.geometry();
+  const QRect gaugeBefore = results.Control(windows::search_results::kGauge).geometry();
+  const QRect exitBefore = results.Control(windows::search_results::kExitButton).geometry();
+  const QRect nextBefore = results.Control(windows::search_results::kNextItemButton).geometry();
+
+  const QSize more(600, 150);
+  window.resize(declared + more);
+  LetTheViewLayOut();
+  EXPECT_EQ(list.geometry(), listBefore.adjusted(0, 0, more.width(), more.height()));
+  EXPECT_EQ(results.Control(windows::search_results::kGauge).geometry(),
+            gaugeBefore.adjusted(0, more.height(), more.width(), more.height()));
+  EXPECT_EQ(results.Control(windows::search_results::kExitButton).geometry(),
+            exitBefore.translated(more.width(), more.height()));
+  EXPECT_EQ(results.Control(windows::search_results::kNextItemButton).geometry(),
+            nextBefore.translated(0, more.height()));
+  const QHeaderView& header = *list.header();
+  const int cellMargins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+  for (int row = 0; row < 2; ++row) {
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_LE(list.fontMetrics().horizontalAdvance(Cell(list, row, c)), header.sectionSize(c) - cellMargins)
+          << "row " << row << ", column " << c;
+    }
+  }
+  EXPECT_EQ(header.sectionViewportPosition(3) + header.sectionSize(3), list.viewport()->width());
+}
+
 // A text wider than its column is elided, and the row's tooltip shows the
 // whole row.
 TEST_F(ControlsTest, LongTextsAreElidedAndWholeInTheTooltip) {

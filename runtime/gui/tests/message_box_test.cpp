@@ -43,6 +43,30 @@ TEST_F(MessageBoxTest, ReturnsOnlyAfterTheBoxIsClosed) {
   ASSERT_NE(open, nullptr);
 }
 
+// A short message does not make the box too narrow for its title, beside
+// the title bar's icon and buttons.
+TEST_F(MessageBoxTest, IsWideEnoughForItsWholeTitle) {
+  const struct {
+    std::string_view caption;
+    std::string_view icon;
+  } cases[] = {{"", kIconNone}, {"", kIconAsterisk}, {"A caption that is far longer than the message under it", kIconHand}};
+  for (const auto& [caption, icon] : cases) {
+    SCOPED_TRACE(caption);
+    int titleWidth = 0, boxWidth = 0;
+    SetMessageHook([&](QMessageBox& box) {
+      QFont bold = box.font();
+      bold.setBold(true);
+      titleWidth = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 3 * QFontMetrics(bold).height();
+      boxWidth = box.width();
+      box.button(QMessageBox::Ok)->click();
+    });
+    SetProgramName("Fleetscan Demo");
+    ShowMessage("OK.", caption, icon);
+    EXPECT_GT(titleWidth, 0);
+    EXPECT_GE(boxWidth, titleWidth);
+  }
+}
+
 TEST_F(MessageBoxTest, MapsTheStockIconsToQtsStandardIcons) {
   QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
   struct Case {
