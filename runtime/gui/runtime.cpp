@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <thread>
 
 #include "runtime/gui/gauge.h"
@@ -96,7 +99,7 @@ WindowHandle WorkingWindow() {
 // at its next pass.
 void StopOffThreadWork(RuntimeState::OffThread& busy, WindowHandle window) {
   State().loops.RequestClose(window);
-  if (busy.stopped) return;
+  if (busy.stopped || !busy.stop) return;
   busy.stopped = true;
   busy.stop();
 }
@@ -222,6 +225,14 @@ int NextEvent(int loopAction) {
 
 bool CloseRequested() { return State().loops.CloseRequested(State().CurrentHandle()); }
 
+bool ProgramCloseRequested() {
+  RuntimeState& state = State();
+  for (const auto& [handle, window] : state.windows) {
+    if (window->Definition().bindKind == windows::BindKind::kFrame) return state.loops.CloseRequested(handle);
+  }
+  return false;
+}
+
 void EndEventLoop(int) {
   State().pacer.Settle();
   CloseWindow(State().loops.End());
@@ -263,16 +274,24 @@ void Redisplay(Equate control) {
 
 void SetControlProperty(Equate control, std::string_view name, double value) {
   RuntimeState& state = State();
-  BoundWindow& window = state.Current();
-  auto* gauge = qobject_cast<Gauge*>(&ControlOf(window, control));
-  if (gauge == nullptr || !IsValueProperty(name)) {
-    ProgrammingError("control " + std::to_string(control) + " of window \"" +
-                     std::string(window.Definition().id) + "\" has no property \"" +
-                     std::string(name) + "\"");
+  // A build sets its gauge millions of times: the gauge found last is
+  // taken again without looking it up.
+  RuntimeState::GaugeFound& last = state.lastGauge;
+  const WindowHandle handle = state.CurrentHandle();
+  if (last.window != handle || last.control != control || last.gauge.isNull() || !IsValueProperty(name)) {
+    BoundWindow& window = state.Window(handle);
+    auto* gauge = qobject_cast<Gauge*>(&ControlOf(window, control));
+    if (gauge == nullptr || !IsValueProperty(name)) {
+      ProgrammingError("control " + std::to_string(control) + " of window \"" +
+                       std::string(window.Definition().id) + "\" has no property \"" +
+                       std::string(name) + "\"");
+    }
+    last = {handle, control, gauge, &window};
   }
-  if (state.propertyHook) state.propertyHook(window.Definition().id, control, name, value);
-  gauge->SetPercent(value);
-  state.pacer.Step(window);
+  if (state.propertyHook) state.propertyHook(last.boundWindow->Definition().id, control, name, value);
+  last.gauge->SetPercent(value);
+  // Work off the GUI thread leaves it free to paint and take events.
+  if (state.offThread == nullptr) state.pacer.Step(*last.boundWindow);
 }
 
 void SetControlText(Equate control, std::string_view text) {
@@ -296,16 +315,47 @@ void ShowFrameStatus(std::string_view text) {
   }
 }
 
-void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop) {
+namespace {
+
+// Often enough that the gauge's values keep up with a fast build; the
+// gauge and the figures paint at their own pace.
+constexpr int kProgressMs = 4;
+
+// Runs `work` on a worker thread while this thread takes events, with
+// `busy` naming the window that waits; `progress`, if any, is called
+// meanwhile as RunOffThreadWithProgress promises. An exception of `work`
+// is thrown again here, once the worker has ended.
+void RunOnWorker(RuntimeState::OffThread busy, const std::function<void(const std::function<void()>&)>& work,
+                 const std::function<bool()>& progress) {
   RuntimeState& state = State();
   state.pacer.Settle();
-  if (state.offThread != nullptr) ProgrammingError("RunOffThread while other work runs off the GUI thread");
-  RuntimeState::OffThread busy{state.CurrentHandle(), stopButton, stop};
+  if (state.offThread != nullptr) ProgrammingError("work off the GUI thread while other such work runs");
   state.offThread = &busy;
   QEventLoop wait;
+  QTimer ticks;
+  bool inProgress = false;  // a call of `progress` may show a message
+  std::function<void()> callProgress;
+  // Called again at once, after the events that came meanwhile, while it
+  // has more to do.
+  const auto callAgain = [&wait, &callProgress] { QMetaObject::invokeMethod(&wait, callProgress, Qt::QueuedConnection); };
+  callProgress = [&] {
+    if (!progress || inProgress) return;
+    inProgress = true;
+    const bool more = progress();
+    inProgress = false;
+    if (more) callAgain();
+  };
+  QObject::connect(&ticks, &QTimer::timeout, &wait, callProgress);
+  if (progress) ticks.start(kProgressMs);
+  const std::function<void()> wake = callAgain;
   bool finished = false;  // on this thread: the end may come before the wait
-  std::thread worker([&work, &wait, &finished] {
-    work();
+  std::exception_ptr thrown;
+  std::thread worker([&work, &wait, &finished, &thrown, &wake] {
+    try {
+      work(wake);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     QMetaObject::invokeMethod(
         &wait,
         [&wait, &finished] {
@@ -317,7 +367,30 @@ void RunOffThread(const std::function<void()>& work, Equate stopButton, const st
   if (state.offThreadHook) state.offThreadHook();
   if (!finished) wait.exec();
   worker.join();
+  ticks.stop();
+  if (progress) {
+    inProgress = true;
+    while (progress()) {
+    }
+  }
   state.offThread = nullptr;
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+}  // namespace
+
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop) {
+  RunOnWorker({State().CurrentHandle(), stopButton, stop}, [&work](const std::function<void()>&) { work(); }, {});
+}
+
+void RunOffThreadWithProgress(const std::function<void(const std::function<void()>& wake)>& work,
+                              const std::function<bool()>& progress) {
+  RuntimeState& state = State();
+  BoundWindow& window = state.Current();
+  // The window's own keys may be disabled with its buttons: Escape and the
+  // Quit keys still ask to close it, as on a window held by long work.
+  const std::unique_ptr<QObject> keys = WatchCloseKeys(window);
+  RunOnWorker({state.CurrentHandle(), 0, {}}, work, progress);
 }
 
 }  // namespace fleetscan::rt

@@ -82,6 +82,9 @@ int NextEvent(int loopAction);
 // Whether the user has asked to close the current window while its loop
 // has not yet taken the request, as during long work.
 bool CloseRequested();
+// Whether the user has asked to close the program's frame, which ends the
+// program once the procedure at work has returned; false without a frame.
+bool ProgramCloseRequested();
 // Ends the loop and closes its window.
 void EndEventLoop(int code);
 
@@ -113,6 +116,21 @@ void ShowFrameStatus(std::string_view text);
 // this thread, so that the work can end early, and the window's loop ends
 // at its next pass as after a close. `stop` must make `work` return soon.
 void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop);
+
+// Runs `work` on a worker thread, as RunOffThread does, for work that says
+// how far it has come and that the procedure stops itself: a close request
+// of the current window is kept for the procedure (CloseRequested answers
+// it, and the window's loop ends at its next pass), and Escape and the Quit
+// keys ask for one even while the window's buttons are disabled. Meanwhile
+// `progress` is called on this thread every few milliseconds, soon after
+// each call of `wake` (which `work` may make from its thread), and, after
+// `work` has finished, until it has nothing left to do; never within a
+// call of its own, so it may show a message. It answers whether it has
+// more to do at once: it is then called again as soon as the events that
+// came meanwhile have been taken. An exception of `work` is thrown here
+// once it has ended.
+void RunOffThreadWithProgress(const std::function<void(const std::function<void()>& wake)>& work,
+                              const std::function<bool()>& progress);
 
 // Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.
 template <std::uint16_t kStock>

@@ -4,6 +4,7 @@
 #ifndef FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_
 #define FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_
 
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "runtime/gui/blocked_close.h"
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/event_loops.h"
+#include "runtime/gui/gauge.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/work_pacer.h"
 
@@ -31,6 +33,15 @@ struct RuntimeState {
   WorkPacer pacer;
   std::function<void(QMessageBox&)> messageHook;
   std::function<void(std::string_view, Equate, std::string_view, double)> propertyHook;
+  // The gauge SetControlProperty set last; its window is gone when the
+  // gauge is.
+  struct GaugeFound {
+    WindowHandle window = 0;
+    Equate control = 0;
+    QPointer<Gauge> gauge;
+    BoundWindow* boundWindow = nullptr;
+  };
+  GaugeFound lastGauge;
   // While work runs off the GUI thread: its window, the button that stops
   // it and how. Presses and close requests of that window go here.
   struct OffThread {
