@@ -406,6 +406,7 @@ TEST_F(ControlsTest, TheLinesTheProgramWritesStayInNormalTextWhileTheWindowIsHel
     bool greys;
   } cases[] = {
       {windows::creator_window::kId, windows::creator_window::kStatusLine, false},
+      {windows::creator_window::kId, windows::creator_window::kFiguresLine, false},
       {windows::search_results::kId, windows::search_results::kFiguresLine, false},
       {windows::creator_window::kId, windows::creator_window::kRecordsHint, true},
   };
