@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QApplication>
 #include <QGuiApplication>
@@ -75,6 +76,20 @@ QPoint OriginFor(const BoundWindow& window) {
   }
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
+}
+
+// What the frame's status bar shows when no button's message is up: the
+// figures of the last search, or else the folder the program works in.
+QString RestingStatus() {
+  const RuntimeState& state = State();
+  if (!state.frameStatus.empty() || state.workingFolder.isEmpty()) return FromLatin1(state.frameStatus);
+  return QStringLiteral("Working in %1").arg(state.workingFolder);
+}
+
+void ShowRestingStatus() {
+  for (auto& [handle, window] : State().windows) {
+    if (window->Definition().statusBar) window->SetRestingStatus(RestingStatus());
+  }
 }
 
 // The work off the GUI thread while `window` waits for it, or nullptr.
@@ -164,7 +179,7 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
     State().blockedCloses = BlockedCloseFilter::ForThisDisplay();
     if (State().blockedCloses) qApp->installNativeEventFilter(State().blockedCloses.get());
   }
-  if (definition->statusBar) window->SetRestingStatus(FromLatin1(State().frameStatus));
+  if (definition->statusBar) window->SetRestingStatus(RestingStatus());
   State().windows[bound] = std::move(window);
   handle = bound;
 }
@@ -308,11 +323,13 @@ void SetControlText(Equate control, std::string_view text) {
 }
 
 void ShowFrameStatus(std::string_view text) {
-  RuntimeState& state = State();
-  state.frameStatus = std::string(text);
-  for (auto& [handle, window] : state.windows) {
-    if (window->Definition().statusBar) window->SetRestingStatus(FromLatin1(text));
-  }
+  State().frameStatus = std::string(text);
+  ShowRestingStatus();
+}
+
+void ShowWorkingFolder(const std::filesystem::path& folder) {
+  State().workingFolder = QFile::decodeName(QByteArray::fromStdString(folder.native()));
+  ShowRestingStatus();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -107,6 +108,11 @@ void SetControlText(Equate control, std::string_view text);
 // The text the frame's status bar shows when no toolbar button's message is
 // up, such as the figures of the last search. Harmless without a frame.
 void ShowFrameStatus(std::string_view text);
+
+// The folder the program works in, where the demo data file is made and
+// searched: the frame's status bar says "Working in FOLDER" while it has
+// nothing else to show. Harmless without a frame.
+void ShowWorkingFolder(const std::filesystem::path& folder);
 
 // Runs `work` on a worker thread and returns once it has finished. In the
 // meantime the current window repaints and moves, and the presses of its

@@ -5,6 +5,7 @@
 #define FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_
 
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,7 @@ struct RuntimeState {
   OffThread* offThread = nullptr;
   std::function<void()> offThreadHook;
   std::string frameStatus;  // what the frame's status bar shows at rest
+  QString workingFolder;    // shown there when there is nothing else
   std::string programName;  // the title of a message box without a caption
   // Installed with the first frame: its close box while a procedure's
   // window is open (none off X11).

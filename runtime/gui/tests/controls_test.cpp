@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <gtest/gtest-spi.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "runtime/gui/bound_window.h"
@@ -439,6 +440,22 @@ TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
   frame.widget().setFocus();
   EXPECT_EQ(bar->currentMessage(), "");
   EXPECT_TRUE(resting->isVisible());
+}
+
+// With nothing else to say, the frame's status bar names the folder the
+// program works in, whatever its letters; a search's figures take its
+// place until they are cleared.
+TEST_F(ControlsTest, TheFrameSaysWhichFolderItWorksInWhenItHasNothingElseToSay) {
+  SampleWindow frame(windows::app_frame::kId, variables);
+  ShowWorkingFolder(std::filesystem::path("/home/ana/d\xc3\xa9mo files"));
+  frame.Open();
+  QLabel* resting = frame.widget().findChild<QStatusBar*>()->findChild<QLabel*>();
+  ASSERT_NE(resting, nullptr);
+  EXPECT_EQ(resting->text(), QString::fromUtf8("Working in /home/ana/d\xc3\xa9mo files"));
+  ShowFrameStatus("Scanned 138 MB in 26 ms (5.4 GB/s)");
+  EXPECT_EQ(resting->text(), "Scanned 138 MB in 26 ms (5.4 GB/s)");
+  ShowFrameStatus("");
+  EXPECT_EQ(resting->text(), QString::fromUtf8("Working in /home/ana/d\xc3\xa9mo files"));
 }
 
 // A script that asks for a control the window lacks fails the test with
