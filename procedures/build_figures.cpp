@@ -36,15 +36,16 @@ std::string PerSecond(std::int32_t records, std::chrono::nanoseconds elapsed) {
   return Grouped(ThreeFigures(records / Seconds(elapsed))) + " a second";
 }
 
-// "about 2 s", "about 3 min 20 s", "about 12 min", "about 1 h 5 min".
+// "2 s", "3 min 20 s", "12 min", "1 h 5 min": an estimate, so no finer
+// than a person can use, and short enough for the line.
 std::string TimeLeft(double seconds) {
   if (seconds < 1) return "less than a second";
   const auto whole = static_cast<std::int64_t>(std::ceil(seconds));
-  if (whole < 60) return "about " + std::to_string(whole) + " s";
-  if (whole < 600) return "about " + std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+  if (whole < 60) return std::to_string(whole) + " s";
+  if (whole < 600) return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
   const std::int64_t minutes = (whole + 59) / 60;
-  if (minutes < 60) return "about " + std::to_string(minutes) + " min";
-  return "about " + Grouped(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+  if (minutes < 60) return std::to_string(minutes) + " min";
+  return Grouped(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 
 // "43 ms", "1.5 s", "42 s", "3 min 20 s".
@@ -62,19 +63,19 @@ std::string Took(double seconds) {
 
 }  // namespace
 
-std::string BuildingFiguresLine(std::int32_t written, std::int32_t wanted, std::chrono::nanoseconds elapsed) {
+std::string BuildingFigures(std::int32_t written, std::int32_t wanted, std::chrono::nanoseconds elapsed) {
   std::string line = Grouped(written) + " of " + Grouped(wanted) + " records";
   if (written <= 0 || elapsed.count() <= 0) return line;
   // At the rate so far; worked out from the time rather than the rate, so
   // that whole seconds stay whole.
   const double left = static_cast<double>(wanted - written) * Seconds(elapsed) / written;
-  return line + ", " + PerSecond(written, elapsed) + ", " + TimeLeft(left) + " left";
+  return line + "\n" + PerSecond(written, elapsed) + ", " + TimeLeft(left) + " left";
 }
 
-std::string BuiltFiguresLine(std::int32_t written, std::chrono::nanoseconds elapsed) {
+std::string BuiltFigures(std::int32_t written, std::chrono::nanoseconds elapsed) {
   std::string line = Grouped(written) + " records in " + Took(Seconds(elapsed));
   if (elapsed.count() <= 0) return line;
-  return line + ", " + PerSecond(written, elapsed);
+  return line + "\n" + PerSecond(written, elapsed);
 }
 
 }  // namespace fleetscan::procedures

@@ -149,7 +149,7 @@ class BuildProgress {
       }
     }
     if (shown_ == recordsWanted_) {
-      SetControlText(kFiguresLine, BuiltFiguresLine(shown_, Now() - start_));
+      SetControlText(kFiguresLine, BuiltFigures(shown_, Now() - start_));
       records_.GoOn();
       return false;
     }
@@ -161,7 +161,7 @@ class BuildProgress {
   void ShowFigures(Clock::time_point now) {
     if (now < figuresDue_) return;
     figuresDue_ = now + kFiguresEvery;
-    SetControlText(kFiguresLine, BuildingFiguresLine(shown_, recordsWanted_, now - start_));
+    SetControlText(kFiguresLine, BuildingFigures(shown_, recordsWanted_, now - start_));
   }
 
   const std::int32_t recordsWanted_;

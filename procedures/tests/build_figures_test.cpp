@@ -20,16 +20,16 @@ TEST(BuildFiguresTest, WhileBuildingSaysTheCountTheRateAndTheTimeLeft) {
       {0, 8193, seconds(0), "0 of 8,193 records"},
       {0, 1'000'000, seconds(1), "0 of 1,000,000 records"},
       {4096, 8193, seconds(0), "4,096 of 8,193 records"},
-      {4096, 8193, seconds(2), "4,096 of 8,193 records, 2,050 a second, about 3 s left"},
-      {312'345, 1'000'000, milliseconds(61), "312,345 of 1,000,000 records, 5,120,000 a second, less than a second left"},
-      {1'000'000, 10'000'000, seconds(30), "1,000,000 of 10,000,000 records, 33,300 a second, about 4 min 30 s left"},
-      {10, 400'000, seconds(1), "10 of 400,000 records, 10 a second, about 11 h 7 min left"},
-      {100, 100'000, seconds(1), "100 of 100,000 records, 100 a second, about 17 min left"},
-      {1000, 2'000'000'000, seconds(1), "1,000 of 2,000,000,000 records, 1,000 a second, about 555 h 34 min left"},
-      {999, 1000, milliseconds(999), "999 of 1,000 records, 1,000 a second, less than a second left"},
+      {4096, 8193, seconds(2), "4,096 of 8,193 records\n2,050 a second, 3 s left"},
+      {312'345, 1'000'000, milliseconds(61), "312,345 of 1,000,000 records\n5,120,000 a second, less than a second left"},
+      {1'000'000, 10'000'000, seconds(30), "1,000,000 of 10,000,000 records\n33,300 a second, 4 min 30 s left"},
+      {10, 400'000, seconds(1), "10 of 400,000 records\n10 a second, 11 h 7 min left"},
+      {100, 100'000, seconds(1), "100 of 100,000 records\n100 a second, 17 min left"},
+      {1000, 2'000'000'000, seconds(1), "1,000 of 2,000,000,000 records\n1,000 a second, 555 h 34 min left"},
+      {999, 1000, milliseconds(999), "999 of 1,000 records\n1,000 a second, less than a second left"},
   };
   for (const auto& c : table) {
-    EXPECT_EQ(BuildingFiguresLine(c.written, c.wanted, c.elapsed), c.line);
+    EXPECT_EQ(BuildingFigures(c.written, c.wanted, c.elapsed), c.line);
   }
 }
 
@@ -40,13 +40,13 @@ TEST(BuildFiguresTest, OnceBuiltSaysTheCountTheTimeAndTheRate) {
     std::chrono::nanoseconds elapsed;
     const char* line;
   } table[] = {
-      {8193, milliseconds(1500), "8,193 records in 1.5 s, 5,460 a second"},
-      {1'000'000, milliseconds(43), "1,000,000 records in 43 ms, 23,300,000 a second"},
-      {10'000'000, seconds(42), "10,000,000 records in 42 s, 238,000 a second"},
-      {100'000'000, seconds(200), "100,000,000 records in 3 min 20 s, 500,000 a second"},
+      {8193, milliseconds(1500), "8,193 records in 1.5 s\n5,460 a second"},
+      {1'000'000, milliseconds(43), "1,000,000 records in 43 ms\n23,300,000 a second"},
+      {10'000'000, seconds(42), "10,000,000 records in 42 s\n238,000 a second"},
+      {100'000'000, seconds(200), "100,000,000 records in 3 min 20 s\n500,000 a second"},
       {100, seconds(0), "100 records in 0 ms"},
   };
-  for (const auto& c : table) EXPECT_EQ(BuiltFiguresLine(c.written, c.elapsed), c.line);
+  for (const auto& c : table) EXPECT_EQ(BuiltFigures(c.written, c.elapsed), c.line);
 }
 
 }  // namespace

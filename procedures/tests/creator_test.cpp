@@ -562,12 +562,12 @@ TEST_F(CreatorCloseTest, TheFiguresLineSaysTheCountTheRateAndTheTimeLeft) {
   rt::testing::SetClock({});
 
   // The rate and the time left from the first record on.
-  const std::regex building("[0-9,]+ of 8,193 records(, [0-9,]+ a second, (about [0-9]+ s|less than a second) left)?");
-  const std::regex withRate(".*, [0-9,]+ a second, .* left");
+  const std::regex building("[0-9,]+ of 8,193 records(\n[0-9,]+ a second, ([0-9]+ s|less than a second) left)?");
+  const std::regex withRate(".*\n[0-9,]+ a second, .* left");
   for (const std::string& line : whileBuilding) EXPECT_TRUE(std::regex_match(line, building)) << line;
   EXPECT_TRUE(std::any_of(whileBuilding.begin(), whileBuilding.end(),
                           [&withRate](const std::string& line) { return std::regex_match(line, withRate); }));
-  EXPECT_TRUE(std::regex_match(atTheEnd, std::regex("8,193 records in [0-9.]+ s, [0-9,]+ a second"))) << atTheEnd;
+  EXPECT_TRUE(std::regex_match(atTheEnd, std::regex("8,193 records in [0-9.]+ s\n[0-9,]+ a second"))) << atTheEnd;
 }
 
 }  // namespace
