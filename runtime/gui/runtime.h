@@ -121,6 +121,7 @@ void ShowWorkingFolder(const std::filesystem::path& folder);
 // `stopButton` (0 for none) or a close request calls `stop` at once, on
 // this thread, so that the work can end early, and the window's loop ends
 // at its next pass as after a close. `stop` must make `work` return soon.
+// An exception of `work` is thrown here once it has ended.
 void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop);
 
 // Runs `work` on a worker thread, as RunOffThread does, for work that says
