@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/gui/bound_window.h"
+#include "runtime/gui/elided_label.h"
 #include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/arrangement.h"
@@ -456,6 +457,19 @@ TEST_F(ControlsTest, TheFrameSaysWhichFolderItWorksInWhenItHasNothingElseToSay) 
   EXPECT_EQ(resting->text(), "Scanned 138 MB in 26 ms (5.4 GB/s)");
   ShowFrameStatus("");
   EXPECT_EQ(resting->text(), QString::fromUtf8("Working in /home/ana/d\xc3\xa9mo files"));
+
+  // A folder too long for the bar keeps both ends in view, and the frame
+  // its size.
+  const int width = frame.widget().width();
+  const QString deep = "/home/ana/" + QString("a-rather-long-folder-name/").repeated(8) + "last";
+  ShowWorkingFolder(deep.toStdString());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.widget().width(), width);
+  const QString shown = qobject_cast<ElidedLabel*>(resting)->ShownText();
+  EXPECT_TRUE(shown.startsWith("Working in /home/ana/")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("/last")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(resting->text(), "Working in " + deep);
 }
 
 // A script that asks for a control the window lacks fails the test with
