@@ -74,11 +74,11 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
     const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
-    if (single || run.aggregate_name == "median") {
-      const std::string& args = run.run_name.args;
-      seconds_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
+    const std::string& args = run.run_name.args;
+    const std::string name = run.run_name.function_name + (args.empty() ? "" : "/" + args);
+    const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    if (single || run.aggregate_name == "median") seconds_[name] = seconds;
+    if (run.aggregate_name == "min") minSeconds_[name] = seconds;
   }
 }
 
@@ -93,6 +93,10 @@ void RatioReporter::PrintRatio(const std::string& label, const std::string& nume
   if (a == 0 || b == 0) return;
   std::printf("%s: %.3f ms / %.3f ms = %.2fx (target %s)\n", label.c_str(), a * 1e3, b * 1e3, a / b,
               target.c_str());
+  const auto aMin = minSeconds_.find(numerator), bMin = minSeconds_.find(denominator);
+  if (aMin == minSeconds_.end() || bMin == minSeconds_.end() || bMin->second == 0) return;
+  std::printf("%s, fastest runs: %.3f ms / %.3f ms = %.2fx\n", label.c_str(), aMin->second * 1e3,
+              bMin->second * 1e3, aMin->second / bMin->second);
 }
 
 }  // namespace fleetscan::bench

@@ -54,12 +54,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // function and its arguments); 0 if it did not run.
   double Seconds(const std::string& name) const;
 
-  // Prints "label: a / b = ratio (target ...)" when both ran.
+  // Prints "label: a / b = ratio (target ...)" of the medians when both
+  // ran, and of the minimums when both have one (a "min" statistic).
   void PrintRatio(const std::string& label, const std::string& numerator,
                   const std::string& denominator, const std::string& target) const;
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, double> seconds_;      // the median, or the one run
+  std::map<std::string, double> minSeconds_;
 };
 
 }  // namespace fleetscan::bench

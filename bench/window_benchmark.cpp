@@ -1,6 +1,7 @@
 // The procedures through their windows, offscreen, driven as a user drives
-// them: a 1,000,000-record build through CREATOR's window (the gauge set on
-// every record) against fleetscan create of the same count; VESKO's first
+// them: a 1,000,000- and a 10,000,000-record build through CREATOR's window
+// (the gauge set on every record), with the GUI thread's longest block,
+// against fleetscan create of the same count; VESKO's first
 // nine for "E" on a 1,000- and a 10,000,000-record file, from the call (the
 // file's open included) to the list; and the GUI thread's longest block
 // while VESKO scans a 30,000,000-record file whole for a string it lacks.
@@ -60,26 +61,69 @@ class InFolder {
   std::filesystem::path previous_;
 };
 
+// The longest gap between two ticks of a 1 ms timer on the GUI thread while
+// it is watched: the GUI thread's longest block.
+class GuiBlockWatch {
+ public:
+  GuiBlockWatch() {
+    ticks_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    ticks_.start(1);
+    sinceTick_.start();
+  }
+  void Stop() {
+    Tick();
+    ticks_.stop();
+  }
+  double LongestMs() const { return longest_ / 1e6; }
+
+ private:
+  void Tick() {
+    longest_ = std::max(longest_, sinceTick_.nsecsElapsed());
+    sinceTick_.restart();
+  }
+  QTimer ticks_;
+  QElapsedTimer sinceTick_;
+  qint64 longest_ = 0;
+};
+
+// From "&Build" to the closing message, and the GUI thread's longest block
+// meanwhile.
 void BM_CreatorWindow(benchmark::State& state) {
   const std::string records = std::to_string(state.range(0));
   const InFolder in(Folder().Path());
+  double longestGapMs = 0;
   for (auto _ : state) {
     Folder().Empty();
     Clock::time_point start, shown;
+    GuiBlockWatch watch;
     ScriptedUser user;
-    user.OnMessage([&](const testsupport::Message&) { shown = Clock::now(); });
+    user.OnMessage([&](const testsupport::Message&) {
+      shown = Clock::now();
+      watch.Stop();
+    });
     user.Type(creator::kId, creator::kRecordsEntry, records)
         .Type(creator::kId, creator::kLastRecordTextEntry, "ZEBRA QUARTZ 42")
-        .Then([&] { start = Clock::now(); })
+        .Then([&] {
+          watch.Start();
+          start = Clock::now();
+        })
         .Click(creator::kId, creator::kBuildButton)
         .Click(creator::kId, creator::kExitButton);
+    // The program alone: the test's record of every gauge value (a million
+    // and more) is no part of it.
+    rt::testing::SetPropertyHook({});
     procedures::CREATOR();
     if (user.Messages().size() != 1 || user.Messages()[0].text.find("You now created") != 0) {
       state.SkipWithError("the build did not succeed");
       break;
     }
     state.SetIterationTime(SecondsBetween(start, shown));
+    longestGapMs = std::max(longestGapMs, watch.LongestMs());
   }
+  state.counters["longest_gui_block_ms"] = longestGapMs;
   Folder().Empty();
 }
 
@@ -172,11 +216,12 @@ void BM_VeskoLongScanGuiBlock(benchmark::State& state) {
   std::printf("figures line shown: %s\n", figures.c_str());
 }
 
-BENCHMARK(BM_CreatorWindow)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FleetscanCreate)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
+BENCHMARK(BM_CreatorWindow)->Arg(1'000'000)->Arg(10'000'000)->Iterations(1)->Repetitions(5)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FleetscanCreate)->Arg(1'000'000)->Arg(10'000'000)->Iterations(1)->Repetitions(5)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_VeskoFirstNine)->Arg(1'000)->Arg(10'000'000)->Iterations(10)->Repetitions(5)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest)
@@ -191,11 +236,20 @@ int Main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   rt::UseWindowCatalog(windows::ProgramWindows());
-  benchmark::Initialize(&argc, argv);
+  // The window's build and the command line's side by side, so that a burst
+  // of other jobs falls on both alike; a flag given later wins.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("CREATOR window / fleetscan create, 1000000 records",
-                      "BM_CreatorWindow/1000000", "BM_FleetscanCreate/1000000", "at most 1.3x");
+  for (const char* records : {"1000000", "10000000"}) {
+    reporter.PrintRatio(std::string("CREATOR window / fleetscan create, ") + records + " records",
+                        std::string("BM_CreatorWindow/") + records, std::string("BM_FleetscanCreate/") + records,
+                        "at most 1.2x");
+  }
   reporter.PrintRatio("VESKO first nine for \"E\", open included, 10000000 / 1000 records",
                       "BM_VeskoFirstNine/10000000", "BM_VeskoFirstNine/1000", "no growth with the file");
   benchmark::Shutdown();

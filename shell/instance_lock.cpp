@@ -34,6 +34,12 @@ rt::Status CannotTake(const QString& lockFile, int error) {
                  .toStdString());
 }
 
+rt::Status CannotWrite(const QString& lockFile, int error) {
+  return rt::Status::SystemError(
+      error, QStringLiteral("cannot write to the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(error)))
+                 .toStdString());
+}
+
 }  // namespace
 
 InstanceLock::InstanceLock(QString lockFile) : lockFile_(std::move(lockFile)) {}
@@ -69,6 +75,25 @@ rt::StatusOr<LockHolder> InstanceLock::tryTake() {
   }
   return rt::Status::Busy(
       QStringLiteral("cannot take the lock file %1: it is replaced as soon as it is locked").arg(lockFile_).toStdString());
+}
+
+rt::Status InstanceLock::recordFolder(const QString& folder) {
+  if (fd_ < 0) return rt::Status::InvalidArgument(lockFile_.toStdString() + ": the lock is not held", EBADF);
+  const QByteArray bytes = QFile::encodeName(folder);
+  if (ftruncate(fd_, 0) != 0) return CannotWrite(lockFile_, errno);
+  const ssize_t written = pwrite(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);
+  if (written != bytes.size()) return CannotWrite(lockFile_, written < 0 ? errno : EIO);
+  return rt::Status::Ok();
+}
+
+QString FolderOfRunningCopy(const QString& lockFile) {
+  QFile file(lockFile);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  // A folder's name is at most PATH_MAX bytes; anything longer is not one.
+  constexpr qint64 kLongest = 4096;
+  const QByteArray bytes = file.read(kLongest + 1);
+  if (bytes.size() > kLongest || !bytes.startsWith('/') || bytes.contains('\0')) return {};
+  return QFile::decodeName(bytes);
 }
 
 }  // namespace fleetscan::shell

@@ -31,10 +31,19 @@ class InstanceLock {
 
   const QString& fileName() const { return lockFile_; }
 
+  // Writes the folder this copy works in into the lock file, in place of
+  // what it said, for a second copy to name (FolderOfRunningCopy). Only
+  // while this process holds the lock.
+  rt::Status recordFolder(const QString& folder);
+
  private:
   QString lockFile_;
   int fd_ = -1;  // open while this process holds the lock
 };
+
+// The folder that the copy holding the lock on `lockFile` recorded; empty
+// when it recorded none (it may be starting) or the file cannot be read.
+QString FolderOfRunningCopy(const QString& lockFile);
 
 }  // namespace fleetscan::shell
 

@@ -1,10 +1,13 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
@@ -177,6 +180,8 @@ int ProgramMain(int argc, char** argv) {
     startupValues.previousInstance = true;
     return StartWinMain();  // the runtime is not started at all
   }
+  // For a second copy to say where this one works; without it, it says less.
+  if (const QString folder = QDir::currentPath(); !folder.isEmpty()) (void)instanceLock->recordFolder(folder);
   return StartRuntime(argc, argv);
 }
 
@@ -185,6 +190,12 @@ int StartWinMain() { return WINMAIN(startupValues); }
 int WINMAIN(const StartupValues& values) {
   if (values.previousInstance) return ActivatePreviousInstance(values.paths) ? 0 : 1;
   InitialiseApplication();
+  // Where the demo data file is made and searched, which may not be where
+  // the user thinks.
+  std::error_code noFolder;
+  if (const std::filesystem::path folder = std::filesystem::current_path(noFolder); !noFolder) {
+    rt::ShowWorkingFolder(folder);
+  }
   ListenForSecondCopies(values.paths);
   qAddPostRoutine(ProgramHalt);
   MAIN({&procedures::CREATOR, &procedures::VESKO, &procedures::INFO});
@@ -193,8 +204,16 @@ int WINMAIN(const StartupValues& values) {
 
 bool ActivatePreviousInstance(const InstancePaths& paths) {
   const rt::Status answered = RequestActivation(paths.socket, DesktopActivationToken());
-  if (!answered.ok()) Report(QString::fromStdString(answered.message()));
-  return answered.ok();
+  // Read after the answer: a copy that answers has recorded its folder.
+  const QString folder = FolderOfRunningCopy(paths.lockFile);
+  const QString running = folder.isEmpty() ? QStringLiteral("a copy is already running")
+                                           : QStringLiteral("a copy is already running in %1").arg(folder);
+  if (!answered.ok()) {
+    Report(QStringLiteral("%1; could not bring it to the front: %2").arg(running, QString::fromStdString(answered.message())));
+    return false;
+  }
+  std::printf("%s: %s; brought it to the front\n", kProgramName, qPrintable(running));
+  return true;
 }
 
 void ProgramHalt() {

@@ -26,14 +26,17 @@ int StartWinMain();
 
 // A second copy asks the running copy to come to the front and answers 0,
 // or 1 when that copy did not answer. The first copy completes the set-up
-// of the application, registers ProgramHalt, runs MAIN and answers 0 once
+// of the application, shows the folder it works in on the frame, registers
+// ProgramHalt, runs MAIN and answers 0 once
 // the user has closed the frame; one that cannot listen for second copies
 // says so on standard error and runs all the same.
 int WINMAIN(const StartupValues& values);
 
 // Asks the copy that holds the lock to come to the front, handing over the
-// desktop's activation token. False, with a line on standard error, when it
-// does not answer in time.
+// desktop's activation token, and says so in one line on standard output,
+// naming the folder that copy works in: "fleetscan-demo: a copy is already
+// running in FOLDER; brought it to the front". False, with a line of the same
+// kind and the reason on standard error, when it does not answer in time.
 bool ActivatePreviousInstance(const InstancePaths& paths);
 
 // The first copy's clean-up when the application ends: it stops listening

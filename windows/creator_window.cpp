@@ -7,7 +7,7 @@ namespace {
 
 using V = VariableType;
 
-constexpr std::array<Control, 11> kControls{{
+constexpr std::array<Control, 12> kControls{{
     {.equate = kRecordsLabel, .kind = Kind::kEntryLabel, .text = "&Number of Records", .box = {8, 5, 0, 0},
      .names = kRecordsEntry},
     {.equate = kRecordsEntry, .kind = Kind::kEntry, .box = {94, 6, 0, 0}, .picture = "n_9",
@@ -26,6 +26,7 @@ constexpr std::array<Control, 11> kControls{{
     {.equate = kGauge, .kind = Kind::kCustom, .text = "Custom 1", .box = {12, 85, 165, 10},
      .library = "GAUGE.VBX", .className = "Gauge", .accessibleName = "Records written"},
     {.equate = kStatusLine, .kind = Kind::kStaticText, .box = {5, 104, 177, 9}},
+    {.equate = kFiguresLine, .kind = Kind::kStaticText, .box = {5, 63, 177, 16}, .font = &kTimes8},
 }};
 
 constexpr Definition kWindow{.id = kId, .title = "Creating DemoFile", .box = {10, 33, 187, 141},

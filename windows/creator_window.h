@@ -24,6 +24,9 @@ inline constexpr Equate kGauge = 10;
 // Beside the declared controls, under the gauge: what the build is doing
 // when the gauge alone cannot say (saving to disk, a close that waits).
 inline constexpr Equate kStatusLine = 11;
+// Above the gauge, in two lines: the records written, the rate and the
+// time left while the build runs, then how long it took.
+inline constexpr Equate kFiguresLine = 12;
 
 const Definition& Window();
 

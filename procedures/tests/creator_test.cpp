@@ -13,10 +13,12 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "procedures/demo_build.h"
+#include "runtime/core/clock.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/gui/testing.h"
 #include "runtime/core/texts.h"
@@ -154,6 +156,10 @@ TEST_P(CreatorBuildTest, BuildsTheFileWithTheGaugeOnEveryRecord) {
   testsupport::InScratchFolder folder;
   MakeOldFile();
 
+  // The records are written off the GUI thread, which takes events
+  // meanwhile: the window stays live however long the build.
+  int offThread = 0;
+  rt::testing::SetOffThreadHook([&offThread] { ++offThread; });
   ScriptedUser user;
   user.OnProperty([](const testsupport::PropertySet&) {
     // Both buttons stay disabled while the build runs.
@@ -161,6 +167,8 @@ TEST_P(CreatorBuildTest, BuildsTheFileWithTheGaugeOnEveryRecord) {
     EXPECT_FALSE(testsupport::RequireControl(kWindow, kExit).isEnabled());
   });
   BuildAndLeave(user, std::to_string(c.records), c.text);
+  rt::testing::SetOffThreadHook({});
+  EXPECT_EQ(offThread, 1);
 
   ASSERT_EQ(user.Messages().size(), 1u);
   EXPECT_EQ(user.Messages()[0].text,
@@ -170,7 +178,7 @@ TEST_P(CreatorBuildTest, BuildsTheFileWithTheGaugeOnEveryRecord) {
   const std::vector<double> gauge = user.Values(kWindow, kGauge);
   ASSERT_EQ(gauge.size(), static_cast<std::size_t>(c.records));
   for (int r = 1; r <= c.records; ++r) {
-    EXPECT_DOUBLE_EQ(gauge[r - 1], 100.0 * r / c.records) << "record " << r;
+    ASSERT_EQ(gauge[r - 1], static_cast<double>(r) / c.records * 100.0) << "record " << r;
   }
   EXPECT_EQ(gauge.back(), 100.0);
   for (const testsupport::PropertySet& set : user.Properties()) EXPECT_EQ(set.name, "value");
@@ -192,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BuildCase{"Hundred", 100, "THE LAST ONE"},
                       BuildCase{"ThreeHundred", 300, "X"},
                       BuildCase{"ThirtyCharacters", 100, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
-                      BuildCase{"LeadingBlanks", 100, "   LEADING BLANKS"}),
+                      BuildCase{"LeadingBlanks", 100, "   LEADING BLANKS"},
+                      BuildCase{"OneMoreThanARun", 8193, "PAST THE FIRST RUN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using CreatorFailureTest = testsupport::WindowTest;
@@ -521,6 +530,44 @@ TEST_F(CreatorCloseTest, TheStatusLineSaysSavingAndThatTheCloseWaits) {
     EXPECT_EQ(afterTheBuild, c.afterTheBuild);
     ASSERT_EQ(user.Messages().size(), c.close ? 2u : 1u);
   }
+}
+
+std::string FiguresLine() {
+  return testsupport::Require<QLabel>(kWindow, windows::creator_window::kFiguresLine).text().toStdString();
+}
+
+// While the build runs, the line above the gauge says how many records are
+// written, how fast and how long the rest will take, by the clock (here one
+// that goes a second on at every look); once all are written, how long
+// they took. Every count it gives is one the gauge has shown.
+TEST_F(CreatorCloseTest, TheFiguresLineSaysTheCountTheRateAndTheTimeLeft) {
+  testsupport::InScratchFolder folder;
+  int looks = 0;
+  rt::testing::SetClock([&looks] { return rt::Clock::time_point() + std::chrono::seconds(++looks); });
+  std::vector<std::string> whileBuilding;
+  std::string atTheEnd = "unseen";
+  ScriptedUser user;
+  user.OnProperty([&](const testsupport::PropertySet& set) {
+    const std::string line = FiguresLine();
+    if (!line.empty() && (whileBuilding.empty() || whileBuilding.back() != line)) whileBuilding.push_back(line);
+    std::smatch count;
+    if (std::regex_search(line, count, std::regex("^([0-9,]+) of"))) {
+      std::string digits = count[1];
+      std::erase(digits, ',');
+      EXPECT_LT(std::stod(digits), set.value / 100.0 * 8193 + 0.5) << line;
+    }
+  });
+  user.OnMessage([&](const Message&) { atTheEnd = FiguresLine(); });
+  BuildAndLeave(user, "8193", "TEXT");
+  rt::testing::SetClock({});
+
+  // The rate and the time left from the first record on.
+  const std::regex building("[0-9,]+ of 8,193 records(\n[0-9,]+ a second, ([0-9]+ s|less than a second) left)?");
+  const std::regex withRate(".*\n[0-9,]+ a second, .* left");
+  for (const std::string& line : whileBuilding) EXPECT_TRUE(std::regex_match(line, building)) << line;
+  EXPECT_TRUE(std::any_of(whileBuilding.begin(), whileBuilding.end(),
+                          [&withRate](const std::string& line) { return std::regex_match(line, withRate); }));
+  EXPECT_TRUE(std::regex_match(atTheEnd, std::regex("8,193 records in [0-9.]+ s\n[0-9,]+ a second"))) << atTheEnd;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
+#include "runtime/gui/elided_label.h"
 #include "runtime/gui/programming_error.h"
 
 #include <utility>
@@ -87,7 +88,8 @@ void BoundWindow::SetStatusBar(QStatusBar* bar) {
     }
   });
   // A normal widget of the bar: a button's message covers it while shown.
-  restingStatus_ = new QLabel(bar);
+  // A long folder's name is cut in the middle rather than at its end.
+  restingStatus_ = new ElidedLabel(bar);
   restingStatus_->setTextFormat(Qt::PlainText);
   bar->addWidget(restingStatus_, 1);
 }

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <thread>
 
 #include "runtime/gui/file_strip.h"
@@ -108,6 +111,20 @@ QPoint OriginFor(const BoundWindow& window) {
   return screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
 }
 
+// What the frame's status bar shows when no button's message is up: the
+// figures of the last search, or else the folder the program works in.
+QString RestingStatus() {
+  const RuntimeState& state = State();
+  if (!state.frameStatus.empty() || state.workingFolder.isEmpty()) return FromLatin1(state.frameStatus);
+  return QStringLiteral("Working in %1").arg(state.workingFolder);
+}
+
+void ShowRestingStatus() {
+  for (auto& [handle, window] : State().windows) {
+    if (window->Definition().statusBar) window->SetRestingStatus(RestingStatus());
+  }
+}
+
 // The work off the GUI thread while `window` waits for it, or nullptr.
 RuntimeState::OffThread* OffThreadOn(WindowHandle window) {
   RuntimeState::OffThread* busy = State().offThread;
@@ -130,7 +147,7 @@ WindowHandle WorkingWindow() {
 // at its next pass.
 void StopOffThreadWork(RuntimeState::OffThread& busy, WindowHandle window) {
   State().loops.RequestClose(window);
-  if (busy.stopped) return;
+  if (busy.stopped || !busy.stop) return;
   busy.stopped = true;
   busy.stop();
 }
@@ -195,7 +212,7 @@ void BindWindow(BindKind kind, WindowHandle& handle, std::string_view moduleId,
     State().blockedCloses = BlockedCloseFilter::ForThisDisplay();
     if (State().blockedCloses) qApp->installNativeEventFilter(State().blockedCloses.get());
   }
-  if (definition->statusBar) window->SetRestingStatus(FromLatin1(State().frameStatus));
+  if (definition->statusBar) window->SetRestingStatus(RestingStatus());
   State().windows[bound] = std::move(window);
   handle = bound;
 }
@@ -302,10 +319,17 @@ void Redisplay(Equate control) {
 
 void SetControlProperty(Equate control, std::string_view name, double value) {
   RuntimeState& state = State();
-  BoundWindow& window = state.Current();
-  QWidget& widget = ControlOf(window, control);
+  // A build sets its gauge millions of times: the control found last is
+  // taken again without looking it up.
+  RuntimeState::ControlFound& last = state.lastControl;
+  const WindowHandle handle = state.CurrentHandle();
+  if (last.window != handle || last.control != control || last.widget.isNull()) {
+    BoundWindow& window = state.Window(handle);
+    last = {handle, control, &ControlOf(window, control), &window};
+  }
+  BoundWindow& window = *last.boundWindow;
   if (state.propertyHook) state.propertyHook(window.Definition().id, control, name, value);
-  if (!SetProperty(widget, name, value)) {
+  if (!SetProperty(*last.widget, name, value)) {
     ProgrammingError("control " + std::to_string(control) + " of window \"" +
                      std::string(window.Definition().id) + "\" has no property \"" +
                      std::string(name) + "\"");
@@ -328,23 +352,38 @@ void SetControlText(Equate control, std::string_view text) {
 }
 
 void ShowFrameStatus(std::string_view text) {
-  RuntimeState& state = State();
-  state.frameStatus = std::string(text);
-  for (auto& [handle, window] : state.windows) {
-    if (window->Definition().statusBar) window->SetRestingStatus(FromLatin1(text));
-  }
+  State().frameStatus = std::string(text);
+  ShowRestingStatus();
 }
 
-void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop,
-                  const std::function<void()>& progress) {
+void ShowWorkingFolder(const std::filesystem::path& folder) {
+  State().workingFolder = QFile::decodeName(QByteArray::fromStdString(folder.native()));
+  ShowRestingStatus();
+}
+
+namespace {
+
+// Often enough that the gauge's values keep up with a fast build; the
+// gauge and the figures paint at their own pace.
+constexpr int kProgressMs = 4;
+
+// Runs `work` on a worker thread while this thread takes events, with
+// `busy` naming the window that waits. Meanwhile `progress`, if any, is
+// called as RunOffThreadWithProgress promises; without it, work that runs
+// long turns the cursor busy and `longWorkProgress`, if any, is called as
+// RunOffThread promises its `progress`. An exception of `work` is thrown again here, once the
+// worker has ended.
+void RunOnWorker(RuntimeState::OffThread busy, const std::function<void(const std::function<void()>&)>& work,
+                 const std::function<bool()>& progress, const std::function<void()>& longWorkProgress) {
   RuntimeState& state = State();
   state.pacer.Settle();
-  if (state.offThread != nullptr) ProgrammingError("RunOffThread while other work runs off the GUI thread");
-  RuntimeState::OffThread busy{state.CurrentHandle(), stopButton, stop};
+  if (state.offThread != nullptr) ProgrammingError("work off the GUI thread while other such work runs");
   state.offThread = &busy;
   QEventLoop wait;
   // Work that is over at once shows nothing of its own; longer work turns
-  // the cursor busy and shows its progress a few times a second.
+  // the cursor busy and shows its progress a few times a second. Work that
+  // shows its own progress as it goes (a build, whose stop question may
+  // come up meanwhile) keeps the cursor as it is.
   bool longWork = false;
   QTimer progressTimer;
   progressTimer.setSingleShot(true);
@@ -355,12 +394,33 @@ void RunOffThread(const std::function<void()>& work, Equate stopButton, const st
       progressTimer.setSingleShot(false);
       progressTimer.start(kProgressEvery);
     }
-    if (progress) progress();
+    if (longWorkProgress) longWorkProgress();
   });
-  progressTimer.start(kLongWorkAfter);
+  if (!progress) progressTimer.start(kLongWorkAfter);
+  QTimer ticks;
+  bool inProgress = false;  // a call of `progress` may show a message
+  std::function<void()> callProgress;
+  // Called again at once, after the events that came meanwhile, while it
+  // has more to do.
+  const auto callAgain = [&wait, &callProgress] { QMetaObject::invokeMethod(&wait, callProgress, Qt::QueuedConnection); };
+  callProgress = [&] {
+    if (!progress || inProgress) return;
+    inProgress = true;
+    const bool more = progress();
+    inProgress = false;
+    if (more) callAgain();
+  };
+  QObject::connect(&ticks, &QTimer::timeout, &wait, callProgress);
+  if (progress) ticks.start(kProgressMs);
+  const std::function<void()> wake = callAgain;
   bool finished = false;  // on this thread: the end may come before the wait
-  std::thread worker([&work, &wait, &finished] {
-    work();
+  std::exception_ptr thrown;
+  std::thread worker([&work, &wait, &finished, &thrown, &wake] {
+    try {
+      work(wake);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     QMetaObject::invokeMethod(
         &wait,
         [&wait, &finished] {
@@ -374,7 +434,32 @@ void RunOffThread(const std::function<void()>& work, Equate stopButton, const st
   worker.join();
   progressTimer.stop();
   if (longWork) QApplication::restoreOverrideCursor();
+  ticks.stop();
+  if (progress) {
+    inProgress = true;
+    while (progress()) {
+    }
+  }
   state.offThread = nullptr;
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+}  // namespace
+
+void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop,
+                  const std::function<void()>& progress) {
+  RunOnWorker({State().CurrentHandle(), stopButton, stop}, [&work](const std::function<void()>&) { work(); }, {},
+              progress);
+}
+
+void RunOffThreadWithProgress(const std::function<void(const std::function<void()>& wake)>& work,
+                              const std::function<bool()>& progress) {
+  RuntimeState& state = State();
+  BoundWindow& window = state.Current();
+  // The window's own keys may be disabled with its buttons: Escape and the
+  // Quit keys still ask to close it, as on a window held by long work.
+  const std::unique_ptr<QObject> keys = WatchCloseKeys(window);
+  RunOnWorker({state.CurrentHandle(), 0, {}}, work, progress, {});
 }
 
 }  // namespace fleetscan::rt

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -84,7 +85,7 @@ int NextEvent(int loopAction);
 bool CloseRequested();
 // Whether the frame has been asked to close (its close box, the Quit keys)
 // and the program ends once the procedure running returns: a procedure on
-// its way out starts nothing new.
+// its way out starts nothing new. False without a frame.
 bool ProgramClosing();
 // Ends the loop and closes its window.
 void EndEventLoop(int code);
@@ -111,6 +112,11 @@ void SetControlText(Equate control, std::string_view text);
 // up, such as the figures of the last search. Harmless without a frame.
 void ShowFrameStatus(std::string_view text);
 
+// The folder the program works in, where the demo data file is made and
+// searched: the frame's status bar says "Working in FOLDER" while it has
+// nothing else to show. Harmless without a frame.
+void ShowWorkingFolder(const std::filesystem::path& folder);
+
 // Runs `work` on a worker thread and returns once it has finished. In the
 // meantime the current window repaints and moves, and the presses of its
 // buttons are kept: the window's loop takes them after the work, in the
@@ -120,9 +126,25 @@ void ShowFrameStatus(std::string_view text);
 // at its next pass as after a close. `stop` must make `work` return soon.
 // Work that runs longer than about 200 ms turns the cursor busy, and
 // `progress` (if any) is called on this thread then and a few times a
-// second after, to show how far the work has come.
+// second after, to show how far the work has come. An exception of `work`
+// is thrown here once it has ended.
 void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop,
                   const std::function<void()>& progress = {});
+
+// Runs `work` on a worker thread, as RunOffThread does, for work that says
+// how far it has come and that the procedure stops itself: a close request
+// of the current window is kept for the procedure (CloseRequested answers
+// it, and the window's loop ends at its next pass), and Escape and the Quit
+// keys ask for one even while the window's buttons are disabled. Meanwhile
+// `progress` is called on this thread every few milliseconds, soon after
+// each call of `wake` (which `work` may make from its thread), and, after
+// `work` has finished, until it has nothing left to do; never within a
+// call of its own, so it may show a message. It answers whether it has
+// more to do at once: it is then called again as soon as the events that
+// came meanwhile have been taken. An exception of `work` is thrown here
+// once it has ended.
+void RunOffThreadWithProgress(const std::function<void(const std::function<void()>& wake)>& work,
+                              const std::function<bool()>& progress);
 
 // Icon texts: 0xFF, 0x01, then the stock icon number, low byte first.
 template <std::uint16_t kStock>

@@ -4,6 +4,8 @@
 #ifndef FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_
 #define FLEETSCAN_RUNTIME_GUI_RUNTIME_STATE_H_
 
+#include <QPointer>
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "runtime/gui/blocked_close.h"
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/event_loops.h"
+#include "runtime/gui/gauge.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/work_pacer.h"
 
@@ -31,6 +34,15 @@ struct RuntimeState {
   WorkPacer pacer;
   std::function<void(QMessageBox&)> messageHook;
   std::function<void(std::string_view, Equate, std::string_view, double)> propertyHook;
+  // The gauge SetControlProperty set last; its window is gone when the
+  // gauge is.
+  struct ControlFound {
+    WindowHandle window = 0;
+    Equate control = 0;
+    QPointer<QWidget> widget;
+    BoundWindow* boundWindow = nullptr;
+  };
+  ControlFound lastControl;
   // While work runs off the GUI thread: its window, the button that stops
   // it and how. Presses and close requests of that window go here.
   struct OffThread {
@@ -42,6 +54,7 @@ struct RuntimeState {
   OffThread* offThread = nullptr;
   std::function<void()> offThreadHook;
   std::string frameStatus;  // what the frame's status bar shows at rest
+  QString workingFolder;    // shown there when there is nothing else
   std::string programName;  // the title of a message box without a caption
   // Installed with the first frame: its close box while a procedure's
   // window is open (none off X11).

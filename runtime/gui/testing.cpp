@@ -45,6 +45,7 @@ void ResetRuntime() {
   state.propertyHook = {};
   state.offThreadHook = {};
   state.frameStatus.clear();
+  state.workingFolder.clear();
   state.programName.clear();
 }
 

@@ -44,6 +44,12 @@ class HeldWindowKeys : public QObject {
 
 }  // namespace
 
+std::unique_ptr<QObject> WatchCloseKeys(QWidget& window) {
+  auto keys = std::make_unique<HeldWindowKeys>(window);
+  QCoreApplication::instance()->installEventFilter(keys.get());
+  return keys;
+}
+
 void WorkPacer::Step(QWidget& window) {
   // The first step starts the clock: short work never greys the window.
   if (!sinceEvents_.isValid()) {
@@ -76,10 +82,7 @@ void WorkPacer::Step(QWidget& window) {
   sinceEvents_.start();
 }
 
-void WorkPacer::WatchKeys(QWidget& window) {
-  keysFilter_ = std::make_unique<HeldWindowKeys>(window);
-  QCoreApplication::instance()->installEventFilter(keysFilter_.get());
-}
+void WorkPacer::WatchKeys(QWidget& window) { keysFilter_ = WatchCloseKeys(window); }
 
 void WorkPacer::Settle() {
   sinceEvents_.invalidate();

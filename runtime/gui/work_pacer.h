@@ -17,6 +17,11 @@
 
 namespace fleetscan::rt {
 
+// Until the object returned goes, Escape on `window` asks to close it, as
+// its close box does, and the Quit keys ask the frame to close, even while
+// the window is disabled or held.
+std::unique_ptr<QObject> WatchCloseKeys(QWidget& window);
+
 class WorkPacer {
  public:
   // A step of the work in `window`; cheap when no time is due.

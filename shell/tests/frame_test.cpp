@@ -2,6 +2,7 @@
 #include "shell/frame.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -240,7 +241,8 @@ std::vector<std::string> Entries() { return testsupport::EntriesOfCurrentFolder(
 // Closing the frame during a build does for the whole program what closing
 // the creator's window does: it asks once whether to stop the build. Stopped,
 // the old file stays byte for byte with nothing left beside it; let go on,
-// the build is finished. Either way the creator's window closes, then the
+// the build is finished, and the creator's window says that the program
+// closes when it is done. Either way the creator's window closes, then the
 // frame, and MAIN returns.
 // Every way the frame is closed: close(), the window manager's close box,
 // which Qt alone would drop while the creator's window is modal, and Ctrl+Q.
@@ -269,8 +271,13 @@ TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
 
     InitialiseModule();
     ScriptedUser user;
-    user.OnProperty([&c](const testsupport::PropertySet& set) {
+    std::string statusAfterTheAnswer = "unseen";
+    user.OnProperty([&c, &statusAfterTheAnswer](const testsupport::PropertySet& set) {
       if (set.value == 50.0) c.close(kId);
+      if (set.value == 51.0) {
+        statusAfterTheAnswer =
+            testsupport::Require<QLabel>(creator::kId, creator::kStatusLine).text().toStdString();
+      }
     });
     user.Answer(stop ? "Stop Building" : "Continue Building");
     user.Click(kId, kCreateButton)
@@ -287,6 +294,8 @@ TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
       EXPECT_EQ(Entries(), before);
     } else {
       ASSERT_EQ(user.Messages().size(), 2u);
+      // The line under the gauge says that the whole program is to close.
+      EXPECT_EQ(statusAfterTheAnswer, "Closing the program when the build is done");
       EXPECT_EQ(user.Messages()[1].text, "You now created a random DemoFile with 1000 records");
       rt::OpenFile(file, rt::kReadWriteDenyWrite);
       EXPECT_EQ(rt::RecordCount(file), 1000u);

@@ -52,6 +52,23 @@ TEST_F(InstanceLockTest, IsHeldUntilItsHolderLetsGoWhateverTheFileSays) {
   }
 }
 
+// The holder records its folder for a second copy, in place of whatever
+// the file said; a file that names no folder names none.
+TEST_F(InstanceLockTest, TellsASecondCopyTheFolderItsHolderRecorded) {
+  InstanceLock holder(lockFile_);
+  EXPECT_FALSE(holder.recordFolder("/home/ana").ok()) << "recorded without the lock";
+  ASSERT_TRUE(Write(lockFile_, "12345\nsomething much longer than the folder\n"));
+  ASSERT_EQ(Take(holder), "this process");
+  ASSERT_TRUE(holder.recordFolder(QString::fromUtf8("/home/ana/d\xc3\xa9mo files")).ok());
+  EXPECT_EQ(FolderOfRunningCopy(lockFile_), QString::fromUtf8("/home/ana/d\xc3\xa9mo files"));
+  for (const QByteArray& text : {QByteArray(""), QByteArray("12345\n"), QByteArray("/a\0b", 4),
+                                 "/" + QByteArray(5000, 'x')}) {
+    ASSERT_TRUE(Write(lockFile_, text));
+    EXPECT_EQ(FolderOfRunningCopy(lockFile_), "") << text.left(20).toStdString();
+  }
+  EXPECT_EQ(FolderOfRunningCopy(scratch_.filePath("missing.lock")), "");
+}
+
 TEST_F(InstanceLockTest, LeavesWhatTheNameNoLongerNamesAsItsOwnFile) {
   const QString target = scratch_.filePath("elsewhere");
   const struct {

@@ -114,14 +114,14 @@ class ProgramTest : public ::testing::Test {
   };
   // A copy run to its end.
   Outcome Run(const QStringList& arguments = {}, const QProcessEnvironment& environment = {},
-              const Preparation& preparation = {}) {
+              const Preparation& preparation = {}, const QString& workingDirectory = {}) {
     std::vector<std::string> argv{FLEETSCAN_DEMO_PROGRAM};
     for (const QString& argument : arguments) argv.push_back(argument.toStdString());
     testsupport::ChildOptions options;
     options.environment.emplace();
     for (const QString& entry : (environment.isEmpty() ? Environment() : environment).toStringList())
       options.environment->push_back(entry.toStdString());
-    options.workingDirectory = folder_.path().toStdString();
+    options.workingDirectory = (workingDirectory.isEmpty() ? folder_.path() : workingDirectory).toStdString();
     options.inChild = preparation;
     options.timeoutSeconds = kWaitMs / 1000;
     const testsupport::ChildOutcome copy = testsupport::RunChild(argv, options);
@@ -162,11 +162,16 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
 
-  // A second copy hands over and ends at once, saying nothing.
-  void ExpectHandedOver() {
-    const Outcome second = Run();
+  // A second copy, started in another folder, hands over and ends at once,
+  // saying in one line where the first copy works.
+  void ExpectHandedOver(const QStringList& arguments = {}) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const Outcome second = Run(arguments, {}, {}, elsewhere.path());
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.out + second.err, "");
+    EXPECT_EQ(second.out, "fleetscan-demo: a copy is already running in " +
+                              QDir(folder_.path()).canonicalPath().toStdString() + "; brought it to the front\n");
+    EXPECT_EQ(second.err, "");
   }
 
   QString Socket() const { return folder_.filePath("fleetscan-demo.socket"); }
@@ -291,13 +296,17 @@ TEST_F(ProgramTest, DropsClientsThatSendGarbageOrNothingAndGoesOn) {
 }
 
 TEST_F(ProgramTest, ASecondCopySaysSoWhenTheFirstDoesNotAnswer) {
-  // A live holder that never listens, its lock file empty.
+  // A live holder that never listens, its folder recorded.
   InstanceLock held(LockFile());
   const auto taken = held.tryTake();
   ASSERT_TRUE(taken.ok() && *taken == LockHolder::kThisProcess) << taken.status().ToString();
+  ASSERT_TRUE(held.recordFolder("/srv/the first copy's folder").ok());
   const Outcome second = Run();
   EXPECT_NE(second.exitCode, 0);
-  EXPECT_EQ(second.err, "fleetscan-demo: the running copy did not answer within 5 seconds\n");
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err,
+            "fleetscan-demo: a copy is already running in /srv/the first copy's folder; could not bring it to "
+            "the front: the running copy did not answer within 5 seconds\n");
 }
 
 TEST_F(ProgramTest, HandsOverThroughABurstOfConnectionsAtTheOpenFileLimit) {
@@ -415,9 +424,7 @@ TEST_F(ProgramTest, LeavesQtsStandardOptionsToQt) {
   QProcessEnvironment noDisplay = Environment();
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.remove(name);
   QProcess* first = StartFirstCopy({"-platform", "offscreen", "-style", "fusion", "-reverse"}, noDisplay);
-  const Outcome second = Run({"-style=fusion", "--qwindowtitle", "Demo"});
-  EXPECT_EQ(second.exitCode, 0);
-  EXPECT_EQ(second.out + second.err, "");
+  ExpectHandedOver({"-style=fusion", "--qwindowtitle", "Demo"});
   EXPECT_EQ(first->state(), QProcess::Running);
   EXPECT_EQ(first->readAllStandardError().toStdString(), "");
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "procedures/build_figures.h"
 #include "procedures/scan_figures.h"
 #include "procedures/show_info.h"
 #include "runtime/gui/runtime.h"
@@ -51,7 +52,7 @@ std::string SampleFigures() { return procedures::FiguresLine(138'000'000, std::c
 // What a picture shows beyond its window's variables, once it is open.
 void ShowMore(std::string_view windowId) {
   if (windowId == windows::app_frame::kId) {
-    rt::ShowFrameStatus(SampleFigures());  // after a search: the frame keeps its figures
+    rt::ShowWorkingFolder("/home/ana/Fleetscan");  // at rest: where the data file is
   } else if (windowId == windows::search_results::kId) {
     // A search whose matches have run out: the three rows' records in the
     // file, all of which was read.
@@ -64,7 +65,10 @@ void ShowMore(std::string_view windowId) {
     for (const double mark : {8.1, 26.5, 40.3}) rt::SetControlProperty(results::kFileStrip, "MARK", mark);
     rt::SetControlProperty(results::kFileStrip, "READ", 100);
   } else if (windowId == windows::creator_window::kId) {
+    // Two fifths into a build of the count typed, at this machine's pace.
     rt::SetControlProperty(windows::creator_window::kGauge, "value", 40);
+    rt::SetControlText(windows::creator_window::kFiguresLine,
+                       procedures::BuildingFigures(40'000'000, 100'000'000, std::chrono::milliseconds(1'480)));
   }
 }
 
@@ -97,7 +101,7 @@ void FillIn(SampleVariables& v) {
   v.found = 3;
   std::strcpy(v.strings[0], "zebra");
   std::strcpy(v.strings[1], "quartz");
-  v.records = 500;
+  v.records = 100'000'000;
   samples::Fill(v.lastRecord, sizeof v.lastRecord, "ZEBRA QUARTZ 42");
 }
 

@@ -12,9 +12,11 @@
 #include <QTreeView>
 #include <gtest/gtest-spi.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "runtime/gui/bound_window.h"
+#include "runtime/gui/elided_label.h"
 #include "runtime/gui/testing.h"
 #include "tests/support/sample_windows.h"
 #include "windows/arrangement.h"
@@ -449,6 +451,7 @@ TEST_F(ControlsTest, TheLinesTheProgramWritesStayInNormalTextWhileTheWindowIsHel
     bool greys;
   } cases[] = {
       {windows::creator_window::kId, windows::creator_window::kStatusLine, false},
+      {windows::creator_window::kId, windows::creator_window::kFiguresLine, false},
       {windows::search_results::kId, windows::search_results::kFiguresLine, false},
       {windows::creator_window::kId, windows::creator_window::kRecordsHint, true},
   };
@@ -481,6 +484,35 @@ TEST_F(ControlsTest, AButtonsMessageCoversTheRestingTextWhileShown) {
   frame.widget().setFocus();
   EXPECT_EQ(bar->currentMessage(), "");
   EXPECT_TRUE(resting->isVisible());
+}
+
+// With nothing else to say, the frame's status bar names the folder the
+// program works in, whatever its letters; a search's figures take its
+// place until they are cleared.
+TEST_F(ControlsTest, TheFrameSaysWhichFolderItWorksInWhenItHasNothingElseToSay) {
+  SampleWindow frame(windows::app_frame::kId, variables);
+  ShowWorkingFolder(std::filesystem::path("/home/ana/d\xc3\xa9mo files"));
+  frame.Open();
+  QLabel* resting = frame.widget().findChild<QStatusBar*>()->findChild<QLabel*>();
+  ASSERT_NE(resting, nullptr);
+  EXPECT_EQ(resting->text(), QString::fromUtf8("Working in /home/ana/d\xc3\xa9mo files"));
+  ShowFrameStatus("Scanned 138 MB in 26 ms (5.4 GB/s)");
+  EXPECT_EQ(resting->text(), "Scanned 138 MB in 26 ms (5.4 GB/s)");
+  ShowFrameStatus("");
+  EXPECT_EQ(resting->text(), QString::fromUtf8("Working in /home/ana/d\xc3\xa9mo files"));
+
+  // A folder too long for the bar keeps both ends in view, and the frame
+  // its size.
+  const int width = frame.widget().width();
+  const QString deep = "/home/ana/" + QString("a-rather-long-folder-name/").repeated(8) + "last";
+  ShowWorkingFolder(deep.toStdString());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.widget().width(), width);
+  const QString shown = qobject_cast<ElidedLabel*>(resting)->ShownText();
+  EXPECT_TRUE(shown.startsWith("Working in /home/ana/")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("/last")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(resting->text(), "Working in " + deep);
 }
 
 // A script that asks for a control the window lacks fails the test with

@@ -76,7 +76,7 @@ TEST_F(GaugeDeathTest, AnUnknownPropertyIsAProgrammingError) {
   creator.Open();
   EXPECT_DEATH(SetControlProperty(10, "values", 1), "control 10 .*no property \"values\"");
   EXPECT_DEATH(SetControlProperty(8, "value", 1), "control 8 .*no property \"value\"");
-  EXPECT_DEATH(SetControlProperty(12, "value", 1), "has no control 12");
+  EXPECT_DEATH(SetControlProperty(13, "value", 1), "has no control 13");
 }
 
 // Long work in one pass: the procedure sets the gauge again and again without
