@@ -302,6 +302,7 @@ class ScanSession::Impl {
   bool SetThreads(unsigned wanted);
   ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
   std::uint64_t bytesRead() const { return file_.bytesRead(); }
+  std::uint64_t RecordCount() const { return SlotLength() == 0 ? 0 : file_.geometry().RecordsIn(file_.size()); }
 
   ScanStatus status_;
   double seconds_ = 0;
@@ -777,6 +778,8 @@ const ScanStatus& ScanSession::status() const {
 }
 
 std::uint64_t ScanSession::bytesRead() const { return impl_ ? impl_->bytesRead() : 0; }
+
+std::uint64_t ScanSession::RecordCount() const { return impl_ ? impl_->RecordCount() : 0; }
 
 double ScanSession::seconds() const { return impl_ ? impl_->seconds_ : 0; }
 

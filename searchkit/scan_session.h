@@ -121,6 +121,11 @@ class ScanSession {
   // Bytes read from the file so far, the header included.
   std::uint64_t bytesRead() const;
 
+  // The records of the file as opened: every one whose field data begins
+  // before its end, a last one cut short included (those ReadRecord
+  // reads); 0 when the session never opened it.
+  std::uint64_t RecordCount() const;
+
   // Seconds of the monotonic clock from the start of the first Next to the
   // last moment the session read or ended.
   double seconds() const;

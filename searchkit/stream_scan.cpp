@@ -41,6 +41,10 @@ class StreamScan::Impl {
   std::uint32_t Next();
   ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const;
   void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  std::uint64_t RecordCount() const {
+    if (!headerChecked_) return 0;
+    return geometry_.RecordsIn(options_.size ? std::min(bytesRead_, *options_.size) : bytesRead_);
+  }
 
   ScanStatus status_;
   std::uint64_t bytesRead_ = 0;
@@ -91,6 +95,7 @@ class StreamScan::Impl {
   bool begun_ = false;        // Start has run
 
   layout::Geometry geometry_;
+  bool headerChecked_ = false;  // geometry_ is the stream's
   Query query_;
   bool prepared_ = false;
   std::size_t nextSize_ = 0;  // of the next chunk, whole windows
@@ -167,6 +172,7 @@ bool StreamScan::Impl::Start() {
   if (const ScanStatus checked = CheckHeader(name_, Held(), {buffer_.get(), header}, geometry_); checked.failed()) {
     return Fail(checked);
   }
+  headerChecked_ = true;
   // In 64 bits: a stream over 4 GiB is scanned from the right record.
   std::uint64_t first = geometry_.RecordOffset(1) + std::uint64_t{startRecord_} * geometry_.slotLength;
   if (options_.size) first = std::min(first, *options_.size);
@@ -276,6 +282,8 @@ const ScanStatus& StreamScan::status() const {
 }
 
 std::uint64_t StreamScan::bytesRead() const { return impl_ ? impl_->bytesRead_ : 0; }
+
+std::uint64_t StreamScan::RecordCount() const { return impl_ ? impl_->RecordCount() : 0; }
 
 bool StreamScan::extended() const { return impl_ && impl_->extended_; }
 

@@ -71,6 +71,11 @@ class StreamScan {
   // Bytes of the stream read so far, `consumed` included.
   std::uint64_t bytesRead() const;
 
+  // The records of the bytes read so far (options.size at most), as a
+  // file of those bytes holds them: all the stream's once Next has given
+  // nothing at its end; 0 before the header is read.
+  std::uint64_t RecordCount() const;
+
   // At the end: the stream went on past options.size.
   bool extended() const;
 
