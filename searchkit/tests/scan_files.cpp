@@ -1,7 +1,13 @@
 #include "searchkit/tests/scan_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "layout/layout.h"
 
@@ -12,6 +18,32 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+void RewriteInPlace(int fd, const std::vector<unsigned char>& bytes) {
+  struct stat before, after;
+  if (fstat(fd, &before) != 0) throw std::runtime_error("cannot examine the file to rewrite");
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || fstat(fd, &after) != 0) {
+      throw std::runtime_error("cannot rewrite the file");
+    }
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  throw std::runtime_error("the rewritten file's change time never moved");
+}
+
+void RewriteInPlace(const std::string& path, const std::vector<unsigned char>& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  try {
+    RewriteInPlace(fd, bytes);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
 }
 
 void SetHeader(std::vector<unsigned char>& bytes, std::uint32_t R, std::uint32_t D) {

@@ -10,6 +10,13 @@ namespace fleetscan::scantest {
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// Writes `bytes` over the file at `path`, or open as `fd`, in place (its
+// inode kept, cut to nothing first, as cp onto it does), again until its
+// change time has moved on: the clock that stamps it may tick more coarsely
+// than a test runs.
+void RewriteInPlace(const std::string& path, const std::vector<unsigned char>& bytes);
+void RewriteInPlace(int fd, const std::vector<unsigned char>& bytes);
+
 // Bytes of a file of the demo layout: a header whose slot length and data
 // offset are `R` and `D` (at least 20, so the header comes first), then
 // `records` windows. Field bytes are `fieldByte`; the 5 bytes before the
