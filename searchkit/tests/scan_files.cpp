@@ -71,4 +71,20 @@ std::vector<unsigned char> DemoBytes(std::uint32_t R, std::uint32_t D,
   return bytes;
 }
 
+std::vector<unsigned char> VariedBytes(std::uint32_t R, std::uint32_t D, std::uint32_t records, bool cutShort) {
+  static constexpr char kBytes[] = "abcdefghijklmnoprstuvwxyzABCDEFGHIJKLMNOPRSTUVWXYZ0123456789 ";
+  std::vector<unsigned char> bytes = DemoBytes(R, D, records);
+  std::uint64_t state = 0x9E3779B97F4A7C15u ^ R;
+  for (std::uint32_t k = 1; k <= records; ++k) {
+    const std::uint64_t start = RecordStart(R, D, k);
+    for (std::size_t i = 0; i < R; ++i) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      bytes[start + i] = static_cast<unsigned char>(kBytes[(state >> 33) % (sizeof kBytes - 1)]);
+    }
+    if (k % 3 == 0) bytes[start + (std::uint64_t{k} * 13) % R] = k % 2 == 0 ? 'Q' : 'q';
+  }
+  if (cutShort) bytes.resize(RecordStart(R, D, records) + 10);
+  return bytes;
+}
+
 }  // namespace fleetscan::scantest

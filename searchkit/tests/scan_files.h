@@ -26,6 +26,14 @@ std::vector<unsigned char> DemoBytes(std::uint32_t R, std::uint32_t D,
                                      unsigned char fieldByte = '.',
                                      unsigned char driverByte = 0);
 
+// A file of the layout whose records' bytes differ from record to record
+// (letters, digits and blanks, no "q" of either case) and whose every third
+// record holds a "q", small in some and capital in others, somewhere in its
+// window, the driver's bytes after its fields included. `cutShort`: the
+// last record ends 10 bytes into its fields.
+std::vector<unsigned char> VariedBytes(std::uint32_t R, std::uint32_t D, std::uint32_t records,
+                                       bool cutShort = false);
+
 // Offset in DemoBytes' result of record `number`'s first byte (1-based).
 std::uint64_t RecordStart(std::uint32_t R, std::uint32_t D, std::uint32_t number);
 
