@@ -28,8 +28,8 @@ export PKG_CONFIG_PATH
 libdir=$(pkg-config --variable=libdir fleetscan-searchkit)
 soname=$(objdump -p "$libdir/libfleetscan-searchkit.so" | awk '$1 == "SONAME" { print $2 }')
 test "$soname" = "libfleetscan-searchkit.so.1" || fail "SONAME is '$soname'"
-module=$(find "$tmp/prefix" -path '*/dist-packages/fleetscan/__init__.py')
-test -n "$module" || fail "no fleetscan module under dist-packages"
+module=$(find "$tmp/prefix" -path '*-packages/fleetscan/__init__.py')
+test -n "$module" || fail "no fleetscan module under the prefix's Python folder"
 test -f "$(dirname "$module")/py.typed" || fail "no py.typed beside the module"
 
 # shellcheck disable=SC2046 # pkg-config's words are meant to split
