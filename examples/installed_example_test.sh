@@ -82,4 +82,15 @@ for program in "$tmp/list_matches" "$tmp/list_matches_pc_static" "$tmp/cmake-bui
   test "$status" = 2 || fail "$program exited with $status on a missing file"
   grep -q "missing" "$tmp/err" || fail "$program did not name the missing file"
 done
+# The C example on standard input: a pipe read as a stream, a file as by
+# name; and the records counted.
+for program in "$tmp/list_matches" "$tmp/list_matches_pc_static" "$tmp/cmake-build/list_matches" \
+  "$tmp/cmake-build/list_matches_static"; do
+  got=$(cat "$file" | $program - note 2>"$tmp/err") || fail "$program - exited with $? on a pipe"
+  test "$got" = "$expected" || fail "$program - listed '$got' from a pipe"
+  grep -qx "3 of 5 records matched" "$tmp/err" || fail "$program - said '$(cat "$tmp/err")' from a pipe"
+  got=$($program - note <"$file" 2>"$tmp/err") || fail "$program - exited with $? on a file"
+  test "$got" = "$expected" || fail "$program - listed '$got' from a file"
+  grep -qx "3 of 5 records matched" "$tmp/err" || fail "$program - said '$(cat "$tmp/err")' from a file"
+done
 echo "installed kit: each example lists the matches and their fields"
