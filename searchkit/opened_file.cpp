@@ -72,7 +72,9 @@ ScanStatus OpenedFile::Read(unsigned char* to, std::size_t count, std::uint64_t 
     return Failure(ScanCode::kChanged, 0,
                    "ends at offset " + std::to_string(at) + ", short of its size when opened: truncated under the scan");
   }
-  return {};
+  // Checked after the read too: bytes a rewrite put there while it ran are
+  // not the file's as opened, and must not be taken for it.
+  return CheckDescriptor();
 }
 
 ScanStatus OpenedFile::CheckDescriptor() const {

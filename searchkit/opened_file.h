@@ -48,7 +48,8 @@ class OpenedFile {
   // The header's slot length and data offset, in range.
   ScanStatus ReadHeader();
   // Reads `count` bytes at `offset` whole; kRead when a read fails,
-  // kChanged when the file ends before them. Counted in bytesRead().
+  // kChanged when the file ends before them or was no longer as opened
+  // once they were read. Counted in bytesRead().
   ScanStatus Read(unsigned char* to, std::size_t count, std::uint64_t offset);
   // Reads what the file has of `count` bytes at `offset`, uncounted.
   layout::FullRead ReadUpTo(void* to, std::size_t count, std::uint64_t offset) const;

@@ -227,11 +227,12 @@ ScanStatus ScanSession::Impl::ReadRecord(std::uint32_t number,
     return file_.Failure(ScanCode::kArgument, 0, "has no record " + std::to_string(number));
   }
   const std::uint64_t offset = file_.geometry().RecordOffset(number);
-  if (const ScanStatus same = file_.CheckDescriptor(); same.failed()) return same;
   const layout::FullRead read = file_.ReadUpTo(fields.data(), fields.size(), offset);
   if (read.error != 0) {
     return file_.Failure(ScanCode::kRead, read.error, "cannot read record " + std::to_string(number));
   }
+  // After the read: bytes of a rewrite while it ran are refused too.
+  if (const ScanStatus same = file_.CheckDescriptor(); same.failed()) return same;
   // A last record another writer's file cuts short shows what there is.
   std::fill(fields.begin() + static_cast<std::ptrdiff_t>(read.got), fields.end(), ' ');
   return {};
