@@ -28,8 +28,8 @@ export PKG_CONFIG_PATH
 libdir=$(pkg-config --variable=libdir fleetscan-searchkit)
 soname=$(objdump -p "$libdir/libfleetscan-searchkit.so" | awk '$1 == "SONAME" { print $2 }')
 test "$soname" = "libfleetscan-searchkit.so.1" || fail "SONAME is '$soname'"
-module=$(find "$tmp/prefix" -path '*/dist-packages/fleetscan/__init__.py')
-test -n "$module" || fail "no fleetscan module under dist-packages"
+module=$(find "$tmp/prefix" -path '*-packages/fleetscan/__init__.py')
+test -n "$module" || fail "no fleetscan module under the prefix's Python folder"
 test -f "$(dirname "$module")/py.typed" || fail "no py.typed beside the module"
 
 # shellcheck disable=SC2046 # pkg-config's words are meant to split
@@ -81,5 +81,16 @@ for program in "$tmp/list_matches" "$tmp/list_matches_pc_static" "$tmp/cmake-bui
   $program "$tmp/missing" note 2>"$tmp/err" || status=$?
   test "$status" = 2 || fail "$program exited with $status on a missing file"
   grep -q "missing" "$tmp/err" || fail "$program did not name the missing file"
+done
+# The C example on standard input: a pipe read as a stream, a file as by
+# name; and the records counted.
+for program in "$tmp/list_matches" "$tmp/list_matches_pc_static" "$tmp/cmake-build/list_matches" \
+  "$tmp/cmake-build/list_matches_static"; do
+  got=$(cat "$file" | $program - note 2>"$tmp/err") || fail "$program - exited with $? on a pipe"
+  test "$got" = "$expected" || fail "$program - listed '$got' from a pipe"
+  grep -qx "3 of 5 records matched" "$tmp/err" || fail "$program - said '$(cat "$tmp/err")' from a pipe"
+  got=$($program - note <"$file" 2>"$tmp/err") || fail "$program - exited with $? on a file"
+  test "$got" = "$expected" || fail "$program - listed '$got' from a file"
+  grep -qx "3 of 5 records matched" "$tmp/err" || fail "$program - said '$(cat "$tmp/err")' from a file"
 done
 echo "installed kit: each example lists the matches and their fields"

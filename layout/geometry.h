@@ -27,6 +27,13 @@ struct Geometry {
     return fileSize > first ? (fileSize - first) / slotLength : 0;
   }
 
+  // The records whose field data begins within `fileSize` bytes, a last
+  // one cut short included: those a reader by number may ask for.
+  constexpr std::uint64_t RecordsIn(std::uint64_t fileSize) const {
+    const std::uint64_t first = RecordOffset(1);
+    return fileSize > first ? (fileSize - first + slotLength - 1) / slotLength : 0;
+  }
+
   // The bytes of as many whole windows as fit in `bytes`, and of one window
   // when not even one fits: the size of a read that ends on a window's end.
   constexpr std::size_t WholeWindowBytes(std::size_t bytes) const {

@@ -1,7 +1,9 @@
 // StreamScan: the scan of a stream of a demo data file (a pipe, standard
 // input), read once from front to back: the same matches as a ScanSession
-// of the same bytes, found serially, without pread and without a size
-// known before the end.
+// of the same bytes, found by the same serial core, without pread and
+// without a size known before the end. A match is given as soon as the
+// bytes of its window (and the few after it a string may run into) have
+// come, not after a whole chunk.
 #ifndef FLEETSCAN_SEARCHKIT_STREAM_SCAN_H_
 #define FLEETSCAN_SEARCHKIT_STREAM_SCAN_H_
 
@@ -65,11 +67,22 @@ class StreamScan {
   // kMemory.
   std::optional<std::uint32_t> Next();
 
+  // Up to `capacity` next matches into `records`, each with its field
+  // data into `fields` unless that is null, as ScanSession's; but once one
+  // is given, only those in hand: none waits for more of the stream. How
+  // many; none once the scan has stopped.
+  std::size_t NextRecords(std::uint32_t* records, char (*fields)[layout::kRecordLength], std::size_t capacity);
+
   // kNone while scanning; then why the scan stopped.
   const ScanStatus& status() const;
 
   // Bytes of the stream read so far, `consumed` included.
   std::uint64_t bytesRead() const;
+
+  // The records of the bytes read so far (options.size at most), as a
+  // file of those bytes holds them: all the stream's once Next has given
+  // nothing at its end; 0 before the header is read.
+  std::uint64_t RecordCount() const;
 
   // At the end: the stream went on past options.size.
   bool extended() const;

@@ -1,10 +1,13 @@
 #!/bin/sh
-# Installs every .deb in FOLDER as a user would, with apt, and tries what
-# they hold as installed: both programs, a small data file made and
-# scanned, the C example built against /usr through pkg-config and through
-# the CMake package (shared and static), and the Python module when it is
-# packaged. Then it purges them and whatever apt brought with them, so the
-# machine is as it was. It needs root: without, it says so and is skipped.
+# Installs the four packages in FOLDER (not their -dbgsym) as a user would,
+# with apt, and tries what they hold as installed: both programs, a small
+# data file made and scanned, the C example built against /usr through
+# pkg-config and through the CMake package (shared and static), and the
+# Python module, imported as root with bytecode written. Then it purges
+# them: dpkg must remove every file and folder they brought, bytecode
+# included, and whatever apt brought with them goes too, so the machine's
+# packages are as they were. It needs root: without, it says so and is
+# skipped.
 #   install_test.sh FOLDER EXAMPLES_DIR
 set -eu
 folder=$(cd "$1" && pwd) examples=$2
@@ -19,8 +22,13 @@ lock_dir=/run/lock
 exec 9>"$lock_dir/fleetscan-package-install-test.lock"
 flock -w 600 9 || { echo "FAIL: another package install test holds the lock"; exit 1; }
 
-packages=
-for deb in "$folder"/*.deb; do packages="$packages $(dpkg-deb -f "$deb" Package)"; done
+packages="fleetscan-demo libfleetscan-searchkit1 libfleetscan-searchkit-dev python3-fleetscan"
+debs=
+for package in $packages; do
+  deb=$(ls "$folder/${package}"_*.deb 2>/dev/null || true)
+  [ -n "$deb" ] || { echo "FAIL: no package $package in $folder"; exit 1; }
+  debs="$debs ./$(basename "$deb")"
+done
 installed() { dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' 2>/dev/null | awk '$1 != "not-installed" {print $2}' | sort; }
 for package in $packages; do
   if installed | grep -qx "$package"; then
@@ -52,8 +60,9 @@ trap 'exit 1' INT TERM HUP
 
 fail() { echo "FAIL: $*"; exit 1; }
 # The files as apt takes them: ./NAME.deb, not a package name.
+# shellcheck disable=SC2086 # one word per file
 (cd "$folder" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-   -o DPkg::Lock::Timeout=300 ./*.deb) >"$tmp/install.log" 2>&1 ||
+   -o DPkg::Lock::Timeout=300 $debs) >"$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log"; fail "apt-get could not install the packages"; }
 version=$(dpkg-query -W -f='${Version}' fleetscan-demo)
 echo "installed:$packages ($version)"
@@ -86,14 +95,31 @@ for program in "$tmp/list_matches" "$tmp/cmake-build/list_matches" "$tmp/cmake-b
 done
 ldd "$tmp/list_matches" | grep -q '/libfleetscan-searchkit\.so\.1 ' || fail "the example does not run on the installed library"
 
-case " $packages " in
-  *" python3-fleetscan "*)
-    # Debian's interpreter, which the package is for; -I: the installed module,
-    # not one from the environment or this folder.
-    got=$(cd "$tmp" && /usr/bin/python3 -I -c 'import sys, fleetscan
+# Debian's interpreter, which the package is for, as root and writing
+# bytecode; -I: the installed module, not one from the environment or this
+# folder.
+module_dir=/usr/lib/python3/dist-packages/fleetscan
+got=$(cd "$tmp" && env -u PYTHONDONTWRITEBYTECODE /usr/bin/python3 -I -c 'import sys, fleetscan
 print("\n".join(str(n) for n in fleetscan.scan(sys.argv[1], "zebra")))' "$data") || fail "the Python module failed"
-    [ "$got" = "$expected" ] || fail "the Python module listed '$got', the command line '$expected'"
-    ;;
-  *) echo "no python3-fleetscan package: the Python module is not tried" ;;
-esac
+[ "$got" = "$expected" ] || fail "the Python module listed '$got', the command line '$expected'"
+ls "$module_dir"/__pycache__/*.pyc >/dev/null 2>&1 || fail "no bytecode in $module_dir/__pycache__ after the import"
 echo "the installed packages work"
+
+# What the packages brought, then the purge: dpkg removes each file and
+# each folder of theirs alone, and says nothing of one it could not.
+# shellcheck disable=SC2086 # one word per package
+dpkg-query -L $packages | sort -u > "$tmp/files"
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=300 $packages >"$tmp/purge.log" 2>&1 ||
+  { cat "$tmp/purge.log"; fail "apt-get could not purge the packages"; }
+if grep -i -e 'not empty' -e 'warning' "$tmp/purge.log"; then fail "the purge left something behind"; fi
+left=
+while read -r path; do
+  [ "$path" != /. ] && { [ -e "$path" ] || [ -L "$path" ]; } || continue
+  # A folder that other packages share stays; one of these packages' own goes.
+  if [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
+  left="$left $path"
+done < "$tmp/files"
+[ -z "$left" ] || fail "left after the purge:$left"
+[ ! -e "$module_dir" ] || fail "left after the purge: $module_dir ($(find "$module_dir" | tr '\n' ' '))"
+echo "purged without a trace"

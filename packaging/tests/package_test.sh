@@ -1,7 +1,8 @@
 #!/bin/sh
-# Checks the .debs that CPack made into FOLDER: each package holds its
-# audience's files and no other package's, declares its dependencies, and
-# carries programs and libraries without debug information.
+# Checks the .debs that dpkg-buildpackage made into FOLDER: each package
+# holds its audience's files and no other package's, declares its
+# dependencies, and carries programs and libraries without debug
+# information, which their -dbgsym packages hold.
 #   package_test.sh FOLDER LIBDIR        (LIBDIR: usr/lib/<triplet>)
 set -eu
 folder=$1 libdir=$2
@@ -9,7 +10,8 @@ status=0
 fail() { echo "$*"; status=1; }
 
 deb_of() { ls "$folder/$1"_*.deb 2>/dev/null || true; }
-for package in fleetscan-demo libfleetscan-searchkit1 libfleetscan-searchkit-dev; do
+for package in fleetscan-demo libfleetscan-searchkit1 libfleetscan-searchkit-dev python3-fleetscan \
+  fleetscan-demo-dbgsym libfleetscan-searchkit1-dbgsym; do
   [ -n "$(deb_of $package)" ] || { echo "no package $package in $folder"; exit 1; }
 done
 
@@ -39,10 +41,16 @@ holds libfleetscan-searchkit-dev \
   "$libdir/libfleetscan-searchkit.so" \
   "$libdir/pkgconfig/fleetscan-searchkit.pc" \
   "$libdir/cmake/FleetscanSearchKit/FleetscanSearchKitConfig.cmake"
-for deb in "$folder"/*.deb; do
-  package=$(dpkg-deb -f "$deb" Package)
+holds python3-fleetscan \
+  usr/lib/python3/dist-packages/fleetscan/__init__.py \
+  usr/lib/python3/dist-packages/fleetscan/py.typed
+for package in fleetscan-demo libfleetscan-searchkit1 libfleetscan-searchkit-dev python3-fleetscan; do
   holds "$package" "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.Debian.gz"
 done
+# Bytecode is made on the machine that installs the module, never shipped.
+if dpkg-deb -c "$(deb_of python3-fleetscan)" | grep -q -e '\.pyc$' -e '__pycache__'; then
+  fail "python3-fleetscan ships bytecode"
+fi
 
 # No file is in two packages (dpkg would refuse the second), so the
 # programs carry nothing of the kit's and the library nothing to build with.
@@ -67,15 +75,21 @@ version=$(dpkg-deb -f "$(deb_of libfleetscan-searchkit1)" Version)
 same="libfleetscan-searchkit1 (= $version)"
 [ "$(depends libfleetscan-searchkit-dev)" = "$same" ] ||
   fail "the -dev package depends on '$(depends libfleetscan-searchkit-dev)', not '$same'"
-if [ -n "$(deb_of python3-fleetscan)" ]; then
-  case $(depends python3-fleetscan) in
-    *"$same"*python3* | *python3*"$same"*) ;;
-    *) fail "python3-fleetscan depends on '$(depends python3-fleetscan)', not on '$same' and python3" ;;
-  esac
-fi
+# The module reaches the library through ctypes, which no tool sees, and
+# needs Python 3.9; dh_python3 says the interpreter.
+python_depends=$(depends python3-fleetscan)
+echo "$python_depends" | grep -q "libfleetscan-searchkit1 (>= $version)" ||
+  fail "python3-fleetscan depends on '$python_depends', not on libfleetscan-searchkit1 (>= $version)"
+echo "$python_depends" | grep -Eq '(^|, )python3(:any)? \(>= 3\.9' ||
+  fail "python3-fleetscan depends on '$python_depends', not on python3 (>= 3.9)"
+suggests=$(dpkg-deb -f "$(deb_of python3-fleetscan)" Suggests)
+for suggested in python3-pandas python3-numpy python3-dask python3-distributed; do
+  echo "$suggests" | grep -q "$suggested" || fail "python3-fleetscan does not suggest $suggested: '$suggests'"
+done
 
-# The library: an shlibs file for packages built against it, and ldconfig
-# run by its trigger alone, not by maintainer scripts.
+# The library: a symbols file (each call with the version that brought it,
+# both version nodes) and an shlibs file for packages built against it,
+# and ldconfig run by its trigger alone, not by maintainer scripts.
 control=$folder/control
 rm -rf "$control"
 dpkg-deb -e "$(deb_of libfleetscan-searchkit1)" "$control"
@@ -84,10 +98,22 @@ grep -q '^libfleetscan-searchkit 1 libfleetscan-searchkit1 ' "$control/shlibs" 2
 for script in postinst postrm; do
   [ -e "$control/$script" ] && fail "the library carries a $script"
 done
+for symbol in 'FSK_1.0@FSK_1.0 1.0.0' 'FSK_1.1@FSK_1.1 1.1.0' 'fsk_scan_open@FSK_1.0 1.0.0' \
+  'fsk_scan_open_fd@FSK_1.1 1.1.0'; do
+  grep -qx " $symbol" "$control/symbols" 2>/dev/null || fail "the library's symbols file lacks '$symbol'"
+done
+# The module byte-compiled on install and its bytecode removed before
+# its files go, so a purge leaves nothing behind.
+rm -rf "$control"
+dpkg-deb -e "$(deb_of python3-fleetscan)" "$control"
+grep -q py3compile "$control/postinst" 2>/dev/null || fail "python3-fleetscan does not byte-compile on install"
+grep -q py3clean "$control/prerm" 2>/dev/null || fail "python3-fleetscan does not clean its bytecode on removal"
 
 root=$folder/root
 rm -rf "$root"
-for deb in "$folder"/*.deb; do dpkg-deb -x "$deb" "$root"; done
+for deb in "$folder"/*.deb; do
+  case $deb in *-dbgsym_*) ;; *) dpkg-deb -x "$deb" "$root" ;; esac
+done
 for binary in "$root"/usr/bin/* "$root/$libdir"/libfleetscan-searchkit.so.*.*; do
   if file "$binary" | grep -q "not stripped"; then
     fail "$binary carries debug information"
@@ -96,4 +122,14 @@ done
 if readelf -S "$root/$libdir/libfleetscan-searchkit.a" | grep -q '\.debug_info'; then
   fail "the static library carries debug information"
 fi
+# Each program's and the library's debug information in a -dbgsym, found
+# by its build id.
+dbgsym=$folder/dbgsym
+rm -rf "$dbgsym"
+for deb in "$folder"/*-dbgsym_*.deb; do dpkg-deb -x "$deb" "$dbgsym"; done
+for binary in "$root"/usr/bin/* "$root/$libdir"/libfleetscan-searchkit.so.*.*; do
+  id=$(readelf -n "$binary" | awk '/Build ID:/ {print $3}')
+  debug=$dbgsym/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
+  [ -n "$id" ] && [ -f "$debug" ] || fail "no debug information for $binary in a -dbgsym package"
+done
 exit $status

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,7 +122,7 @@ TEST_F(CInterfaceTest, ExactModeAndCancel) {
   fsk_scan_cancel(scan);
   EXPECT_EQ(fsk_scan_next(scan, &record), FSK_CANCELLED);
   EXPECT_EQ(fsk_scan_next(scan, &record), FSK_CANCELLED);
-  EXPECT_STREQ(fsk_scan_message(scan), "");  // a cancel is no error
+  EXPECT_EQ(std::string(fsk_scan_message(scan)), path_ + ": the scan was cancelled");
   fsk_scan_close(scan);
   fsk_scan_cancel(nullptr);
 }
@@ -137,6 +139,7 @@ TEST(CInterfaceVersion, MacrosAgreeWithTheLibrary) {
   char header[32];
   std::snprintf(header, sizeof header, "%d.%d.%d", FSK_VERSION_MAJOR, FSK_VERSION_MINOR, FSK_VERSION_PATCH);
   EXPECT_STREQ(fsk_version(), header);
+  EXPECT_STREQ(FSK_VERSION, header);
   EXPECT_EQ(FSK_VERSION_NUMBER, FSK_VERSION_MAJOR * 10000 + FSK_VERSION_MINOR * 100 + FSK_VERSION_PATCH);
   EXPECT_GE(FSK_VERSION_MAJOR, 1);
 }
@@ -272,5 +275,114 @@ TEST_F(CInterfaceTest, NextManyGivesTheMatchesInBatches) {
 }
 
 }  // namespace
+
+// The calls of 1.1 on each kind of source: a file by name, a regular
+// file's descriptor (scanned as by name, whatever its offset, after the
+// caller has closed its own), a pipe read once as a stream; and the
+// descriptors that cannot be scanned. Each scan's matches, its record
+// count before the first next and at the end, the last match's fields, and
+// the message of a cancel.
+TEST_F(CInterfaceTest, OpenFdAndRecordCountOnFilesAndPipes) {
+  enum class Source { kName, kFile, kPipe, kFolder, kClosed };
+  struct Case {
+    const char* name;
+    Source source;
+    std::uint32_t start;
+    int code;  // of the open
+    std::vector<std::uint32_t> matches;
+    std::uint32_t countAtOpen;
+    const char* message;  // the start of fsk_last_open_error() when refused
+  } const cases[] = {
+      {"by name", Source::kName, 0, 0, {3, 150}, 200, ""},
+      {"a file's descriptor", Source::kFile, 0, 0, {3, 150}, 200, ""},
+      {"a file's descriptor from record 3", Source::kFile, 3, 0, {150}, 200, ""},
+      {"a pipe", Source::kPipe, 0, 0, {3, 150}, 0, ""},
+      {"a pipe from record 3", Source::kPipe, 3, 0, {150}, 0, ""},
+      {"a folder", Source::kFolder, 0, FSK_ERR_OPEN, {}, 0, "descriptor "},
+      {"a closed descriptor", Source::kClosed, 0, FSK_ERR_OPEN, {}, 0, "descriptor -1: "},
+  };
+  const char* const q[] = {"q"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = -1;
+    if (c.source == Source::kFile) {
+      fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(lseek(fd, 1000, SEEK_SET), 1000);
+    } else if (c.source == Source::kPipe) {
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      // The whole file fits in the pipe's buffer: written before the scan.
+      ASSERT_EQ(write(ends[1], bytes_.data(), bytes_.size()), static_cast<ssize_t>(bytes_.size()));
+      close(ends[1]);
+      fd = ends[0];
+    } else if (c.source == Source::kFolder) {
+      fd = open(dir_.PathOf("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+    }
+    fsk_scan* scan = reinterpret_cast<fsk_scan*>(&scan);  // not left as it was
+    const int opened = c.source == Source::kName ? fsk_scan_open(&scan, path_.c_str(), q, 1, 1, c.start)
+                                                 : fsk_scan_open_fd(&scan, fd, q, 1, 1, c.start);
+    if (fd >= 0) close(fd);  // the caller's own: the scan keeps a duplicate
+    ASSERT_EQ(opened, c.code) << fsk_last_open_error();
+    if (c.code != 0) {
+      EXPECT_EQ(scan, nullptr);
+      EXPECT_EQ(std::string(fsk_last_open_error()).rfind(c.message, 0), 0u) << fsk_last_open_error();
+      continue;
+    }
+    EXPECT_EQ(fsk_scan_record_count(scan), c.countAtOpen);
+    std::vector<std::uint32_t> got;
+    std::uint32_t record = 0;
+    fsk_record fields;
+    while (fsk_scan_next(scan, &record) == 1) {
+      got.push_back(record);
+      ASSERT_EQ(fsk_scan_record(scan, record, &fields), 0) << fsk_scan_message(scan);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fields), sizeof fields), FieldsOf(record));
+    }
+    EXPECT_EQ(got, c.matches);
+    EXPECT_STREQ(fsk_scan_message(scan), "");
+    EXPECT_EQ(fsk_scan_record_count(scan), 200u);
+    fsk_scan_close(scan);
+  }
+  EXPECT_EQ(fsk_scan_open_fd(nullptr, 0, q, 1, 1, 0), FSK_ERR_ARGUMENT);
+  EXPECT_EQ(fsk_scan_record_count(nullptr), 0u);
+}
+
+// A cancelled scan of a pipe says so as a file's does.
+TEST_F(CInterfaceTest, CancelledPipeScanSaysSo) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const char* const q[] = {"q"};
+  fsk_scan* scan;
+  ASSERT_EQ(fsk_scan_open_fd(&scan, ends[0], q, 1, 1, 0), 0);
+  close(ends[0]);
+  fsk_scan_cancel(scan);
+  std::uint32_t record;
+  EXPECT_EQ(fsk_scan_next(scan, &record), FSK_CANCELLED);
+  EXPECT_NE(std::string(fsk_scan_message(scan)).find(": the scan was cancelled"), std::string::npos)
+      << fsk_scan_message(scan);
+  fsk_scan_close(scan);
+  close(ends[1]);
+}
+
+// Every code the calls return has a text of its own, static, and any
+// other code one that names none of them.
+TEST(CInterfaceCodes, StrerrorNamesEveryCode) {
+  const int codes[] = {1, 0, FSK_CANCELLED, FSK_ERR_ARGUMENT, FSK_ERR_OPEN, FSK_ERR_FORMAT,
+                       FSK_ERR_READ, FSK_ERR_CHANGED, FSK_ERR_MEMORY};
+  std::set<std::string> texts;
+  for (int code : codes) {
+    const char* text = fsk_strerror(code);
+    ASSERT_NE(text, nullptr) << code;
+    EXPECT_EQ(text, fsk_strerror(code)) << code;  // the same static text each time
+    EXPECT_GT(std::strlen(text), 5u) << code;
+    texts.insert(text);
+  }
+  EXPECT_EQ(texts.size(), std::size(codes));
+  for (int unknown : {2, -8, 1000}) {
+    EXPECT_STREQ(fsk_strerror(unknown), "unknown code") << unknown;
+    EXPECT_EQ(texts.count(fsk_strerror(unknown)), 0u);
+  }
+}
 
 }  // namespace fleetscan::searchkit

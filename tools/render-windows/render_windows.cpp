@@ -35,10 +35,7 @@ void Settle(int ms) {
 std::optional<QString> Save(const QDir& out, const windows::CatalogRow& row) {
   Settle(50);  // the gauge shows its latest value within a frame
   QWidget* window = rt::testing::FindWindow(row.definition().id);
-  // Named by the window: "$APPWIN.png".
-  const std::string_view id = row.definition().id;
-  const QString file =
-      out.filePath(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())) + QStringLiteral(".png"));
+  const QString file = out.filePath(PictureName(row.definition().id));
   if (window == nullptr || !window->grab().save(file)) {
     std::fprintf(stderr, "render-windows: cannot write %s\n", qPrintable(file));
     return std::nullopt;
@@ -106,6 +103,11 @@ void FillIn(SampleVariables& v) {
 }
 
 }  // namespace
+
+QString PictureName(std::string_view windowId) {
+  const std::string_view label = windowId.substr(windowId.rfind('$') + 1);
+  return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())) + QStringLiteral(".png");
+}
 
 std::vector<QString> RenderWindows(const QDir& out) {
   SampleVariables variables;

@@ -2,6 +2,7 @@
 // size on the dialog unit measured for that window.
 #include "tools/render-windows/render_windows.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,7 +27,11 @@ TEST_F(RenderWindowsTest, EachPictureHasItsWindowsDeclaredSizeInMeasuredUnits) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const windows::Definition& d = all[i];
     SCOPED_TRACE(std::string(d.id));
-    EXPECT_TRUE(files[i].endsWith(QString::fromLatin1(d.id.data(), static_cast<qsizetype>(d.id.size())) + ".png"));
+    // Named by the window's label, with no "$" for a shell to expand.
+    const std::string_view label = d.id.substr(d.id.find('$') + 1);
+    EXPECT_EQ(QFileInfo(files[i]).fileName(),
+              QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())) + ".png");
+    EXPECT_FALSE(files[i].contains('$')) << files[i].toStdString();
     const QImage picture(files[i]);
     ASSERT_FALSE(picture.isNull());
     testsupport::SampleWindow window(d.id, variables);

@@ -22,9 +22,15 @@
  * 0x20: letters in either case, and also, for example, a blank and a zero
  * byte.
  *
- * Returned strings. fsk_version's is static. fsk_last_open_error's belongs
+ * Versions. The calls of release 1.0 are under the symbol version FSK_1.0;
+ * fsk_scan_next_records, fsk_scan_open_fd, fsk_scan_record_count and
+ * fsk_strerror came in 1.1 (FSK_1.1): a program that uses them needs the
+ * library of 1.1 or later.
+ *
+ * Returned strings. fsk_version's and fsk_strerror's are static.
+ * fsk_last_open_error's belongs
  * to the calling thread and stays valid until that thread's next
- * fsk_scan_open. fsk_scan_message's belongs to the scan and stays valid
+ * fsk_scan_open or fsk_scan_open_fd. fsk_scan_message's belongs to the scan and stays valid
  * until the next failing call on that scan or its close.
  *
  * Threads. A scan begins on the thread that calls fsk_scan_next (or
@@ -64,13 +70,14 @@
 extern "C" {
 #endif
 
-/* What the calls return besides 0 and 1. */
+/* What the calls return besides 0 and 1; fsk_strerror names each. */
 #define FSK_CANCELLED (-1)     /* fsk_scan_cancel was called */
 #define FSK_ERR_ARGUMENT (-2)  /* a null pointer, no string or more than four,
                                   an empty first string, a string over 30
                                   bytes, threads set after the first next,
                                   a record the file does not have */
-#define FSK_ERR_OPEN (-3)      /* cannot open the file, or not a regular file */
+#define FSK_ERR_OPEN (-3)      /* cannot open the file, or not a regular file
+                                  (for fsk_scan_open_fd: nor a pipe) */
 #define FSK_ERR_FORMAT (-4)    /* not a file of the layout, or header out of range */
 #define FSK_ERR_READ (-5)      /* a read failed; the message has the system's reason */
 #define FSK_ERR_CHANGED (-6)   /* the file was replaced, truncated or resized */
@@ -104,7 +111,20 @@ FSK_API int fsk_scan_open(fsk_scan **scan, const char *file_name,
                           const char *const *strings, size_t string_count,
                           int folded, uint32_t start_record);
 
-/* The message of this thread's last failed fsk_scan_open, or "". */
+/* The scan of the file open as `fd`, otherwise as fsk_scan_open. A regular
+ * file is scanned as by name, from its start whatever its offset. A pipe
+ * (or a socket) is read once, from where it stands, as the command line's
+ * `fleetscan scan -` reads standard input: on one thread, without a size
+ * known before its end; fsk_scan_record reads only the record the last
+ * fsk_scan_next gave, and fsk_scan_record_count counts the records read so
+ * far. Any other descriptor gives FSK_ERR_OPEN. The scan reads through a
+ * duplicate of `fd`, closed with the scan: the caller keeps `fd`, and may
+ * close it at once. Messages name the file /dev/fd/N, N that duplicate. */
+FSK_API int fsk_scan_open_fd(fsk_scan **scan, int fd, const char *const *strings,
+                             size_t string_count, int folded, uint32_t start_record);
+
+/* The message of this thread's last failed fsk_scan_open or
+ * fsk_scan_open_fd, or "". */
 FSK_API const char *fsk_last_open_error(void);
 
 /* Before the first fsk_scan_next: the threads to scan with, 0 chosen from
@@ -124,6 +144,17 @@ FSK_API int fsk_scan_next(fsk_scan *scan, uint32_t *record);
 FSK_API int fsk_scan_next_many(fsk_scan *scan, uint32_t *records, size_t capacity,
                                size_t *count);
 
+/* As fsk_scan_next_many, and fields[i] holds the four fields of match
+ * records[i]: the bytes in which the scan found it, from the read that
+ * found it, with no further read (since 1.1, under the version node
+ * FSK_1.1). A last record the file cuts short is padded with blanks. A
+ * changed file ends the scan with FSK_ERR_CHANGED, as for the other calls,
+ * and no field comes from another file. `fields` has room for `capacity`
+ * records. For callers that show each match, as a listing of records
+ * does; fsk_scan_record stays for a record by its number. */
+FSK_API int fsk_scan_next_records(fsk_scan *scan, uint32_t *records, fsk_record *fields,
+                                  size_t capacity, size_t *count);
+
 /* Counts the matches fsk_scan_next would still give, without giving them:
  * the scan reads on to the end. Returns 0 with *count set, or a negative
  * code with *count the matches counted before it: for FSK_CANCELLED those
@@ -142,9 +173,16 @@ FSK_API int fsk_scan_count(fsk_scan *scan, uint64_t *count);
 FSK_API int fsk_scan_record(fsk_scan *scan, uint32_t record, fsk_record *fields);
 
 /* One line naming the file for the last failure of a call on this scan
- * (fsk_scan_next, fsk_scan_next_many, fsk_scan_count, fsk_scan_record), or
- * "" when none has failed. */
+ * (fsk_scan_next, fsk_scan_next_many, fsk_scan_next_records, fsk_scan_count,
+ * fsk_scan_record), "NAME: the scan was cancelled" once one of them has
+ * returned FSK_CANCELLED, or "" when none has failed. */
 FSK_API const char *fsk_scan_message(const fsk_scan *scan);
+
+/* The records the file holds: every record whose fields begin before its
+ * end, a last one cut short included (the numbers fsk_scan_record takes),
+ * as the file was when opened; at most UINT32_MAX. For a pipe, the records
+ * read so far: all of them once fsk_scan_next has returned 0. */
+FSK_API uint32_t fsk_scan_record_count(const fsk_scan *scan);
 
 /* Bytes read from the file so far, and the seconds the scan has taken. */
 FSK_API uint64_t fsk_scan_bytes_read(const fsk_scan *scan);
@@ -152,7 +190,14 @@ FSK_API double fsk_scan_seconds(const fsk_scan *scan);
 
 /* Stops the scan, from any thread while it is open: a running
  * fsk_scan_next or fsk_scan_count returns FSK_CANCELLED soon (within one
- * read of at most 512 KiB), and so does every later one. */
+ * read of at most 512 KiB; for a pipe, once its read returns), and so does
+ * every later one.
+ *
+ * Not from a signal handler: it takes a lock that the interrupted thread
+ * may hold, and wakes the kit's threads, neither of which is
+ * async-signal-safe. To stop a scan on a signal, let the handler write a
+ * byte to a pipe (or post a semaphore) that another thread waits on, and
+ * have that thread call fsk_scan_cancel. */
 FSK_API void fsk_scan_cancel(fsk_scan *scan);
 
 /* Closes the scan; NULL is allowed. Not while another thread is inside a
@@ -172,8 +217,14 @@ FSK_API uint32_t fsk_scanfile(const char *file_name, const char *s1, const char 
                               uint32_t start_record);
 
 /* The kit's version, "MAJOR.MINOR.PATCH": that of the library in use,
- * where FSK_VERSION_* give that of the header compiled against. */
+ * where FSK_VERSION and FSK_VERSION_* give that of the header compiled
+ * against. */
 FSK_API const char *fsk_version(void);
+
+/* A static text for every code the calls return: 1, 0, FSK_CANCELLED and
+ * each FSK_ERR_*; "unknown code" for any other. The messages of
+ * fsk_last_open_error and fsk_scan_message say more: which file, and why. */
+FSK_API const char *fsk_strerror(int code);
 
 #ifdef __cplusplus
 }
