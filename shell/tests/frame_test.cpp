@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "procedures/creator.h"
@@ -52,6 +53,15 @@ struct Calls {
 Calls calls;
 
 constexpr ToolbarProcedures kCounting{[] { ++calls.create; }, [] { ++calls.search; }, [] { ++calls.info; }};
+
+// Builds DEMOFILE.DAT in the current folder: 100 records, the last with
+// `lastText`.
+void BuildHundredRecords(std::string_view lastText) {
+  rt::DemoFile file("DEMOFILE.DAT");
+  char text[procedures::kLastRecordTextWidth];
+  rt::AssignString(text, sizeof text, lastText.data(), lastText.size());
+  ASSERT_TRUE(procedures::BuildDemoFile(file, 100, text, [](std::int32_t) { return true; }).ok());
+}
 
 // Binds the frame and runs MAIN through `steps`; the frame is closed at the
 // first wait after them.
@@ -186,10 +196,7 @@ TEST_F(Frame, ClosingTheFrameOverAnIdleProcedureWindowEndsTheProgramNow) {
     for (const Close& close : closes) {
       SCOPED_TRACE(std::string(close.name) + " over " + std::string(window.id));
       testsupport::InScratchFolder folder;
-      rt::DemoFile file("DEMOFILE.DAT");
-      char text[procedures::kLastRecordTextWidth];
-      rt::AssignString(text, sizeof text, "LAST", 4);
-      ASSERT_TRUE(procedures::BuildDemoFile(file, 100, text, [](std::int32_t) { return true; }).ok());
+      ASSERT_NO_FATAL_FAILURE(BuildHundredRecords("LAST"));
 
       InitialiseModule();
       int scans = 0;
@@ -262,10 +269,7 @@ TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
                   : c.close == testsupport::CloseAsWindowManager ? ", the window manager's close"
                                                                   : ", Ctrl+Q"));
     testsupport::InScratchFolder folder;
-    rt::DemoFile file("DEMOFILE.DAT");
-    char text[procedures::kLastRecordTextWidth];
-    rt::AssignString(text, sizeof text, "OLD", 3);
-    ASSERT_TRUE(procedures::BuildDemoFile(file, 100, text, [](std::int32_t) { return true; }).ok());
+    ASSERT_NO_FATAL_FAILURE(BuildHundredRecords("OLD"));
     const std::string old = testsupport::ReadWholeFile("DEMOFILE.DAT");
     const std::vector<std::string> before = Entries();
 
@@ -297,6 +301,7 @@ TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
       // The line under the gauge says that the whole program is to close.
       EXPECT_EQ(statusAfterTheAnswer, "Closing the program when the build is done");
       EXPECT_EQ(user.Messages()[1].text, "You now created a random DemoFile with 1000 records");
+      rt::DemoFile file("DEMOFILE.DAT");
       rt::OpenFile(file, rt::kReadWriteDenyWrite);
       EXPECT_EQ(rt::RecordCount(file), 1000u);
       rt::CloseFile(file);
@@ -310,10 +315,7 @@ TEST_F(Frame, ClosingTheFrameDuringABuildAsksToStopItAndEndsTheProgram) {
 TEST_F(Frame, ClosingTheFrameDuringAScanStopsItAndEndsTheProgram) {
   namespace parameters = windows::search_parameters;
   testsupport::InScratchFolder folder;
-  rt::DemoFile file("DEMOFILE.DAT");
-  char text[procedures::kLastRecordTextWidth];
-  rt::AssignString(text, sizeof text, "LAST", 4);
-  ASSERT_TRUE(procedures::BuildDemoFile(file, 100, text, [](std::int32_t) { return true; }).ok());
+  ASSERT_NO_FATAL_FAILURE(BuildHundredRecords("LAST"));
 
   InitialiseModule();
   int scans = 0;
