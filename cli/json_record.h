@@ -1,21 +1,32 @@
-// A matching record as one line of JSON Lines, for scripts: its number and
-// its four fields by the layout's names.
+// The command line's JSON Lines, for scripts: every command that takes
+// --json writes objects of one shape, a matching or shown record by its
+// number and its four fields by the layout's names, a count by "count";
+// "file" first where a line names the file it comes from.
 #ifndef FLEETSCAN_CLI_JSON_RECORD_H_
 #define FLEETSCAN_CLI_JSON_RECORD_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "layout/layout.h"
 
 namespace fleetscan::cli {
 
-// {"record":7,"CODE":"ALPH","NAME":"ALPHA","NUMBER":"...","PURCH":"..."}:
+// {"file":...,"record":7,"CODE":"ALPH","NAME":"ALPHA","NUMBER":"...","PURCH":"..."}:
 // record `number` with its field data `fields`, each field without its
 // trailing blanks, decoded from ISO-8859-1 to UTF-8 whatever the locale,
-// and escaped as JSON escapes (control characters as \u00XX). No line break.
-std::string JsonRecordLine(std::uint32_t number, std::span<const char, layout::kRecordLength> fields);
+// and escaped as JSON escapes (control characters as \u00XX). "file" only
+// when `file` is given: the name as given where it is UTF-8, else its bytes
+// read as ISO-8859-1. No line break.
+std::string JsonRecordLine(std::optional<std::string_view> file, std::uint32_t number,
+                           std::span<const char, layout::kRecordLength> fields);
+
+// {"file":...,"count":5}: how many (records or matches) of `file`, "file"
+// only when given. No line break.
+std::string JsonCountLine(std::optional<std::string_view> file, std::uint64_t count);
 
 }  // namespace fleetscan::cli
 

@@ -16,7 +16,7 @@ bool ResultOutput::Check(bool written) {
       failure_ = errno != 0 ? errno : EIO;
     }
   }
-  return !closed_ && failure_ == 0;
+  return open();
 }
 
 namespace {
@@ -33,16 +33,19 @@ bool ResultOutput::WriteBlock() {
 }
 
 bool ResultOutput::WriteLine(std::string_view text) {
-  if (closed_ || failure_ != 0) return false;
+  if (!open()) return false;
   block_.append(text).push_back('\n');
   return block_.size() < kBlockBytes || WriteBlock();
 }
 
+bool ResultOutput::Flush() {
+  if (!open() || (!block_.empty() && !WriteBlock())) return false;
+  errno = 0;
+  return Check(std::fflush(stdout) == 0 && !std::ferror(stdout));
+}
+
 int ResultOutput::Finish(int status) {
-  if (!closed_ && failure_ == 0 && (block_.empty() || WriteBlock())) {
-    errno = 0;
-    Check(std::fflush(stdout) == 0 && !std::ferror(stdout));
-  }
+  Flush();
   if (failure_ != 0) {
     return ReportError(command_, std::string("cannot write to standard output: ") +
                                      std::strerror(failure_));

@@ -20,6 +20,13 @@ class ResultOutput {
   // producing.
   bool WriteLine(std::string_view text);
 
+  // False once the output has closed or failed.
+  bool open() const { return !closed_ && failure_ == 0; }
+
+  // Writes the lines gathered so far, so that a message on standard error
+  // follows the lines before it; false as WriteLine.
+  bool Flush();
+
   // Flushes and returns the command's exit status: `status` when everything
   // was written or the reader left, else kExitError with the reason on
   // standard error.

@@ -77,6 +77,9 @@ class FleetscanTest : public ::testing::Test {
     files_["@controls"] = folder_->PathOf("controls.dat");
     MakeDemoFile(files_["@controls"], {{"A\tB", "line\nforged", "\x1B[2J", "back\\slash \x9B"}});
     files_["@newline"] = folder_->PathOf("new\nline.dat");
+    // A name that would break a labelled line, and is not UTF-8.
+    files_["@oddname"] = folder_->PathOf("odd\n\xE9.dat");
+    MakeDemoFile(files_["@oddname"]);
     AddRaw("@extended", testsupport::ReadWholeFile(files_["@data"]) + "more");
 
     // For scripts: letters above 0x7F, quotes, backslashes, controls.
@@ -256,6 +259,11 @@ const Case kCases[] = {
     {"CountFifo", {"count", "@fifo"}, 2, "", "fifo.dat"},
     {"CountEmptyFile", {"count", "@empty"}, 2, "", "empty.dat"},
     {"CountWrongArguments", {"count", "@data", "@data"}, 2, "", "expects FILE"},
+    // --json: the one shape of scan --json, for records and for counts.
+    {"CountJson", {"count", "@data", "--json"}, 0, "{\"count\":5}\n", ""},
+    {"ScanCountJson", {"scan", "@data", "e", "--count", "--json"}, 0, "{\"count\":5}\n", ""},
+    {"ShowJson", {"show", "@data", "4", "--json"}, 0,
+     R"({"record":4,"CODE":"DELT","NAME":"DELTA","NUMBER":"9999-1000-1000-1000","PURCH":"  Zebra Quartz 42"})" "\n", ""},
     // Dispatch.
     {"NoCommand", {}, 2, "", "no command given"},
     {"UnknownCommand", {"find", "@data"}, 2, "", "unknown command \"find\" (see fleetscan --help)"},
@@ -379,6 +387,8 @@ const InputCase kInputCases[] = {
     {"ShowPastLast", {"show", "@data", "2", "6"}},
     {"ShowEscapes", {"show", "@controls", "1"}},
     {"ShowNotOurs", {"show", "@raw", "1"}},
+    {"ShowJson", {"show", "@json", "1-3", "--json"}},
+    {"CountJson", {"count", "@data", "--json"}},
 };
 
 class FleetscanInputCaseTest : public FleetscanTest, public ::testing::WithParamInterface<InputCase> {};
@@ -399,6 +409,158 @@ TEST_P(FleetscanInputCaseTest, StandardInputAsTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FleetscanInputCaseTest, ::testing::ValuesIn(kInputCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Several files, as grep takes them: each line labelled "FILE:" when there
+// are several (-H for one too, -h for none, the last given deciding), each
+// file scanned in turn, a failing one told in one line and the rest still
+// scanned; exit 2 if any failed, else 0 if any matched, else 1. "@name" in
+// `out` and `err` stands for the fixture's path.
+struct SeveralFilesCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string out;
+  std::vector<std::string> err;  // part of each line of standard error, in order
+  const char* input = nullptr;    // the fixture on standard input
+};
+
+std::ostream& operator<<(std::ostream& os, const SeveralFilesCase& c) { return os << c.name; }
+
+const std::string kData4 = "4\tDELT\tDELTA\t9999-1000-1000-1000\t  Zebra Quartz 42";
+const std::string kData4Json =
+    R"("record":4,"CODE":"DELT","NAME":"DELTA","NUMBER":"9999-1000-1000-1000","PURCH":"  Zebra Quartz 42"})";
+
+const SeveralFilesCase kSeveralFilesCases[] = {
+    {"OneFileUnlabelled", {"scan", "-e", "widget", "@data"}, 0, "1\n3\n5\n", {}},
+    {"TwoFilesLabelled", {"scan", "-e", "widget", "@controls", "@data"}, 0, "@data:1\n@data:3\n@data:5\n", {}},
+    {"SameFileTwice", {"scan", "-e", "zebra", "@data", "@data"}, 0, "@data:4\n@data:4\n", {}},
+    {"NoneMatched", {"scan", "-e", "zebra", "@controls", "@json"}, 1, "", {}},
+    {"AllStrings", {"scan", "-e", "widget", "-e", "caf", "@json", "@data"}, 0, "@data:5\n", {}},
+    {"StringsAfterFiles", {"scan", "@data", "-e", "caf", "@json", "--string=widget"}, 0, "@data:5\n", {}},
+    {"DashString", {"scan", "-e", "-x", "@data"}, 0, "3\n", {}},
+    {"WithFileNameForOne", {"scan", "-H", "-e", "zebra", "@data"}, 0, "@data:4\n", {}},
+    {"NoFileNameForTwo", {"scan", "-h", "-e", "zebra", "@data", "@data"}, 0, "4\n4\n", {}},
+    {"LastOfHhDecides", {"scan", "-H", "-e", "zebra", "@data", "-h"}, 0, "4\n", {}},
+    {"LastOfhHDecides", {"scan", "--no-filename", "-e", "zebra", "@data", "--with-filename"}, 0, "@data:4\n", {}},
+    {"LimitForEachFile", {"scan", "-m", "1", "-e", "widget", "@data", "@data"}, 0, "@data:1\n@data:1\n", {}},
+    {"StartForEachFile", {"scan", "--start", "3", "-e", "widget", "@data", "@json"}, 0, "@data:5\n", {}},
+    {"Count", {"scan", "-c", "-e", "widget", "@data", "@controls"}, 0, "@data:3\n@controls:0\n", {}},
+    {"CountNone", {"scan", "-c", "-e", "zebra", "@json", "@controls"}, 1, "@json:0\n@controls:0\n", {}},
+    {"CountUnlabelled", {"scan", "-ch", "-e", "widget", "@data", "@controls"}, 0, "3\n0\n", {}},
+    {"Show", {"scan", "--show", "-e", "zebra", "@data", "@json"}, 0, "@data:" + kData4 + "\n", {}},
+    {"Json", {"scan", "--json", "-e", "zebra", "@data", "@json"}, 0, "{\"file\":\"@data\"," + kData4Json + "\n", {}},
+    {"JsonOneFileWithoutName", {"scan", "--json", "-e", "zebra", "@data"}, 0, "{" + kData4Json + "\n", {}},
+    {"JsonCount", {"scan", "--json", "-c", "-e", "widget", "@data", "@json"}, 0,
+     "{\"file\":\"@data\",\"count\":3}\n{\"file\":\"@json\",\"count\":0}\n", {}},
+    // The label escaped as messages are; in JSON, a name that is not UTF-8
+    // read as ISO-8859-1.
+    {"NameEscaped", {"scan", "-H", "-e", "zebra", "@oddname"}, 0, "@dir/odd\\n\xE9.dat:4\n", {}},
+    {"NameInJson", {"scan", "-H", "--json", "-e", "zebra", "@oddname"}, 0,
+     "{\"file\":\"@dir/odd\\n\xC3\xA9.dat\"," + kData4Json + "\n", {}},
+    // grep's name for standard input, once among the files.
+    {"StandardInputAmongFiles", {"scan", "-e", "zebra", "@json", "-", "@data"}, 0,
+     "(standard input):4\n@data:4\n", {}, "@data"},
+    {"StandardInputJson", {"scan", "--json", "-e", "zebra", "-", "@json"}, 0,
+     "{\"file\":\"(standard input)\"," + kData4Json + "\n", {}, "@data"},
+    // A failing file among good ones: told, and the others still scanned.
+    {"FailingFileAmongGood", {"scan", "-e", "widget", "@data", "@missing", "@controls", "@raw", "@data"}, 2,
+     "@data:1\n@data:3\n@data:5\n@data:1\n@data:3\n@data:5\n",
+     {"fleetscan scan: @missing: cannot open: No such file", "fleetscan scan: @raw: not a demo data file"}},
+    {"FailingFileCount", {"scan", "-c", "-e", "widget", "@data", "@truncated", "@controls"}, 2,
+     "@data:3\n@controls:0\n", {"@truncated: size is 300 bytes"}},
+    {"FailingFileNoneMatched", {"scan", "-e", "zebra", "@controls", "@dir"}, 2, "", {"Is a directory"}},
+    {"FailingStreamAmongFiles", {"scan", "-e", "widget", "-", "@data"}, 2,
+     "(standard input):1\n(standard input):3\n@data:1\n@data:3\n@data:5\n", {"standard input: size is 300 bytes"},
+     "@truncated"},
+    {"EveryFileFailing", {"scan", "-e", "widget", "@missing", "@empty"}, 2, "", {"@missing", "@empty"}},
+    // What the form refuses, before any file is read.
+    {"StandardInputTwice", {"scan", "-e", "zebra", "-", "@data", "-"}, 2, "", {"\"-\" is given more than once"}, "@data"},
+    {"FiveStrings", {"scan", "-e", "a", "-e", "b", "-e", "c", "-e", "d", "-e", "e", "@data"}, 2, "",
+     {"takes one to four strings"}},
+    {"NoFile", {"scan", "-e", "zebra"}, 2, "", {"expects one or more files"}},
+    {"EmptyFirstString", {"scan", "-e", "", "@data"}, 2, "", {"the first string is empty"}},
+    {"StringNeedsAValue", {"scan", "@data", "-e"}, 2, "", {"--string needs a value"}},
+};
+
+class FleetscanSeveralFilesTest : public FleetscanTest, public ::testing::WithParamInterface<SeveralFilesCase> {
+ protected:
+  // `text` with each "@name" of a fixture replaced by its path, a name
+  // before any that begins it.
+  static std::string WithPaths(std::string text) {
+    for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+      for (std::size_t at = text.find(file->first); at != std::string::npos;
+           at = text.find(file->first, at + file->second.size())) {
+        text.replace(at, file->first.size(), file->second);
+      }
+    }
+    return text;
+  }
+};
+
+TEST_P(FleetscanSeveralFilesTest, LabelsAndExitsAsGrepDoes) {
+  const SeveralFilesCase& c = GetParam();
+  const Outcome outcome =
+      c.input ? RunOnInput(c.args, c.input) : Run(c.args);
+  EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+  EXPECT_EQ(outcome.out, WithPaths(c.out));
+  std::istringstream lines(outcome.err);
+  std::string line;
+  for (const std::string& part : c.err) {
+    ASSERT_TRUE(std::getline(lines, line)) << "no line for " << part;
+    EXPECT_NE(line.find(WithPaths(part)), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("fleetscan scan: ", 0), 0u) << line;
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FleetscanSeveralFilesTest, ::testing::ValuesIn(kSeveralFilesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// In the form FILE STRING..., a STRING1 that names a file is a second file
+// given as grep takes it: refused with the -e form that scans them, and
+// never searched for. Run in the fixtures' folder, where "widget", a string
+// record 1 holds, is also a file.
+TEST_F(FleetscanTest, AFileNameAsTheFirstStringIsRefused) {
+  WriteWholeFile(folder_->PathOf("widget"), "");
+  WriteWholeFile(folder_->PathOf("it's"), "");
+  struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {{"DEMOFILE.DAT", "widget"}, 2, "",
+       "fleetscan scan: \"widget\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e STRING DEMOFILE.DAT widget\n"},
+      {{"DEMOFILE.DAT", "json.dat", "caf", "widget"}, 2, "",
+       "fleetscan scan: \"json.dat\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e caf -e widget DEMOFILE.DAT json.dat\n"},
+      {{"DEMOFILE.DAT", "it's", "a b"}, 2, "",
+       "fleetscan scan: \"it's\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e 'a b' DEMOFILE.DAT 'it'\\''s'\n"},
+      // More operands than the form takes: the likelier mistake is told.
+      {{"DEMOFILE.DAT", "json.dat", "controls.dat", "a", "b", "c", "d"}, 2, "",
+       "fleetscan scan: \"json.dat\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e a -e b -e c -e d DEMOFILE.DAT json.dat controls.dat\n"},
+      // A folder's name, "." among them, is a string as before; so is a
+      // later string that names a file.
+      {{"DEMOFILE.DAT", ".", "widget"}, 1, "", ""},
+      {{"DEMOFILE.DAT", "widg", "widget"}, 0, "1\n3\n5\n", ""},
+      // With -e, the string is searched for.
+      {{"-e", "widget", "DEMOFILE.DAT"}, 0, "1\n3\n5\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {FLEETSCAN_BINARY, "scan"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args[3]);
+    testsupport::ChildOptions options;
+    options.workingDirectory = folder_->Path().string();
+    const testsupport::ChildOutcome outcome = testsupport::RunChild(args, options);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
 
 // Where a stream cannot do what the file does: its size is known at its end
 // only, after what came before was shown; and it cannot be read backwards.
@@ -459,6 +621,8 @@ TEST_F(FleetscanTest, ScanJsonParsesToTheFieldsShowShows) {
   EXPECT_EQ(json.err, "");
   // UTF-8 in every locale: JSON has no other encoding.
   EXPECT_EQ(Run({"scan", "@json", "a", "--json"}, kC).out, json.out);
+  // show --json gives the same lines for the same records: one shape.
+  EXPECT_EQ(Run({"show", "@json", "1-3", "--json"}).out, json.out);
 
   struct Expected {
     std::uint32_t record;
