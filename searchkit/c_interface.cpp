@@ -164,6 +164,33 @@ int fsk_scan_next_many(fsk_scan* scan, uint32_t* records, size_t capacity, size_
   return given > 0 ? 1 : StoppedCode(scan);
 }
 
+int fsk_scan_next_records(fsk_scan* scan, uint32_t* records, fsk_record* fields, size_t capacity,
+                          size_t* count) {
+  if (count != nullptr) *count = 0;
+  if (scan == nullptr || records == nullptr || fields == nullptr || count == nullptr || capacity == 0) {
+    return FSK_ERR_ARGUMENT;
+  }
+  size_t given = 0;
+  try {
+    while (given < capacity) {
+      const std::optional<std::uint32_t> next = scan->session.Next();
+      if (!next) break;
+      const fleetscan::searchkit::ScanStatus read = scan->session.ReadRecord(
+          *next, std::span<char, layout::kRecordLength>(reinterpret_cast<char*>(fields + given),
+                                                        layout::kRecordLength));
+      if (read.failed()) {
+        if (given == 0) return Failed(scan, FskCodeOf(read.code), read.message);
+        break;
+      }
+      records[given++] = *next;
+    }
+  } catch (...) {
+    if (given == 0) return FSK_ERR_MEMORY;
+  }
+  *count = given;
+  return given > 0 ? 1 : StoppedCode(scan);
+}
+
 int fsk_scan_count(fsk_scan* scan, uint64_t* count) {
   if (count != nullptr) *count = 0;
   if (scan == nullptr || count == nullptr) return FSK_ERR_ARGUMENT;

@@ -158,6 +158,9 @@ ScanStatus OpenedFile::CheckDescriptor() const {
   if (const int error = layout::ReadIdentity(fd_, now); error != 0) {
     return Failure(ScanCode::kRead, error, "cannot check the file");
   }
+  if (now != identity_ && now.size == identity_.size) {
+    return Failure(ScanCode::kChanged, 0, "rewritten under the scan");
+  }
   if (now != identity_) {
     return Failure(ScanCode::kChanged, 0,
                    "changed under the scan (" + std::to_string(identity_.size) + " bytes when opened, " +
@@ -289,8 +292,9 @@ class ScanSession::Impl {
  public:
   // Scans the file open as `fd` (through a duplicate) or, without one, the
   // file it opens by name.
+  // `cancelled` is the session's flag, which Cancel sets.
   Impl(std::optional<int> fd, std::string_view fileName, std::span<const std::string_view> strings,
-       ScanMode mode, std::uint32_t startRecord, ScanOptions options);
+       ScanMode mode, std::uint32_t startRecord, ScanOptions options, std::atomic<bool>& cancelled);
   ~Impl();
 
   // The next record, or 0 when the scan stopped; the other matches of the
@@ -365,7 +369,7 @@ class ScanSession::Impl {
   unsigned char fold_ = 0;
   std::uint32_t startRecord_ = 0;
   unsigned threads_ = 0;  // 0 until chosen
-  std::atomic<bool> cancelled_{false};
+  std::atomic<bool>& cancelled_;
 
   OpenedFile file_;
   // The file's slot length; 0 until its header is read.
@@ -386,8 +390,8 @@ class ScanSession::Impl {
 
 ScanSession::Impl::Impl(std::optional<int> fd, std::string_view fileName,
                         std::span<const std::string_view> strings, ScanMode mode,
-                        std::uint32_t startRecord, ScanOptions options)
-    : options_(std::move(options)), startRecord_(startRecord), file_(fileName, options_) {
+                        std::uint32_t startRecord, ScanOptions options, std::atomic<bool>& cancelled)
+    : options_(std::move(options)), startRecord_(startRecord), cancelled_(cancelled), file_(fileName, options_) {
   fold_ = mode == ScanMode::kFolded ? 0x20 : 0;
   if (const ScanStatus checked = CheckStrings(fileName, strings, strings_); checked.failed()) {
     Fail(checked);
@@ -743,11 +747,11 @@ std::uint32_t ScanSession::Impl::EndParallel() {
 
 ScanSession::ScanSession(std::string_view fileName, std::span<const std::string_view> strings,
                          ScanMode mode, std::uint32_t startRecord, ScanOptions options)
-    : impl_(ImplOrNone<Impl>(std::nullopt, fileName, strings, mode, startRecord, std::move(options))) {}
+    : impl_(ImplOrNone<Impl>(std::nullopt, fileName, strings, mode, startRecord, std::move(options), cancelled_)) {}
 
 ScanSession::ScanSession(int fd, std::string_view fileName, std::span<const std::string_view> strings,
                          ScanMode mode, std::uint32_t startRecord, ScanOptions options)
-    : impl_(ImplOrNone<Impl>(fd, fileName, strings, mode, startRecord, std::move(options))) {}
+    : impl_(ImplOrNone<Impl>(fd, fileName, strings, mode, startRecord, std::move(options), cancelled_)) {}
 
 ScanSession::~ScanSession() = default;
 
@@ -790,8 +794,11 @@ ScanStatus ScanSession::ReadRecord(std::uint32_t number,
 }
 
 void ScanSession::Cancel() {
-  cancelled_.store(true, std::memory_order_relaxed);
-  if (impl_) impl_->Cancel();
+  if (impl_) {
+    impl_->Cancel();
+  } else {
+    cancelled_.store(true, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace fleetscan::searchkit

@@ -191,11 +191,14 @@ class ScanSession {
   // What Next gives when pending_ has nothing, 0 for nothing.
   std::uint32_t NextRecord();
 
+  // Set by Cancel. One flag for Next's inline part and the scan behind it:
+  // once either has seen it, so has the other, and a scan whose matches in
+  // hand were dropped for it can only end cancelled. Made before, and gone
+  // after, the scan that reads it.
+  std::atomic<bool> cancelled_{false};
   class Impl;
   std::unique_ptr<Impl> impl_;
   PendingMatches pending_;
-  // Set by Cancel, for Next's inline part; the scan keeps its own.
-  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace fleetscan::searchkit
