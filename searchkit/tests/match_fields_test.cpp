@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,69 @@ TEST_F(MatchFieldsTest, FieldsAreWhatARecordReadGives) {
       }
     }
     fsk_scan_close(reference);
+  }
+}
+
+// A file replaced, truncated, grown or rewritten in place while a scan hands
+// out fields: the scan ends with the "changed" code, and every field it
+// handed out is the scanned file's, none the other file's (each of whose
+// records holds a byte "#" the scanned one never has). On one thread and
+// on many, where slices are read while the change is made.
+TEST_F(MatchFieldsTest, AChangedFileEndsTheScanAndGivesNoFieldOfAnother) {
+  struct Change {
+    const char* name;
+    void (*make)(const std::string& path, const std::vector<unsigned char>& other);
+  } const changes[] = {
+      {"replaced", [](const std::string& path, const std::vector<unsigned char>& other) {
+         scantest::WriteBytes(path + ".new", other);
+         ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+       }},
+      {"truncated", [](const std::string& path, const std::vector<unsigned char>& other) {
+         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(other.size() / 2)), 0);
+       }},
+      {"grown", [](const std::string& path, const std::vector<unsigned char>& other) {
+         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(other.size() + 4096)), 0);
+       }},
+      {"rewritten in place", [](const std::string& path, const std::vector<unsigned char>& other) {
+         scantest::RewriteInPlace(path, other);
+       }},
+  };
+  // Many threads: the change comes once the calling thread's first
+  // megabytes are behind, while the others read slices.
+  struct Case {
+    const char* name;
+    std::uint32_t records;
+    unsigned threads;
+    std::size_t changeAfter;  // matches
+  } const cases[] = {{"one thread", 3000, 1, 1}, {"many threads", 300000, 0, 25000}};
+  const char* const q[] = {"q"};
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> scanned = scantest::VariedBytes(74, kD, c.records);
+    std::vector<unsigned char> other = scanned;
+    for (std::uint32_t k = 1; k <= c.records; ++k) other[scantest::RecordStart(74, kD, k) + 1] = '#';
+    for (const Change& change : changes) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << change.name);
+      const std::string path = dir_.PathOf("DEMOFILE.DAT");
+      scantest::WriteBytes(path, scanned);
+      fsk_scan* scan;
+      ASSERT_EQ(fsk_scan_open(&scan, path.c_str(), q, 1, 1, 0), 0);
+      ASSERT_EQ(fsk_scan_set_threads(scan, c.threads), 0);
+      std::uint32_t records[64];
+      fsk_record fields[64];
+      std::size_t count = 0;
+      std::size_t given = 0;
+      int result;
+      while ((result = fsk_scan_next_records(scan, records, fields, 64, &count)) == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+          ASSERT_NE(fields[i].code[1], '#') << "record " << records[i] << " from the other file";
+        }
+        if (given < c.changeAfter && given + count >= c.changeAfter) change.make(path, other);
+        given += count;
+      }
+      EXPECT_EQ(result, FSK_ERR_CHANGED) << fsk_scan_message(scan);
+      EXPECT_LT(given, c.records / 3u);
+      fsk_scan_close(scan);
+    }
   }
 }
 
