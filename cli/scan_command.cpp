@@ -90,14 +90,20 @@ FileLabel LabelOf(const std::string& fileName, bool labelled) {
 // Match `number` of `scan` as `listing` (not a count) shows it, after the
 // label: "7"; "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH", each field without
 // its trailing blanks and escaped as show escapes it; or JsonRecordLine's.
-// The fields are read from the very file or stream the scan reads.
+// The fields are read from the very file or stream the scan reads; a
+// failure to read them goes to `failure`, and no line comes. (No StatusOr:
+// a number's line is made for millions of matches, and costs only its
+// digits this way.)
 template <class Scan>
-rt::StatusOr<std::string> MatchLine(const Scan& scan, std::uint32_t number, Listing listing,
-                                    const FileLabel& label) {
-  if (listing == Listing::kNumbers) return label.prefix + std::to_string(number);
+std::string MatchLine(const Scan& scan, std::uint32_t number, Listing listing, const FileLabel& label,
+                      rt::Status& failure) {
+  if (listing == Listing::kNumbers) {
+    return label.prefix.empty() ? std::to_string(number) : label.prefix + std::to_string(number);
+  }
   char record[layout::kRecordLength];
   if (const searchkit::ScanStatus read = scan.ReadRecord(number, record); read.failed()) {
-    return rt::Status::SystemError(read.systemError, read.message);
+    failure = rt::Status::SystemError(read.systemError, read.message);
+    return {};
   }
   if (listing == Listing::kJson) return JsonRecordLine(label.name, number, record);
   std::string line = label.prefix + std::to_string(number);
@@ -285,12 +291,8 @@ std::uint32_t ListMatches(Scan& session, const ScanRequest& request, const FileL
     if (!found) break;
     ++matches;
     if (Counts(listing)) continue;
-    const rt::StatusOr<std::string> line = MatchLine(session, *found, listing, label);
-    if (!line.ok()) {
-      failure = line.status();
-      break;
-    }
-    if (!output.WriteLine(*line)) break;
+    const std::string line = MatchLine(session, *found, listing, label, failure);
+    if (!failure.ok() || !output.WriteLine(line)) break;
   }
   // A count of a scan that stopped short would read as the whole answer.
   if (Counts(listing) && !session.status().failed()) {
