@@ -17,6 +17,9 @@ namespace fleetscan::cli {
 // and escaped as JSON escapes (control characters as \u00XX). No line break.
 std::string JsonRecordLine(std::uint32_t number, std::span<const char, layout::kRecordLength> fields);
 
+// The same line appended to `out`.
+void AppendJsonRecord(std::string& out, std::uint32_t number, std::span<const char, layout::kRecordLength> fields);
+
 }  // namespace fleetscan::cli
 
 #endif  // FLEETSCAN_CLI_JSON_RECORD_H_

@@ -34,7 +34,18 @@ bool ResultOutput::WriteBlock() {
 
 bool ResultOutput::WriteLine(std::string_view text) {
   if (closed_ || failure_ != 0) return false;
-  block_.append(text).push_back('\n');
+  block_.append(text);
+  return EndLine();
+}
+
+bool ResultOutput::EndLine() {
+  if (closed_ || failure_ != 0) return false;
+  block_.push_back('\n');
+  if (lineBuffered_) {
+    if (!WriteBlock()) return false;
+    errno = 0;
+    return Check(std::fflush(stdout) == 0);
+  }
   return block_.size() < kBlockBytes || WriteBlock();
 }
 
