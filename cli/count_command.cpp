@@ -30,7 +30,7 @@ constexpr CommandHelp kHelp = {
 
 // The number's line, as the help says.
 std::string CountLine(std::uint32_t records, bool json) {
-  return json ? JsonCountLine(std::nullopt, records) : std::to_string(records);
+  return json ? JsonCountLine(records) : std::to_string(records);
 }
 
 // The header's count, once the stream has been read to the size it gives.

@@ -20,6 +20,11 @@ std::string EscapeField(std::string_view latin1);
 // terminal's encoding.
 std::string ShownField(std::string_view latin1Field);
 
+// ShownField's text appended to `out`, for a terminal whose encoding is
+// UTF-8 when `utf8` (LocaleIsUtf8), in one pass: a listing of millions of
+// records shows each field at little more than the cost of its bytes.
+void AppendShownField(std::string& out, std::string_view latin1Field, bool utf8);
+
 // A message for standard error (a file name, an argument, a system's
 // reason, in the terminal's encoding): bytes 0x00 to 0x1F and 0x7F, and the
 // UTF-8 controls U+0080 to U+009F, become "\xHH" ("\t", "\n", "\r" for the

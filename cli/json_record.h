@@ -6,7 +6,6 @@
 #define FLEETSCAN_CLI_JSON_RECORD_H_
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,18 +14,26 @@
 
 namespace fleetscan::cli {
 
+// The name of a file as a JSON string, its quotes included, for the "file"
+// of the lines below: the name as given where it is UTF-8, else its bytes
+// read as ISO-8859-1.
+std::string JsonFileName(std::string_view name);
+
 // {"file":...,"record":7,"CODE":"ALPH","NAME":"ALPHA","NUMBER":"...","PURCH":"..."}:
 // record `number` with its field data `fields`, each field without its
 // trailing blanks, decoded from ISO-8859-1 to UTF-8 whatever the locale,
 // and escaped as JSON escapes (control characters as \u00XX). "file" only
-// when `file` is given: the name as given where it is UTF-8, else its bytes
-// read as ISO-8859-1. No line break.
-std::string JsonRecordLine(std::optional<std::string_view> file, std::uint32_t number,
-                           std::span<const char, layout::kRecordLength> fields);
+// where `file`, a JsonFileName, is not empty. No line break.
+std::string JsonRecordLine(std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
+                           std::string_view file = {});
 
-// {"file":...,"count":5}: how many (records or matches) of `file`, "file"
-// only when given. No line break.
-std::string JsonCountLine(std::optional<std::string_view> file, std::uint64_t count);
+// The same line appended to `out`.
+void AppendJsonRecord(std::string& out, std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
+                      std::string_view file = {});
+
+// {"file":...,"count":5}: how many (records or matches), "file" as above.
+// No line break.
+std::string JsonCountLine(std::uint64_t count, std::string_view file = {});
 
 }  // namespace fleetscan::cli
 

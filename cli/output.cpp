@@ -34,7 +34,14 @@ bool ResultOutput::WriteBlock() {
 
 bool ResultOutput::WriteLine(std::string_view text) {
   if (!open()) return false;
-  block_.append(text).push_back('\n');
+  block_.append(text);
+  return EndLine();
+}
+
+bool ResultOutput::EndLine() {
+  if (!open()) return false;
+  block_.push_back('\n');
+  if (lineBuffered_) return Flush();
   return block_.size() < kBlockBytes || WriteBlock();
 }
 

@@ -13,7 +13,10 @@ namespace fleetscan::cli {
 // blocks, so that millions of short lines cost little more than their bytes.
 class ResultOutput {
  public:
-  explicit ResultOutput(std::string_view command) : command_(command) {}
+  // `lineBuffered`: each line is written and flushed as it comes, as
+  // grep's --line-buffered does, for a reader of a slow stream's matches.
+  explicit ResultOutput(std::string_view command, bool lineBuffered = false)
+      : command_(command), lineBuffered_(lineBuffered) {}
 
   // Writes `text` and a line break. False once the output has closed or
   // failed (noticed when a block is written): the command should stop
@@ -27,6 +30,11 @@ class ResultOutput {
   // follows the lines before it; false as WriteLine.
   bool Flush();
 
+  // For a line built in place, without a copy: append its text to Line(),
+  // then EndLine() ends it as WriteLine does.
+  std::string& Line() { return block_; }
+  bool EndLine();
+
   // Flushes and returns the command's exit status: `status` when everything
   // was written or the reader left, else kExitError with the reason on
   // standard error.
@@ -38,6 +46,7 @@ class ResultOutput {
   bool WriteBlock();
 
   std::string command_;
+  bool lineBuffered_;
   std::string block_;
   bool closed_ = false;
   int failure_ = 0;  // errno of the failed write

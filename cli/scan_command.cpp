@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -72,10 +73,10 @@ enum class Listing { kNumbers, kCount, kRecords, kJson, kJsonCount };
 bool Counts(Listing listing) { return listing == Listing::kCount || listing == Listing::kJsonCount; }
 
 // How each line names the file it comes from: "FILE:" before it, and
-// `name` for JSON's "file" and the --stats line; or not at all.
+// `json` (a JsonFileName) for JSON's "file"; or not at all.
 struct FileLabel {
   std::string prefix;
-  std::optional<std::string> name;
+  std::string json;
 };
 
 // grep's name for standard input where it labels lines.
@@ -83,40 +84,34 @@ constexpr const char* kStandardInputLabel = "(standard input)";
 
 FileLabel LabelOf(const std::string& fileName, bool labelled) {
   if (!labelled) return {};
-  std::string name = IsStandardInput(fileName) ? kStandardInputLabel : fileName;
-  return {EscapeMessage(name) + ":", std::move(name)};
+  const std::string name = IsStandardInput(fileName) ? kStandardInputLabel : fileName;
+  return {EscapeMessage(name) + ":", JsonFileName(name)};
 }
 
-// Match `number` of `scan` as `listing` (not a count) shows it, after the
+// Appends match `number` as `listing` (not a count) shows it, after the
 // label: "7"; "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH", each field without
-// its trailing blanks and escaped as show escapes it; or JsonRecordLine's.
-// The fields are read from the very file or stream the scan reads; a
-// failure to read them goes to `failure`, and no line comes. (No StatusOr:
-// a number's line is made for millions of matches, and costs only its
-// digits this way.)
-template <class Scan>
-std::string MatchLine(const Scan& scan, std::uint32_t number, Listing listing, const FileLabel& label,
-                      rt::Status& failure) {
-  if (listing == Listing::kNumbers) {
-    return label.prefix.empty() ? std::to_string(number) : label.prefix + std::to_string(number);
+// its trailing blanks and escaped as show escapes it (for a UTF-8 terminal
+// when `utf8`); or JsonRecordLine's. `fields`, the record's field data as
+// the scan found it, serve kRecords and kJson only.
+void AppendMatchLine(std::string& line, std::uint32_t number, const char (&fields)[layout::kRecordLength],
+                     Listing listing, const FileLabel& label, bool utf8) {
+  if (listing == Listing::kJson) {
+    AppendJsonRecord(line, number, fields, label.json);
+    return;
   }
-  char record[layout::kRecordLength];
-  if (const searchkit::ScanStatus read = scan.ReadRecord(number, record); read.failed()) {
-    failure = rt::Status::SystemError(read.systemError, read.message);
-    return {};
-  }
-  if (listing == Listing::kJson) return JsonRecordLine(label.name, number, record);
-  std::string line = label.prefix + std::to_string(number);
+  if (!label.prefix.empty()) line += label.prefix;
+  char digits[16];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  if (listing == Listing::kNumbers) return;
   for (const RecordField& field : kRecordFields) {
     line += '\t';
-    line += ShownField({record + field.offset, field.width});
+    AppendShownField(line, {fields + field.offset, field.width}, utf8);
   }
-  return line;
 }
 
 // The line of a count (kCount or kJsonCount) of `matches`, after the label.
 std::string CountLine(std::uint64_t matches, Listing listing, const FileLabel& label) {
-  if (listing == Listing::kJsonCount) return JsonCountLine(label.name, matches);
+  if (listing == Listing::kJsonCount) return JsonCountLine(matches, label.json);
   return label.prefix + std::to_string(matches);
 }
 
@@ -143,6 +138,7 @@ struct ScanArguments {
   bool json = false;
   bool stats = false;
   bool layoutOnly = false;
+  bool lineBuffered = false;
 };
 
 // A scan the arguments ask for, in the file's encoding.
@@ -276,23 +272,34 @@ rt::StatusOr<ScanRequest> CheckRequest(const ScanArguments& arguments, Operands 
 
 // Writes the matches of `session` (a ScanSession or an InputScan) as the
 // request's listing asks, up to its limit, each line labelled by `label`.
-// Returns their number; on a failure to read a record for kRecords or
-// kJson, `failure` says why.
+// Returns their number.
 template <class Scan>
 std::uint32_t ListMatches(Scan& session, const ScanRequest& request, const FileLabel& label,
-                          ResultOutput& output, rt::Status& failure) {
+                          ResultOutput& output) {
   const Listing listing = request.listing;
   std::uint32_t matches = 0;
   // A count of them all: the kit counts a slice's matches at once.
   const bool countAll = Counts(listing) && !request.limit;
   if (countAll) matches = static_cast<std::uint32_t>(session.Count());
-  while (!countAll && (!request.limit || matches < *request.limit)) {
-    const std::optional<std::uint32_t> found = session.Next();
-    if (!found) break;
-    ++matches;
+  const bool records = listing == Listing::kRecords || listing == Listing::kJson;
+  const bool utf8 = LocaleIsUtf8();
+  // Each match with the fields it was found in, a batch at a time; a stream
+  // gives those in hand without waiting for more, and no more than the
+  // limit is asked for.
+  constexpr std::size_t kBatch = 256;
+  std::uint32_t numbers[kBatch];
+  char fields[kBatch][layout::kRecordLength];
+  bool writing = true;
+  while (!countAll && writing && (!request.limit || matches < *request.limit)) {
+    const std::size_t wanted = request.limit ? std::min<std::size_t>(kBatch, *request.limit - matches) : kBatch;
+    const std::size_t count = session.NextRecords(numbers, records ? fields : nullptr, wanted);
+    if (count == 0) break;
+    matches += static_cast<std::uint32_t>(count);
     if (Counts(listing)) continue;
-    const std::string line = MatchLine(session, *found, listing, label, failure);
-    if (!failure.ok() || !output.WriteLine(line)) break;
+    for (std::size_t i = 0; i < count && writing; ++i) {
+      AppendMatchLine(output.Line(), numbers[i], fields[i], listing, label, utf8);
+      writing = output.EndLine();
+    }
   }
   // A count of a scan that stopped short would read as the whole answer.
   if (Counts(listing) && !session.status().failed()) {
@@ -315,20 +322,18 @@ FileOutcome Fail(ResultOutput& output, std::string_view message) {
 template <class Scan>
 FileOutcome ListFile(Scan& session, const ScanRequest& request, const FileLabel& label, ResultOutput& output) {
   if (session.status().failed()) return Fail(output, session.status().message);
-  rt::Status failure;
-  const std::uint32_t matches = ListMatches(session, request, label, output, failure);
+  const std::uint32_t matches = ListMatches(session, request, label, output);
   if (request.stats) {
     output.Flush();
     const ScanStats done{matches, session.bytesRead(),
                          std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::duration<double>(session.seconds())),
                          session.threads(), searchkit::ActiveInstructionSet()};
-    const std::string named = label.name ? EscapeMessage(*label.name) + ": " : "";
+    const std::string named = label.prefix.empty() ? "" : label.prefix + " ";
     std::fprintf(stderr, "%s%s\n", named.c_str(), FormatScanStats(done).c_str());
   }
   // A scan that stopped short is no result, whatever it listed before.
   if (session.status().failed()) return Fail(output, session.status().message);
-  if (!failure.ok()) return Fail(output, failure.message());
   return matches > 0 ? FileOutcome::kMatched : FileOutcome::kNoMatch;
 }
 
@@ -374,7 +379,7 @@ int RunScanCommand(const ScanArguments& arguments, const CLI::App& command) {
   const ScanRequest& request = *checked;
 
   // One after another, as grep takes them; each scan uses the threads.
-  ResultOutput output(kCommand);
+  ResultOutput output(kCommand, arguments.lineBuffered);
   bool matched = false, failed = false;
   for (const std::string& fileName : request.files) {
     const FileOutcome outcome = ScanFile(fileName, request, output);
@@ -447,6 +452,9 @@ CommandAction DefineScanCommand(CLI::App& program) {
                    "and a data offset in range, as another writer\n"
                    "may make it, without the checks of show and\n"
                    "count");
+  command.add_flag("--line-buffered", arguments->lineBuffered,
+                   "write each line as soon as it is found, for a\n"
+                   "reader of a slow stream's matches");
   command.add_flag("--stats", arguments->stats,
                    "print the bytes read, the time, the throughput,\n"
                    "the threads and the instruction set on\n"

@@ -94,7 +94,7 @@ class RecordPrinter {
   // Writes record `number`, its 69 bytes of field data at `record`; false
   // once the output has closed or failed.
   bool Print(std::uint32_t number, std::span<const char, layout::kRecordLength> record) {
-    if (json_) return output_.WriteLine(JsonRecordLine(std::nullopt, number, record));
+    if (json_) return output_.WriteLine(JsonRecordLine(number, record));
     if (labelled_) {
       if (!first_ && !output_.WriteLine("")) return false;
       if (!output_.WriteLine("RECORD: " + std::to_string(number))) return false;
