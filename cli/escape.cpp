@@ -76,17 +76,19 @@ std::string ShownField(std::string_view latin1Field) {
 }
 
 void AppendShownField(std::string& out, std::string_view latin1Field, bool utf8) {
+  char local[4 * 64];
+  std::string wide;
+  char* const shown = latin1Field.size() <= 64 ? local : (wide.resize(4 * latin1Field.size()), wide.data());
+  out.append(shown, WriteShownField(shown, latin1Field, utf8));
+}
+
+char* WriteShownField(char* to, std::string_view latin1Field, bool utf8) {
   const std::string_view field = latin1Field.substr(0, WithoutTrailingBlanks(latin1Field));
   // Most fields hold nothing to escape: their bytes go out as they are.
   if (AllPlain(latin1Field, '\\', '\\')) {
-    out.append(field);
-    return;
+    std::memcpy(to, field.data(), field.size());
+    return to + field.size();
   }
-  // Written in place first, then appended once: at most 4 bytes a byte.
-  char local[4 * 64];
-  std::string wide;
-  char* const shown = field.size() <= 64 ? local : (wide.resize(4 * field.size()), wide.data());
-  char* to = shown;
   for (std::size_t i = 0; i < field.size();) {
     const std::size_t run = PlainRun(field.substr(i), '\\', '\\');
     std::memcpy(to, field.data() + i, run);
@@ -106,7 +108,7 @@ void AppendShownField(std::string& out, std::string_view latin1Field, bool utf8)
       *to++ = static_cast<char>(byte);
     }
   }
-  out.append(shown, to);
+  return to;
 }
 
 }  // namespace fleetscan::cli

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "cli/plain_run.h"
 #include "cli/record_fields.h"
@@ -68,29 +69,46 @@ char* WriteText(char* to, std::string_view text) {
 
 }  // namespace
 
-void AppendJsonRecord(std::string& out, std::uint32_t number, std::span<const char, layout::kRecordLength> fields) {
-  // The longest line: every byte escaped, the keys and the largest number.
-  char line[16 + 6 * layout::kRecordLength + 64];
-  char* to = WriteText(line, "{\"record\":");
-  to = std::to_chars(to, to + 10, number).ptr;
-  // In the record's order, the number first.
-  for (std::size_t k = 0; k < std::size(kRecordFields); ++k) {
-    const RecordField& field = kRecordFields[k];
-    to = WriteText(to, kJsonKeys[k]);
-    const std::string_view text(fields.data() + field.offset, field.width);
-    const std::string_view trimmed = text.substr(0, WithoutTrailingBlanks(text));
-    // Most fields hold nothing to escape: their bytes go out as they are.
-    to = AllPlain(text, '"', '\\') ? WriteText(to, trimmed) : WriteJsonText(to, trimmed);
-    *to++ = '"';
+namespace {
+
+// Field `k` with its key, at `to`. A template, so that each field's width
+// is a constant and its copy a few moves.
+template <std::size_t k>
+char* WriteJsonField(char* to, const char* fields) {
+  constexpr RecordField field = kRecordFields[k];
+  to = WriteText(to, kJsonKeys[k]);
+  const std::string_view text(fields + field.offset, field.width);
+  const std::size_t kept = WithoutTrailingBlanks(text);
+  if (AllPlain(text, '"', '\\')) {  // most fields: their bytes as they are
+    std::memcpy(to, text.data(), field.width);
+    to += kept;
+  } else {
+    to = WriteJsonText(to, text.substr(0, kept));
   }
+  *to++ = '"';
+  return to;
+}
+
+template <std::size_t... k>
+char* WriteJsonFields(char* to, const char* fields, std::index_sequence<k...>) {
+  ((to = WriteJsonField<k>(to, fields)), ...);
+  return to;
+}
+
+}  // namespace
+
+char* WriteJsonRecord(char* to, std::uint32_t number, std::span<const char, layout::kRecordLength> fields) {
+  // In the record's order, the number first.
+  to = WriteText(to, "{\"record\":");
+  to = std::to_chars(to, to + 10, number).ptr;
+  to = WriteJsonFields(to, fields.data(), std::make_index_sequence<std::size(kRecordFields)>());
   *to++ = '}';
-  out.append(line, to);
+  return to;
 }
 
 std::string JsonRecordLine(std::uint32_t number, std::span<const char, layout::kRecordLength> fields) {
-  std::string line;
-  AppendJsonRecord(line, number, fields);
-  return line;
+  char line[kMostJsonRecordBytes];
+  return std::string(line, WriteJsonRecord(line, number, fields));
 }
 
 }  // namespace fleetscan::cli

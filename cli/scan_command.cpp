@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -53,22 +54,21 @@ short included (a read error, a file changed or replaced under the scan).)"};
 // fields, or each as a line of JSON.
 enum class Listing { kNumbers, kCount, kRecords, kJson };
 
-// Appends record `number` with its field data `fields` as `listing`
+// Writes record `number` with its field data `fields` at `to` as `listing`
 // (kRecords or kJson) shows it: "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH",
 // each field without its trailing blanks and escaped as show escapes it
-// (for a UTF-8 terminal when `utf8`); or JsonRecordLine's.
-void AppendRecordLine(std::string& line, std::uint32_t number, const char (&fields)[layout::kRecordLength],
-                      Listing listing, bool utf8) {
-  if (listing == Listing::kJson) {
-    AppendJsonRecord(line, number, fields);
-    return;
-  }
-  char digits[16];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-  for (const RecordField& field : kRecordFields) {
-    line += '\t';
-    AppendShownField(line, {fields + field.offset, field.width}, utf8);
-  }
+// (for a UTF-8 terminal when `utf8`); or JsonRecordLine's. `to` has room
+// for kMostRecordLineBytes; returns the end of the line.
+constexpr std::size_t kMostRecordLineBytes = std::max(kMostJsonRecordBytes, 16 + 4 * layout::kRecordLength + 8);
+char* WriteRecordLine(char* to, std::uint32_t number, const char (&fields)[layout::kRecordLength], Listing listing,
+                      bool utf8) {
+  if (listing == Listing::kJson) return WriteJsonRecord(to, number, fields);
+  to = std::to_chars(to, to + 10, number).ptr;
+  // Each field's width a constant, so that its copy is a few moves.
+  [&]<std::size_t... k>(std::index_sequence<k...>) {
+    ((*to++ = '\t', to = WriteShownField<kRecordFields[k].width>(to, fields + kRecordFields[k].offset, utf8)), ...);
+  }(std::make_index_sequence<std::size(kRecordFields)>());
+  return to;
 }
 
 // An argument in the file's encoding, at most `maxLength` bytes.
@@ -166,14 +166,9 @@ std::uint32_t ListMatches(Scan& session, const ScanRequest& request, Listing lis
     matches += static_cast<std::uint32_t>(count);
     if (listing == Listing::kCount) continue;
     for (std::size_t i = 0; i < count && writing; ++i) {
-      std::string& line = output.Line();
-      if (records) {
-        AppendRecordLine(line, numbers[i], fields[i], listing, utf8);
-      } else {
-        char digits[16];
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, numbers[i]).ptr);
-      }
-      writing = output.EndLine();
+      char* const line = output.LineSpace(kMostRecordLineBytes);
+      writing = output.EndLine(records ? WriteRecordLine(line, numbers[i], fields[i], listing, utf8)
+                                       : std::to_chars(line, line + 10, numbers[i]).ptr);
     }
   }
   // A count of a scan that stopped short would read as the whole answer.
