@@ -37,10 +37,10 @@ char* WriteShownField(char* to, std::string_view latin1Field, bool utf8);
 // a field with nothing to escape goes out in a few moves.
 template <std::size_t width>
 char* WriteShownField(char* to, const char* field, bool utf8) {
-  const std::string_view text(field, width);
-  if (!AllPlain(text, '\\', '\\')) return WriteShownField(to, text, utf8);
+  std::size_t kept;
+  if (!PlainField<width>(field, '\\', '\\', kept)) return WriteShownField(to, std::string_view(field, width), utf8);
   std::memcpy(to, field, width);
-  return to + WithoutTrailingBlanks(text);
+  return to + kept;
 }
 
 // A message for standard error (a file name, an argument, a system's

@@ -78,8 +78,8 @@ char* WriteJsonField(char* to, const char* fields) {
   constexpr RecordField field = kRecordFields[k];
   to = WriteText(to, kJsonKeys[k]);
   const std::string_view text(fields + field.offset, field.width);
-  const std::size_t kept = WithoutTrailingBlanks(text);
-  if (AllPlain(text, '"', '\\')) {  // most fields: their bytes as they are
+  std::size_t kept;
+  if (PlainField<field.width>(text.data(), '"', '\\', kept)) {  // most fields: their bytes as they are
     std::memcpy(to, text.data(), field.width);
     to += kept;
   } else {
