@@ -22,40 +22,30 @@ namespace {
 // listing of the numbers alone, and a listing of millions of records would
 // wait on it. Returns the end of what it wrote, at most 6 bytes a byte.
 char* WriteJsonText(char* to, std::string_view latin1) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < latin1.size();) {
-    const std::size_t run = PlainRun(latin1.substr(i), '"', '\\');
-    std::memcpy(to, latin1.data() + i, run);
-    to += run;
-    i += run;
-    if (i == latin1.size()) break;
-    const auto byte = static_cast<unsigned char>(latin1[i++]);
-    if (byte >= 0x80) {
-      *to++ = static_cast<char>(0xC0 | byte >> 6);
-      *to++ = static_cast<char>(0x80 | (byte & 0x3F));
-      continue;
-    }
+  return WriteWithEscapes(to, latin1, '"', '\\', [](char* out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (byte >= 0x80) return WriteLatin1AsUtf8(out, byte);
     if (byte == 0x7F) {
-      *to++ = static_cast<char>(byte);
-      continue;
+      *out++ = static_cast<char>(byte);
+      return out;
     }
-    *to++ = '\\';
+    *out++ = '\\';
     switch (byte) {
-      case '"': *to++ = '"'; break;
-      case '\\': *to++ = '\\'; break;
-      case '\b': *to++ = 'b'; break;
-      case '\t': *to++ = 't'; break;
-      case '\n': *to++ = 'n'; break;
-      case '\f': *to++ = 'f'; break;
-      case '\r': *to++ = 'r'; break;
+      case '"': *out++ = '"'; break;
+      case '\\': *out++ = '\\'; break;
+      case '\b': *out++ = 'b'; break;
+      case '\t': *out++ = 't'; break;
+      case '\n': *out++ = 'n'; break;
+      case '\f': *out++ = 'f'; break;
+      case '\r': *out++ = 'r'; break;
       default:
-        std::memcpy(to, "u00", 3);
-        to[3] = kHex[byte >> 4];
-        to[4] = kHex[byte & 0xF];
-        to += 5;
+        std::memcpy(out, "u00", 3);
+        out[3] = kHex[byte >> 4];
+        out[4] = kHex[byte & 0xF];
+        out += 5;
     }
-  }
-  return to;
+    return out;
+  });
 }
 
 // Each field's key with the text around it.

@@ -77,6 +77,29 @@ inline std::size_t WithoutTrailingBlanks(std::string_view text) {
   return end;
 }
 
+// Writes `text` at `to`: its plain runs (PlainRun's) as they are, and each
+// other byte as escape(to, byte) writes it, which returns the end of what
+// it wrote. Returns the end of the whole.
+template <class Escape>
+char* WriteWithEscapes(char* to, std::string_view text, char a, char b, Escape&& escape) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = PlainRun(text.substr(i), a, b);
+    std::memcpy(to, text.data() + i, run);
+    to += run;
+    i += run;
+    if (i < text.size()) to = escape(to, static_cast<unsigned char>(text[i++]));
+  }
+  return to;
+}
+
+// An ISO-8859-1 byte from 0x80 up as UTF-8 at `to` (the first 256 code
+// points are its bytes): two bytes; returns their end.
+inline char* WriteLatin1AsUtf8(char* to, unsigned char byte) {
+  to[0] = static_cast<char>(0xC0 | byte >> 6);
+  to[1] = static_cast<char>(0x80 | (byte & 0x3F));
+  return to + 2;
+}
+
 // For a field of `width` bytes at `field`, its width a constant: whether
 // all of it is such a run (AllPlain), and in `kept` its length without its
 // trailing blanks. Sixteen bytes at a time where SSE2 is (every x86-64),
