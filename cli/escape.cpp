@@ -76,37 +76,24 @@ std::string ShownField(std::string_view latin1Field) {
 }
 
 void AppendShownField(std::string& out, std::string_view latin1Field, bool utf8) {
-  const std::string_view field = latin1Field.substr(0, WithoutTrailingBlanks(latin1Field));
-  // Most fields hold nothing to escape: their bytes go out as they are.
-  if (AllPlain(latin1Field, '\\', '\\')) {
-    out.append(field);
-    return;
-  }
-  // Written in place first, then appended once: at most 4 bytes a byte.
   char local[4 * 64];
   std::string wide;
-  char* const shown = field.size() <= 64 ? local : (wide.resize(4 * field.size()), wide.data());
-  char* to = shown;
-  for (std::size_t i = 0; i < field.size();) {
-    const std::size_t run = PlainRun(field.substr(i), '\\', '\\');
-    std::memcpy(to, field.data() + i, run);
-    to += run;
-    i += run;
-    if (i == field.size()) break;
-    const auto byte = static_cast<unsigned char>(field[i++]);
+  char* const shown = latin1Field.size() <= 64 ? local : (wide.resize(4 * latin1Field.size()), wide.data());
+  out.append(shown, WriteShownField(shown, latin1Field, utf8));
+}
+
+char* WriteShownField(char* to, std::string_view latin1Field, bool utf8) {
+  const std::string_view field = latin1Field.substr(0, WithoutTrailingBlanks(latin1Field));
+  return WriteWithEscapes(to, field, '\\', '\\', [utf8](char* out, unsigned char byte) {
     if (byte == '\\') {
-      *to++ = '\\';
-      *to++ = '\\';
-    } else if (IsC0OrDelete(byte) || (byte >= 0x80 && byte <= 0x9F)) {
-      to = WriteEscaped(to, byte);
-    } else if (utf8) {  // ISO-8859-1 is the first 256 code points: two bytes of UTF-8
-      *to++ = static_cast<char>(0xC0 | byte >> 6);
-      *to++ = static_cast<char>(0x80 | (byte & 0x3F));
-    } else {
-      *to++ = static_cast<char>(byte);
+      out[0] = out[1] = '\\';
+      return out + 2;
     }
-  }
-  out.append(shown, to);
+    if (IsC0OrDelete(byte) || (byte >= 0x80 && byte <= 0x9F)) return WriteEscaped(out, byte);
+    if (utf8) return WriteLatin1AsUtf8(out, byte);
+    *out = static_cast<char>(byte);
+    return out + 1;
+  });
 }
 
 }  // namespace fleetscan::cli

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "cli/plain_run.h"
 #include "cli/record_fields.h"
@@ -23,40 +24,30 @@ namespace {
 // listing of the numbers alone, and a listing of millions of records would
 // wait on it. Returns the end of what it wrote, at most 6 bytes a byte.
 char* WriteJsonText(char* to, std::string_view latin1) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < latin1.size();) {
-    const std::size_t run = PlainRun(latin1.substr(i), '"', '\\');
-    std::memcpy(to, latin1.data() + i, run);
-    to += run;
-    i += run;
-    if (i == latin1.size()) break;
-    const auto byte = static_cast<unsigned char>(latin1[i++]);
-    if (byte >= 0x80) {
-      *to++ = static_cast<char>(0xC0 | byte >> 6);
-      *to++ = static_cast<char>(0x80 | (byte & 0x3F));
-      continue;
-    }
+  return WriteWithEscapes(to, latin1, '"', '\\', [](char* out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (byte >= 0x80) return WriteLatin1AsUtf8(out, byte);
     if (byte == 0x7F) {
-      *to++ = static_cast<char>(byte);
-      continue;
+      *out++ = static_cast<char>(byte);
+      return out;
     }
-    *to++ = '\\';
+    *out++ = '\\';
     switch (byte) {
-      case '"': *to++ = '"'; break;
-      case '\\': *to++ = '\\'; break;
-      case '\b': *to++ = 'b'; break;
-      case '\t': *to++ = 't'; break;
-      case '\n': *to++ = 'n'; break;
-      case '\f': *to++ = 'f'; break;
-      case '\r': *to++ = 'r'; break;
+      case '"': *out++ = '"'; break;
+      case '\\': *out++ = '\\'; break;
+      case '\b': *out++ = 'b'; break;
+      case '\t': *out++ = 't'; break;
+      case '\n': *out++ = 'n'; break;
+      case '\f': *out++ = 'f'; break;
+      case '\r': *out++ = 'r'; break;
       default:
-        std::memcpy(to, "u00", 3);
-        to[3] = kHex[byte >> 4];
-        to[4] = kHex[byte & 0xF];
-        to += 5;
+        std::memcpy(out, "u00", 3);
+        out[3] = kHex[byte >> 4];
+        out[4] = kHex[byte & 0xF];
+        out += 5;
     }
-  }
-  return to;
+    return out;
+  });
 }
 
 // Each field's key with the text around it.
@@ -66,6 +57,34 @@ static_assert(std::size(kJsonKeys) == std::size(kRecordFields));
 char* WriteText(char* to, std::string_view text) {
   std::memcpy(to, text.data(), text.size());
   return to + text.size();
+}
+
+}  // namespace
+
+namespace {
+
+// Field `k` with its key, at `to`. A template, so that each field's width
+// is a constant and its copy a few moves.
+template <std::size_t k>
+char* WriteJsonField(char* to, const char* fields) {
+  constexpr RecordField field = kRecordFields[k];
+  to = WriteText(to, kJsonKeys[k]);
+  const std::string_view text(fields + field.offset, field.width);
+  std::size_t kept;
+  if (PlainField<field.width>(text.data(), '"', '\\', kept)) {  // most fields: their bytes as they are
+    std::memcpy(to, text.data(), field.width);
+    to += kept;
+  } else {
+    to = WriteJsonText(to, text.substr(0, kept));
+  }
+  *to++ = '"';
+  return to;
+}
+
+template <std::size_t... k>
+char* WriteJsonFields(char* to, const char* fields, std::index_sequence<k...>) {
+  ((to = WriteJsonField<k>(to, fields)), ...);
+  return to;
 }
 
 }  // namespace
@@ -83,31 +102,26 @@ std::string JsonFileName(std::string_view name) {
   }
 }
 
-void AppendJsonRecord(std::string& out, std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
+char* WriteJsonRecord(char* to, std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
                       std::string_view file) {
-  if (!file.empty()) out.append("{\"file\":").append(file).push_back(',');
-  // The longest line: every byte escaped, the keys and the largest number.
-  char line[16 + 6 * layout::kRecordLength + 64];
-  char* to = WriteText(line, file.empty() ? "{\"record\":" : "\"record\":");
-  to = std::to_chars(to, to + 10, number).ptr;
-  // In the record's order, the number first.
-  for (std::size_t k = 0; k < std::size(kRecordFields); ++k) {
-    const RecordField& field = kRecordFields[k];
-    to = WriteText(to, kJsonKeys[k]);
-    const std::string_view text(fields.data() + field.offset, field.width);
-    const std::string_view trimmed = text.substr(0, WithoutTrailingBlanks(text));
-    // Most fields hold nothing to escape: their bytes go out as they are.
-    to = AllPlain(text, '"', '\\') ? WriteText(to, trimmed) : WriteJsonText(to, trimmed);
-    *to++ = '"';
+  if (!file.empty()) {
+    to = WriteText(to, "{\"file\":");
+    to = WriteText(to, file);
+    to = WriteText(to, ",\"record\":");
+  } else {
+    to = WriteText(to, "{\"record\":");
   }
+  // In the record's order, the number first.
+  to = std::to_chars(to, to + 10, number).ptr;
+  to = WriteJsonFields(to, fields.data(), std::make_index_sequence<std::size(kRecordFields)>());
   *to++ = '}';
-  out.append(line, to);
+  return to;
 }
 
 std::string JsonRecordLine(std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
                            std::string_view file) {
-  std::string line;
-  AppendJsonRecord(line, number, fields, file);
+  std::string line(kMostJsonRecordBytes + file.size(), '\0');
+  line.resize(static_cast<std::size_t>(WriteJsonRecord(line.data(), number, fields, file) - line.data()));
   return line;
 }
 

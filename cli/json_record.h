@@ -5,6 +5,7 @@
 #ifndef FLEETSCAN_CLI_JSON_RECORD_H_
 #define FLEETSCAN_CLI_JSON_RECORD_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,8 +28,10 @@ std::string JsonFileName(std::string_view name);
 std::string JsonRecordLine(std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
                            std::string_view file = {});
 
-// The same line appended to `out`.
-void AppendJsonRecord(std::string& out, std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
+// The same line written at `to`, which has room for kMostJsonRecordBytes
+// and the size of `file`; returns the end of what it wrote.
+inline constexpr std::size_t kMostJsonRecordBytes = 16 + 6 * layout::kRecordLength + 64;
+char* WriteJsonRecord(char* to, std::uint32_t number, std::span<const char, layout::kRecordLength> fields,
                       std::string_view file = {});
 
 // {"file":...,"count":5}: how many (records or matches), "file" as above.

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fleetscan::cli {
 
@@ -30,10 +31,11 @@ class ResultOutput {
   // follows the lines before it; false as WriteLine.
   bool Flush();
 
-  // For a line built in place, without a copy: append its text to Line(),
-  // then EndLine() ends it as WriteLine does.
-  std::string& Line() { return block_; }
-  bool EndLine();
+  // For a line built in place, without a copy: room for at most `most`
+  // bytes of it at the pointer returned; EndLine(end), `end` where its text
+  // stops, ends it as WriteLine does.
+  char* LineSpace(std::size_t most);
+  bool EndLine(char* end);
 
   // Flushes and returns the command's exit status: `status` when everything
   // was written or the reader left, else kExitError with the reason on
@@ -47,7 +49,8 @@ class ResultOutput {
 
   std::string command_;
   bool lineBuffered_;
-  std::string block_;
+  std::vector<char> block_;  // lines gathered, from block_[0] to used_
+  std::size_t used_ = 0;
   bool closed_ = false;
   int failure_ = 0;  // errno of the failed write
 };

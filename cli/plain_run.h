@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fleetscan::cli {
 
 namespace plain_run_internal {
@@ -71,6 +75,60 @@ inline std::size_t WithoutTrailingBlanks(std::string_view text) {
   }
   while (end > 0 && text[end - 1] == ' ') --end;
   return end;
+}
+
+// Writes `text` at `to`: its plain runs (PlainRun's) as they are, and each
+// other byte as escape(to, byte) writes it, which returns the end of what
+// it wrote. Returns the end of the whole.
+template <class Escape>
+char* WriteWithEscapes(char* to, std::string_view text, char a, char b, Escape&& escape) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = PlainRun(text.substr(i), a, b);
+    std::memcpy(to, text.data() + i, run);
+    to += run;
+    i += run;
+    if (i < text.size()) to = escape(to, static_cast<unsigned char>(text[i++]));
+  }
+  return to;
+}
+
+// An ISO-8859-1 byte from 0x80 up as UTF-8 at `to` (the first 256 code
+// points are its bytes): two bytes; returns their end.
+inline char* WriteLatin1AsUtf8(char* to, unsigned char byte) {
+  to[0] = static_cast<char>(0xC0 | byte >> 6);
+  to[1] = static_cast<char>(0x80 | (byte & 0x3F));
+  return to + 2;
+}
+
+// For a field of `width` bytes at `field`, its width a constant: whether
+// all of it is such a run (AllPlain), and in `kept` its length without its
+// trailing blanks. Sixteen bytes at a time where SSE2 is (every x86-64),
+// the last sixteen overlapping the first for widths from 17 to 32.
+template <std::size_t width>
+inline bool PlainField(const char* field, char a, char b, std::size_t& kept) {
+  const std::string_view text(field, width);
+#if defined(__SSE2__)
+  if constexpr (width >= 16 && width <= 32) {
+    constexpr std::size_t kLast = width - 16;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + kLast));
+    // Signed, bytes from 0x80 up are below 0x20 too.
+    const auto special = [a, b](__m128i x) {
+      const __m128i out = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
+      return _mm_movemask_epi8(_mm_or_si128(
+          out, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(a)), _mm_cmpeq_epi8(x, _mm_set1_epi8(b)))));
+    };
+    const auto others = [](__m128i x) {
+      return ~_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))) & 0xFFFF;
+    };
+    const std::uint32_t notBlank = static_cast<std::uint32_t>(others(first)) |
+                                   static_cast<std::uint32_t>(others(last)) << kLast;
+    kept = notBlank == 0 ? 0 : 32 - static_cast<std::size_t>(__builtin_clz(notBlank));
+    return (special(first) | special(last)) == 0;
+  }
+#endif
+  kept = WithoutTrailingBlanks(text);
+  return AllPlain(text, a, b);
 }
 
 }  // namespace fleetscan::cli

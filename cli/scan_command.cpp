@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,25 +89,28 @@ FileLabel LabelOf(const std::string& fileName, bool labelled) {
   return {EscapeMessage(name) + ":", JsonFileName(name)};
 }
 
-// Appends match `number` as `listing` (not a count) shows it, after the
-// label: "7"; "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH", each field without
-// its trailing blanks and escaped as show escapes it (for a UTF-8 terminal
-// when `utf8`); or JsonRecordLine's. `fields`, the record's field data as
-// the scan found it, serve kRecords and kJson only.
-void AppendMatchLine(std::string& line, std::uint32_t number, const char (&fields)[layout::kRecordLength],
-                     Listing listing, const FileLabel& label, bool utf8) {
-  if (listing == Listing::kJson) {
-    AppendJsonRecord(line, number, fields, label.json);
-    return;
+// Writes match `number` at `to` as `listing` (not a count) shows it, after
+// the label: "7"; "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH", each field
+// without its trailing blanks and escaped as show escapes it (for a UTF-8
+// terminal when `utf8`); or JsonRecordLine's. `fields`, the record's field
+// data as the scan found it, serve kRecords and kJson only. `to` has room
+// for kMostRecordLineBytes and the label's two texts; returns the end of
+// the line.
+constexpr std::size_t kMostRecordLineBytes = std::max(kMostJsonRecordBytes, 16 + 4 * layout::kRecordLength + 8);
+char* WriteMatchLine(char* to, std::uint32_t number, const char (&fields)[layout::kRecordLength], Listing listing,
+                     const FileLabel& label, bool utf8) {
+  if (listing == Listing::kJson) return WriteJsonRecord(to, number, fields, label.json);
+  if (!label.prefix.empty()) {
+    std::memcpy(to, label.prefix.data(), label.prefix.size());
+    to += label.prefix.size();
   }
-  if (!label.prefix.empty()) line += label.prefix;
-  char digits[16];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-  if (listing == Listing::kNumbers) return;
-  for (const RecordField& field : kRecordFields) {
-    line += '\t';
-    AppendShownField(line, {fields + field.offset, field.width}, utf8);
-  }
+  to = std::to_chars(to, to + 10, number).ptr;
+  if (listing == Listing::kNumbers) return to;
+  // Each field's width a constant, so that its copy is a few moves.
+  [&]<std::size_t... k>(std::index_sequence<k...>) {
+    ((*to++ = '\t', to = WriteShownField<kRecordFields[k].width>(to, fields + kRecordFields[k].offset, utf8)), ...);
+  }(std::make_index_sequence<std::size(kRecordFields)>());
+  return to;
 }
 
 // The line of a count (kCount or kJsonCount) of `matches`, after the label.
@@ -283,6 +287,7 @@ std::uint32_t ListMatches(Scan& session, const ScanRequest& request, const FileL
   if (countAll) matches = static_cast<std::uint32_t>(session.Count());
   const bool records = listing == Listing::kRecords || listing == Listing::kJson;
   const bool utf8 = LocaleIsUtf8();
+  const std::size_t most = kMostRecordLineBytes + label.prefix.size() + label.json.size();
   // Each match with the fields it was found in, a batch at a time; a stream
   // gives those in hand without waiting for more, and no more than the
   // limit is asked for.
@@ -297,8 +302,8 @@ std::uint32_t ListMatches(Scan& session, const ScanRequest& request, const FileL
     matches += static_cast<std::uint32_t>(count);
     if (Counts(listing)) continue;
     for (std::size_t i = 0; i < count && writing; ++i) {
-      AppendMatchLine(output.Line(), numbers[i], fields[i], listing, label, utf8);
-      writing = output.EndLine();
+      char* const line = output.LineSpace(most);
+      writing = output.EndLine(WriteMatchLine(line, numbers[i], fields[i], listing, label, utf8));
     }
   }
   // A count of a scan that stopped short would read as the whole answer.

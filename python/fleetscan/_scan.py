@@ -1,6 +1,7 @@
 """Scans of demo data files over the kit's C interface."""
 from __future__ import annotations
 
+import codecs
 import ctypes
 import itertools
 import os
@@ -237,6 +238,7 @@ class Scan:
             self._at += 1
             yield number, self.record(number)
         fields = ctypes.create_string_buffer(_BATCH * _library.RECORD_LENGTH)
+        view = memoryview(fields).cast("B")
         got = ctypes.c_size_t(0)
         length = _library.RECORD_LENGTH
         code, name, number_, purch = itertools.accumulate(_library.FIELD_WIDTHS)
@@ -251,15 +253,14 @@ class Scan:
             if result == 0:
                 return
             count = got.value
-            # One decode a batch, each field a slice of it.
-            text = fields.raw[: count * length].decode("latin-1")
-            for number, at in zip(self._batch[:count], range(0, count * length, length)):
-                if self._cancelled:
-                    self._raise(-1)
-                yield number, make(Record, (text[at:at + code].rstrip(" "),
-                                            text[at + code:at + name].rstrip(" "),
-                                            text[at + name:at + number_].rstrip(" "),
-                                            text[at + number_:at + purch].rstrip(" ")))
+            # One decode a batch, each field a slice of it; a cancel is seen
+            # between batches.
+            text = codecs.latin_1_decode(view[: count * length])[0]
+            yield from ((number, make(Record, (text[at:at + code].rstrip(" "),
+                                               text[at + code:at + name].rstrip(" "),
+                                               text[at + name:at + number_].rstrip(" "),
+                                               text[at + number_:at + purch].rstrip(" "))))
+                        for number, at in zip(self._batch[:count], range(0, count * length, length)))
 
     @property
     def bytes_read(self) -> int:
