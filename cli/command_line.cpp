@@ -36,7 +36,7 @@ class HelpFormatter : public CLI::Formatter {
  public:
   HelpFormatter(std::string usage, std::string description)
       : usage_(std::move(usage)), description_(std::move(description)) {
-    column_width(22);
+    column_width(24);
   }
 
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
@@ -78,10 +78,10 @@ class HelpFormatter : public CLI::Formatter {
   std::string description_;
 };
 
-void SetHelpLayout(CLI::App& app, const CommandHelp& help) {
+void SetHelpLayout(CLI::App& app, const CommandHelp& help, const char* helpFlag = "-h,--help") {
   app.formatter(std::make_shared<HelpFormatter>(help.usage, help.description));
   app.footer(help.footer);
-  app.set_help_flag("-h,--help", "print this help and end");
+  app.set_help_flag(helpFlag, "print this help and end");
   app.set_version_flag("-V,--version", kVersionText, "print the version and end");
   app.option_defaults()->group("Options");
   // Unknown options are told in this program's words, after the parse.
@@ -124,9 +124,9 @@ std::string Reword(const CLI::ParseError& error) {
 }  // namespace
 
 CLI::App& AddCommand(CLI::App& program, const char* name, const CommandHelp& help,
-                     std::vector<std::string>* operands) {
+                     std::vector<std::string>* operands, const char* helpFlag) {
   CLI::App& command = *program.add_subcommand(name, help.summary);
-  SetHelpLayout(command, help);
+  SetHelpLayout(command, help, helpFlag);
   // Hidden from the options list: the usage line names the operands.
   command.add_option("operands", *operands)->group("");
   return command;

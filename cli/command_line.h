@@ -25,12 +25,12 @@ struct CommandHelp {
   const char* footer;
 };
 
-// Adds the command `name` to `program`, with the help flags, "--version",
-// and the help layout of every command. Its operands (everything that is not
+// Adds the command `name` to `program`, with the help flags `helpFlag`,
+// "--version", and the help layout of every command. Its operands (everything that is not
 // an option, and everything after "--") go to `*operands` in order; the
 // command checks their number itself.
 CLI::App& AddCommand(CLI::App& program, const char* name, const CommandHelp& help,
-                     std::vector<std::string>* operands);
+                     std::vector<std::string>* operands, const char* helpFlag = "-h,--help");
 
 // An option's callback that keeps its value as given, to be checked by the
 // command (a number is read, and refused in the command's own words, there).

@@ -96,7 +96,7 @@ rt::StatusOr<std::int32_t> ParseRecordsWanted(const std::string& text) {
   const char* end = text.data() + text.size();
   const auto [stop, failure] = std::from_chars(text.data(), end, number);
   if (failure != std::errc() || stop != end) {
-    return rt::Status::InvalidArgument("\"" + text + "\" is not a whole number");
+    return rt::Status::InvalidArgument("--records: \"" + text + "\" is not a whole number");
   }
   if (number > std::numeric_limits<std::int32_t>::max()) {
     return rt::Status::InvalidArgument("at most 2147483647 records");
@@ -150,7 +150,7 @@ rt::StatusOr<CreateRequest> CheckRequest(const CreateArguments& arguments) {
                    lastText->size());
   if (arguments.seed) {
     const rt::StatusOr<std::uint32_t> seed = ParseNumber(*arguments.seed, 0);
-    if (!seed.ok()) return seed.status();
+    if (!seed.ok()) return rt::Status::InvalidArgument("--seed: " + seed.status().message());
     request.seed = *seed;
   }
   if (arguments.threads) {

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/escape.h"
+#include "cli/json_record.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/record_fields.h"
@@ -27,7 +30,7 @@ constexpr const char* kCommand = "show";
 
 constexpr CommandHelp kHelp = {
     "print the four fields of records",
-    "fleetscan show FILE N [N ...]",
+    "fleetscan show FILE N [N ...] [--json]",
     R"(Prints record N (1 to the record count) of the demo data file FILE, one field
 a line: the field's name, a colon, one blank, then the field's text without
 its trailing blanks (leading blanks are kept):
@@ -40,7 +43,8 @@ its trailing blanks (leading blanks are kept):
 Several numbers, or ranges such as 100-120, print several records in the
 order given, each after a line "RECORD: N" and separated by an empty line.
 Control characters in a field are shown escaped ("\t", "\x01", "\\" for a
-backslash), so that one field is one line.
+backslash), so that one field is one line. With --json each record is one
+line of JSON instead, as scan --json writes it.
 
 With FILE "-", standard input is read once, to its end: the records must
 then be given in ascending order.)",
@@ -80,22 +84,24 @@ rt::Status CheckRanges(const std::vector<RecordRange>& ranges, std::uint32_t cou
 }
 
 // Writes records in the help's form: one alone as its fields, several each
-// after a line "RECORD: N", separated by an empty line.
+// after a line "RECORD: N", separated by an empty line; or, with `json`,
+// each as a line of JSON.
 class RecordPrinter {
  public:
-  RecordPrinter(ResultOutput& output, const std::vector<RecordRange>& ranges)
-      : output_(output), labelled_(ranges.size() > 1 || ranges[0].first != ranges[0].last) {}
+  RecordPrinter(ResultOutput& output, const std::vector<RecordRange>& ranges, bool json)
+      : output_(output), labelled_(ranges.size() > 1 || ranges[0].first != ranges[0].last), json_(json) {}
 
   // Writes record `number`, its 69 bytes of field data at `record`; false
   // once the output has closed or failed.
-  bool Print(std::uint64_t number, const char* record) {
+  bool Print(std::uint32_t number, std::span<const char, layout::kRecordLength> record) {
+    if (json_) return output_.WriteLine(JsonRecordLine(number, record));
     if (labelled_) {
       if (!first_ && !output_.WriteLine("")) return false;
       if (!output_.WriteLine("RECORD: " + std::to_string(number))) return false;
     }
     first_ = false;
     for (const RecordField& field : kRecordFields) {
-      if (!output_.WriteLine(std::string(field.name) + ": " + ShownField({record + field.offset, field.width}))) {
+      if (!output_.WriteLine(std::string(field.name) + ": " + ShownField({record.data() + field.offset, field.width}))) {
         return false;
       }
     }
@@ -105,12 +111,13 @@ class RecordPrinter {
  private:
   ResultOutput& output_;
   const bool labelled_;
+  const bool json_;
   bool first_ = true;
 };
 
 // The records of standard input, read once: in ascending order only, and
 // the stream's size checked at its end as a file's is at its open.
-int RunShowOfInput(const std::vector<RecordRange>& ranges) {
+int RunShowOfInput(const std::vector<RecordRange>& ranges, bool json) {
   for (std::size_t i = 1; i < ranges.size(); ++i) {
     if (ranges[i].first <= ranges[i - 1].last) {
       return ReportError(kCommand, std::string(kStandardInputName) +
@@ -125,7 +132,7 @@ int RunShowOfInput(const std::vector<RecordRange>& ranges) {
     return ReportError(kCommand, all.message());
   }
   ResultOutput output(kCommand);
-  RecordPrinter printer(output, ranges);
+  RecordPrinter printer(output, ranges, json);
   constexpr layout::Geometry geometry = rt::datafile::kGeometry;
   char record[layout::kRecordLength];
   for (const RecordRange& range : ranges) {
@@ -142,7 +149,7 @@ int RunShowOfInput(const std::vector<RecordRange>& ranges) {
         output.Finish(kExitSuccess);
         return ReportError(kCommand, failure.message());
       }
-      if (!printer.Print(number, record)) return output.Finish(kExitSuccess);
+      if (!printer.Print(static_cast<std::uint32_t>(number), record)) return output.Finish(kExitSuccess);
     }
   }
   // What was shown came before the end: a stream too short or too long
@@ -156,7 +163,7 @@ static_assert(offsetof(rt::DemRecord, NAME) == layout::kNameOffset &&
               offsetof(rt::DemRecord, NUMBER) == layout::kNumberOffset &&
               offsetof(rt::DemRecord, PURCH) == layout::kPurchOffset);
 
-int RunShow(const std::vector<std::string>& operands) {
+int RunShow(const std::vector<std::string>& operands, bool json) {
   if (operands.size() < 2) return ReportUsageError(kCommand, "expects FILE and N");
   std::vector<RecordRange> ranges;
   for (std::size_t i = 1; i < operands.size(); ++i) {
@@ -164,7 +171,7 @@ int RunShow(const std::vector<std::string>& operands) {
     if (!range.ok()) return ReportError(kCommand, range.status().message());
     ranges.push_back(*range);
   }
-  if (IsStandardInput(operands[0])) return RunShowOfInput(ranges);
+  if (IsStandardInput(operands[0])) return RunShowOfInput(ranges, json);
 
   // One open for all the records.
   rt::DemoFile file(operands[0]);
@@ -175,7 +182,7 @@ int RunShow(const std::vector<std::string>& operands) {
   }
 
   ResultOutput output(kCommand);
-  RecordPrinter printer(output, ranges);
+  RecordPrinter printer(output, ranges, json);
   for (const RecordRange& range : ranges) {
     for (std::uint64_t number = range.first; number <= range.last; ++number) {
       rt::GetRecordByNumber(file, static_cast<std::uint32_t>(number));
@@ -184,7 +191,9 @@ int RunShow(const std::vector<std::string>& operands) {
         return ReportError(kCommand, fetched.message());
       }
       // The record in the file object's buffer.
-      if (!printer.Print(number, reinterpret_cast<const char*>(&file.DEM))) return output.Finish(kExitSuccess);
+      const std::span<const char, layout::kRecordLength> record(reinterpret_cast<const char*>(&file.DEM),
+                                                                layout::kRecordLength);
+      if (!printer.Print(static_cast<std::uint32_t>(number), record)) return output.Finish(kExitSuccess);
     }
   }
   return output.Finish(kExitSuccess);
@@ -193,9 +202,16 @@ int RunShow(const std::vector<std::string>& operands) {
 }  // namespace
 
 CommandAction DefineShowCommand(CLI::App& program) {
-  auto operands = std::make_shared<std::vector<std::string>>();
-  AddCommand(program, kCommand, kHelp, operands.get());
-  return [operands] { return RunShow(*operands); };
+  struct ShowArguments {
+    std::vector<std::string> operands;
+    bool json = false;
+  };
+  auto arguments = std::make_shared<ShowArguments>();
+  CLI::App& command = AddCommand(program, kCommand, kHelp, &arguments->operands);
+  command.add_flag("--json", arguments->json,
+                   "print each record as one line of JSON, as\n"
+                   "scan --json does: {\"record\":N,\"CODE\":...}");
+  return [arguments] { return RunShow(arguments->operands, arguments->json); };
 }
 
 }  // namespace fleetscan::cli

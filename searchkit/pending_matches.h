@@ -18,6 +18,7 @@ struct PendingMatches {
   std::uint64_t wordRecord = 0;
   const std::uint64_t* word = nullptr;
   const std::uint64_t* lastWord = nullptr;
+  std::uint64_t taken = 0;  // of them since Start: the last one's place is taken - 1
 
   // The matches of `count` words, bit 0 of the first for `firstRecord`.
   void Start(const std::uint64_t* words, std::size_t count, std::uint64_t firstRecord) {
@@ -25,6 +26,7 @@ struct PendingMatches {
     wordRecord = firstRecord - 64;
     word = words;
     lastWord = words + count;
+    taken = 0;
   }
 
   // The next of them, 0 when none is left.
@@ -36,6 +38,7 @@ struct PendingMatches {
     }
     const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
     bits &= bits - 1;
+    ++taken;
     return static_cast<std::uint32_t>(wordRecord + bit);
   }
 

@@ -101,11 +101,11 @@ class ScanSession::Impl {
   // Whether the rest of the file goes to the parallel part now, which then
   // has begun: past the calling thread's first megabytes, with threads.
   bool Share();
-  // Copies the field data of `record`, the match last taken, into `to`:
-  // from the chunk or the slice it was found in, or, for a slice scanned
-  // before the fields were asked for, read anew. False when that read
-  // fails, which ends the scan.
-  bool CopyFields(std::uint32_t record, char* to);
+  // Copies the field data of `record`, the match last taken from
+  // `pending`, into `to`: from the chunk or the slice it was found in, or,
+  // for a slice scanned before the fields were asked for, read anew. False
+  // when that read fails, which ends the scan.
+  bool CopyFields(const PendingMatches& pending, std::uint32_t record, char* to);
 
   std::uint32_t NextSerial(PendingMatches& pending);
   std::uint32_t NextParallel(PendingMatches& pending);
@@ -138,10 +138,6 @@ class ScanSession::Impl {
   // The matches' fields are handed out: slices keep the fields of their
   // matches. Chosen by the first call, before the parallel part begins.
   bool keepFields_ = false;
-  // In the slice being delivered: the window of the match whose fields
-  // were copied last, and its place among the slice's matches.
-  std::uint64_t fieldsWindow_ = 0;
-  std::size_t fieldsIndex_ = 0;
 
   // The parallel part, once it began: the serial part's position then is
   // plan_'s slice 0.
@@ -252,13 +248,13 @@ std::size_t ScanSession::Impl::NextRecords(PendingMatches& pending, std::uint32_
     std::uint32_t record = Cancelled() ? 0 : pending.Take();
     if (record == 0) record = Next(pending);
     if (record == 0) break;
-    if (fields != nullptr && !CopyFields(record, fields[given])) break;
+    if (fields != nullptr && !CopyFields(pending, record, fields[given])) break;
     records[given++] = record;
   }
   return given;
 }
 
-bool ScanSession::Impl::CopyFields(std::uint32_t record, char* to) {
+bool ScanSession::Impl::CopyFields(const PendingMatches& pending, std::uint32_t record, char* to) {
   if (!parallel_) {
     core_.CopyFields(record, to);
     return true;
@@ -268,16 +264,8 @@ bool ScanSession::Impl::CopyFields(std::uint32_t record, char* to) {
     const ScanStatus read = ReadRecord(record, std::span<char, layout::kRecordLength>(to, layout::kRecordLength));
     return !read.failed() || Fail(read);
   }
-  // The matches before it in the slice, counted on from the last one.
-  const std::uint64_t window = record - slot.firstRecord;
-  for (std::uint64_t k = fieldsWindow_; k < window;) {
-    const std::uint64_t inWord = std::min<std::uint64_t>(64 - k % 64, window - k);
-    const std::uint64_t mask = inWord == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inWord) - 1;
-    fieldsIndex_ += static_cast<std::size_t>(std::popcount((slot.matched[k / 64] >> (k % 64)) & mask));
-    k += inWord;
-  }
-  fieldsWindow_ = window;
-  std::memcpy(to, slot.fields.data() + fieldsIndex_ * layout::kRecordLength, layout::kRecordLength);
+  // The slice's matches are taken in order, its fields kept in that order.
+  std::memcpy(to, slot.fields.data() + (pending.taken - 1) * layout::kRecordLength, layout::kRecordLength);
   return true;
 }
 
@@ -487,8 +475,6 @@ std::uint32_t ScanSession::Impl::NextParallel(PendingMatches& pending) {
 std::uint32_t ScanSession::Impl::HandOut(Slot& slot, PendingMatches& pending) {
   if (ring_.deliveringHandedOut || slot.matches == 0) return 0;
   ring_.deliveringHandedOut = true;
-  fieldsWindow_ = 0;
-  fieldsIndex_ = 0;
   pending.Start(slot.matched.data(), slot.matched.size(), slot.firstRecord);
   return pending.Take();
 }

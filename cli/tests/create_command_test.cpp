@@ -218,7 +218,7 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
       {{"--records", "100", "--last", std::string(31, 'X')}, "more than 30 characters"},
       {{"--records", "-5", "--last", "TEXT"}, "Try at least 100 records!"},
       {{"--records", "-5", "--last", "   "}, "Try at least 100 records!"},
-      {{"--records", "1e3", "--last", "TEXT"}, "is not a whole number"},
+      {{"--records", "1e3", "--last", "TEXT"}, "--records: \"1e3\" is not a whole number"},
       {{"--records", "2147483648", "--last", "TEXT"}, "at most 2147483647 records"},
       {{"--records", "100"}, "expects FILE, --records N and --last TEXT"},
       {{"--last", "TEXT", "--records"}, "--records needs a value"},
@@ -229,6 +229,8 @@ TEST_F(CreateCommandTest, RefusalsKeepTheOldFile) {
       {{"--records", "100", "--last", "TEXT", "--colour"}, "unknown option --colour"},
       {{"--records", "100", "--last", "TEXT", "--threads", "1025"}, "--threads: \"1025\" is not a whole number from 0 to 1024"},
       {{"--records", "100", "--last", "TEXT", "-j", "two"}, "--threads: \"two\" is not a whole number"},
+      {{"--records", "100", "--last", "TEXT", "--seed", "seven"}, "--seed: \"seven\" is not a whole number from 0 to 4294967295"},
+      {{"--records", "100", "--last", "TEXT", "-s", "4294967296"}, "--seed: \"4294967296\" is not a whole number"},
   };
   // A file that cannot fit the disk is refused before it starts; where the
   // largest count would fit, it would be built instead, for a long time.

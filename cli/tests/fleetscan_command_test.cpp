@@ -1,12 +1,18 @@
 // Drives the built fleetscan binary on small fixture files and checks what it
 // prints and how it exits.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +83,9 @@ class FleetscanTest : public ::testing::Test {
     files_["@controls"] = folder_->PathOf("controls.dat");
     MakeDemoFile(files_["@controls"], {{"A\tB", "line\nforged", "\x1B[2J", "back\\slash \x9B"}});
     files_["@newline"] = folder_->PathOf("new\nline.dat");
+    // A name that would break a labelled line, and is not UTF-8.
+    files_["@oddname"] = folder_->PathOf("odd\n\xE9.dat");
+    MakeDemoFile(files_["@oddname"]);
     AddRaw("@extended", testsupport::ReadWholeFile(files_["@data"]) + "more");
 
     // For scripts: letters above 0x7F, quotes, backslashes, controls.
@@ -256,6 +265,11 @@ const Case kCases[] = {
     {"CountFifo", {"count", "@fifo"}, 2, "", "fifo.dat"},
     {"CountEmptyFile", {"count", "@empty"}, 2, "", "empty.dat"},
     {"CountWrongArguments", {"count", "@data", "@data"}, 2, "", "expects FILE"},
+    // --json: the one shape of scan --json, for records and for counts.
+    {"CountJson", {"count", "@data", "--json"}, 0, "{\"count\":5}\n", ""},
+    {"ScanCountJson", {"scan", "@data", "e", "--count", "--json"}, 0, "{\"count\":5}\n", ""},
+    {"ShowJson", {"show", "@data", "4", "--json"}, 0,
+     R"({"record":4,"CODE":"DELT","NAME":"DELTA","NUMBER":"9999-1000-1000-1000","PURCH":"  Zebra Quartz 42"})" "\n", ""},
     // Dispatch.
     {"NoCommand", {}, 2, "", "no command given"},
     {"UnknownCommand", {"find", "@data"}, 2, "", "unknown command \"find\" (see fleetscan --help)"},
@@ -379,6 +393,8 @@ const InputCase kInputCases[] = {
     {"ShowPastLast", {"show", "@data", "2", "6"}},
     {"ShowEscapes", {"show", "@controls", "1"}},
     {"ShowNotOurs", {"show", "@raw", "1"}},
+    {"ShowJson", {"show", "@json", "1-3", "--json"}},
+    {"CountJson", {"count", "@data", "--json"}},
 };
 
 class FleetscanInputCaseTest : public FleetscanTest, public ::testing::WithParamInterface<InputCase> {};
@@ -399,6 +415,158 @@ TEST_P(FleetscanInputCaseTest, StandardInputAsTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FleetscanInputCaseTest, ::testing::ValuesIn(kInputCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Several files, as grep takes them: each line labelled "FILE:" when there
+// are several (-H for one too, -h for none, the last given deciding), each
+// file scanned in turn, a failing one told in one line and the rest still
+// scanned; exit 2 if any failed, else 0 if any matched, else 1. "@name" in
+// `out` and `err` stands for the fixture's path.
+struct SeveralFilesCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string out;
+  std::vector<std::string> err;  // part of each line of standard error, in order
+  const char* input = nullptr;    // the fixture on standard input
+};
+
+std::ostream& operator<<(std::ostream& os, const SeveralFilesCase& c) { return os << c.name; }
+
+const std::string kData4 = "4\tDELT\tDELTA\t9999-1000-1000-1000\t  Zebra Quartz 42";
+const std::string kData4Json =
+    R"("record":4,"CODE":"DELT","NAME":"DELTA","NUMBER":"9999-1000-1000-1000","PURCH":"  Zebra Quartz 42"})";
+
+const SeveralFilesCase kSeveralFilesCases[] = {
+    {"OneFileUnlabelled", {"scan", "-e", "widget", "@data"}, 0, "1\n3\n5\n", {}},
+    {"TwoFilesLabelled", {"scan", "-e", "widget", "@controls", "@data"}, 0, "@data:1\n@data:3\n@data:5\n", {}},
+    {"SameFileTwice", {"scan", "-e", "zebra", "@data", "@data"}, 0, "@data:4\n@data:4\n", {}},
+    {"NoneMatched", {"scan", "-e", "zebra", "@controls", "@json"}, 1, "", {}},
+    {"AllStrings", {"scan", "-e", "widget", "-e", "caf", "@json", "@data"}, 0, "@data:5\n", {}},
+    {"StringsAfterFiles", {"scan", "@data", "-e", "caf", "@json", "--string=widget"}, 0, "@data:5\n", {}},
+    {"DashString", {"scan", "-e", "-x", "@data"}, 0, "3\n", {}},
+    {"WithFileNameForOne", {"scan", "-H", "-e", "zebra", "@data"}, 0, "@data:4\n", {}},
+    {"NoFileNameForTwo", {"scan", "-h", "-e", "zebra", "@data", "@data"}, 0, "4\n4\n", {}},
+    {"LastOfHhDecides", {"scan", "-H", "-e", "zebra", "@data", "-h"}, 0, "4\n", {}},
+    {"LastOfhHDecides", {"scan", "--no-filename", "-e", "zebra", "@data", "--with-filename"}, 0, "@data:4\n", {}},
+    {"LimitForEachFile", {"scan", "-m", "1", "-e", "widget", "@data", "@data"}, 0, "@data:1\n@data:1\n", {}},
+    {"StartForEachFile", {"scan", "--start", "3", "-e", "widget", "@data", "@json"}, 0, "@data:5\n", {}},
+    {"Count", {"scan", "-c", "-e", "widget", "@data", "@controls"}, 0, "@data:3\n@controls:0\n", {}},
+    {"CountNone", {"scan", "-c", "-e", "zebra", "@json", "@controls"}, 1, "@json:0\n@controls:0\n", {}},
+    {"CountUnlabelled", {"scan", "-ch", "-e", "widget", "@data", "@controls"}, 0, "3\n0\n", {}},
+    {"Show", {"scan", "--show", "-e", "zebra", "@data", "@json"}, 0, "@data:" + kData4 + "\n", {}},
+    {"Json", {"scan", "--json", "-e", "zebra", "@data", "@json"}, 0, "{\"file\":\"@data\"," + kData4Json + "\n", {}},
+    {"JsonOneFileWithoutName", {"scan", "--json", "-e", "zebra", "@data"}, 0, "{" + kData4Json + "\n", {}},
+    {"JsonCount", {"scan", "--json", "-c", "-e", "widget", "@data", "@json"}, 0,
+     "{\"file\":\"@data\",\"count\":3}\n{\"file\":\"@json\",\"count\":0}\n", {}},
+    // The label escaped as messages are; in JSON, a name that is not UTF-8
+    // read as ISO-8859-1.
+    {"NameEscaped", {"scan", "-H", "-e", "zebra", "@oddname"}, 0, "@dir/odd\\n\xE9.dat:4\n", {}},
+    {"NameInJson", {"scan", "-H", "--json", "-e", "zebra", "@oddname"}, 0,
+     "{\"file\":\"@dir/odd\\n\xC3\xA9.dat\"," + kData4Json + "\n", {}},
+    // grep's name for standard input, once among the files.
+    {"StandardInputAmongFiles", {"scan", "-e", "zebra", "@json", "-", "@data"}, 0,
+     "(standard input):4\n@data:4\n", {}, "@data"},
+    {"StandardInputJson", {"scan", "--json", "-e", "zebra", "-", "@json"}, 0,
+     "{\"file\":\"(standard input)\"," + kData4Json + "\n", {}, "@data"},
+    // A failing file among good ones: told, and the others still scanned.
+    {"FailingFileAmongGood", {"scan", "-e", "widget", "@data", "@missing", "@controls", "@raw", "@data"}, 2,
+     "@data:1\n@data:3\n@data:5\n@data:1\n@data:3\n@data:5\n",
+     {"fleetscan scan: @missing: cannot open: No such file", "fleetscan scan: @raw: not a demo data file"}},
+    {"FailingFileCount", {"scan", "-c", "-e", "widget", "@data", "@truncated", "@controls"}, 2,
+     "@data:3\n@controls:0\n", {"@truncated: size is 300 bytes"}},
+    {"FailingFileNoneMatched", {"scan", "-e", "zebra", "@controls", "@dir"}, 2, "", {"Is a directory"}},
+    {"FailingStreamAmongFiles", {"scan", "-e", "widget", "-", "@data"}, 2,
+     "(standard input):1\n(standard input):3\n@data:1\n@data:3\n@data:5\n", {"standard input: size is 300 bytes"},
+     "@truncated"},
+    {"EveryFileFailing", {"scan", "-e", "widget", "@missing", "@empty"}, 2, "", {"@missing", "@empty"}},
+    // What the form refuses, before any file is read.
+    {"StandardInputTwice", {"scan", "-e", "zebra", "-", "@data", "-"}, 2, "", {"\"-\" is given more than once"}, "@data"},
+    {"FiveStrings", {"scan", "-e", "a", "-e", "b", "-e", "c", "-e", "d", "-e", "e", "@data"}, 2, "",
+     {"takes one to four strings"}},
+    {"NoFile", {"scan", "-e", "zebra"}, 2, "", {"expects one or more files"}},
+    {"EmptyFirstString", {"scan", "-e", "", "@data"}, 2, "", {"the first string is empty"}},
+    {"StringNeedsAValue", {"scan", "@data", "-e"}, 2, "", {"--string needs a value"}},
+};
+
+class FleetscanSeveralFilesTest : public FleetscanTest, public ::testing::WithParamInterface<SeveralFilesCase> {
+ protected:
+  // `text` with each "@name" of a fixture replaced by its path, a name
+  // before any that begins it.
+  static std::string WithPaths(std::string text) {
+    for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+      for (std::size_t at = text.find(file->first); at != std::string::npos;
+           at = text.find(file->first, at + file->second.size())) {
+        text.replace(at, file->first.size(), file->second);
+      }
+    }
+    return text;
+  }
+};
+
+TEST_P(FleetscanSeveralFilesTest, LabelsAndExitsAsGrepDoes) {
+  const SeveralFilesCase& c = GetParam();
+  const Outcome outcome =
+      c.input ? RunOnInput(c.args, c.input) : Run(c.args);
+  EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+  EXPECT_EQ(outcome.out, WithPaths(c.out));
+  std::istringstream lines(outcome.err);
+  std::string line;
+  for (const std::string& part : c.err) {
+    ASSERT_TRUE(std::getline(lines, line)) << "no line for " << part;
+    EXPECT_NE(line.find(WithPaths(part)), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("fleetscan scan: ", 0), 0u) << line;
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FleetscanSeveralFilesTest, ::testing::ValuesIn(kSeveralFilesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// In the form FILE STRING..., a STRING1 that names a file is a second file
+// given as grep takes it: refused with the -e form that scans them, and
+// never searched for. Run in the fixtures' folder, where "widget", a string
+// record 1 holds, is also a file.
+TEST_F(FleetscanTest, AFileNameAsTheFirstStringIsRefused) {
+  WriteWholeFile(folder_->PathOf("widget"), "");
+  WriteWholeFile(folder_->PathOf("it's"), "");
+  struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {{"DEMOFILE.DAT", "widget"}, 2, "",
+       "fleetscan scan: \"widget\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e STRING DEMOFILE.DAT widget\n"},
+      {{"DEMOFILE.DAT", "json.dat", "caf", "widget"}, 2, "",
+       "fleetscan scan: \"json.dat\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e caf -e widget DEMOFILE.DAT json.dat\n"},
+      {{"DEMOFILE.DAT", "it's", "a b"}, 2, "",
+       "fleetscan scan: \"it's\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e 'a b' DEMOFILE.DAT 'it'\\''s'\n"},
+      // More operands than the form takes: the likelier mistake is told.
+      {{"DEMOFILE.DAT", "json.dat", "controls.dat", "a", "b", "c", "d"}, 2, "",
+       "fleetscan scan: \"json.dat\" names a file, so it is not taken as a string; give the strings with -e: "
+       "fleetscan scan -e a -e b -e c -e d DEMOFILE.DAT json.dat controls.dat\n"},
+      // A folder's name, "." among them, is a string as before; so is a
+      // later string that names a file.
+      {{"DEMOFILE.DAT", ".", "widget"}, 1, "", ""},
+      {{"DEMOFILE.DAT", "widg", "widget"}, 0, "1\n3\n5\n", ""},
+      // With -e, the string is searched for.
+      {{"-e", "widget", "DEMOFILE.DAT"}, 0, "1\n3\n5\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {FLEETSCAN_BINARY, "scan"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args[3]);
+    testsupport::ChildOptions options;
+    options.workingDirectory = folder_->Path().string();
+    const testsupport::ChildOutcome outcome = testsupport::RunChild(args, options);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
 
 // Where a stream cannot do what the file does: its size is known at its end
 // only, after what came before was shown; and it cannot be read backwards.
@@ -459,6 +627,8 @@ TEST_F(FleetscanTest, ScanJsonParsesToTheFieldsShowShows) {
   EXPECT_EQ(json.err, "");
   // UTF-8 in every locale: JSON has no other encoding.
   EXPECT_EQ(Run({"scan", "@json", "a", "--json"}, kC).out, json.out);
+  // show --json gives the same lines for the same records: one shape.
+  EXPECT_EQ(Run({"show", "@json", "1-3", "--json"}).out, json.out);
 
   struct Expected {
     std::uint32_t record;
@@ -567,7 +737,7 @@ TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
       {"eio:4", {"-j1"}, "many.dat: read error at offset "},
       {"eio:4", {"-j1", "--count"}, "many.dat: read error at offset "},
       {"eio:5", {"-j4", "--count"}, ": Input/output error"},
-      {"eio:4", {"-j1", "--show"}, "many.dat: cannot read record 1: Input/output error"},
+      {"eio:4", {"-j1", "--show"}, "many.dat: read error at offset "},
       {"truncate:4", {"-j1"}, "many.dat: ends at offset "},
       {"replace:4:" + other, {"-j1"}, "many.dat: replaced or removed under the scan"},
       {"replace:4:" + other, {"-j1", "--count"}, "many.dat: replaced or removed under the scan"},
@@ -690,6 +860,70 @@ TEST_F(FleetscanTest, FailedWriteIsAnError) {
     ExpectOneLine(outcome.err);
     EXPECT_NE(outcome.err.find("cannot write to standard output"), std::string::npos)
         << outcome.err;
+  }
+}
+
+// A stream whose first part has come and whose rest has not: --limit 1
+// prints the first match and ends without waiting for the rest, and
+// --line-buffered writes each match's line before the rest comes.
+TEST_F(FleetscanTest, AStreamsMatchesComeBeforeItsRest) {
+  const std::string file = folder_->PathOf("slow.dat");
+  std::vector<Record> records(20000, {"EEEE", "EEE", "1000-1000-1000-1000", "EVERY RECORD"});
+  MakeDemoFile(file, records);
+  const std::string bytes = testsupport::ReadWholeFile(file);
+  const std::string firstPart = bytes.substr(0, 2000), rest = bytes.substr(2000);
+  struct {
+    const char* name;
+    std::vector<std::string> options;
+  } const cases[] = {{"--limit 1", {"--limit", "1"}}, {"--line-buffered", {"--show", "--line-buffered"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> args = {FLEETSCAN_BINARY, "scan", "-", "e"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    ASSERT_EQ(write(in[1], firstPart.data(), firstPart.size()), static_cast<ssize_t>(firstPart.size()));
+    // The first line, the rest of the stream held back; a guard of 60 s
+    // against a scan that waits for it.
+    std::string printed;
+    while (printed.find('\n') == std::string::npos) {
+      pollfd ready{out[0], POLLIN, 0};
+      ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no line while the rest of the stream is held back";
+      char got[4096];
+      const ssize_t n = read(out[0], got, sizeof got);
+      ASSERT_GT(n, 0) << "output ended before a line";
+      printed.append(got, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(printed.rfind("1", 0), 0u) << printed;
+    // The rest, while the output is drained. The --limit scan may have
+    // gone: the write then fails, without a signal.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+      (void)!write(in[1], rest.data(), rest.size());
+      close(in[1]);
+    });
+    char got[65536];
+    while (read(out[0], got, sizeof got) > 0) {
+    }
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 }
 

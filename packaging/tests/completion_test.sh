@@ -31,17 +31,27 @@ offers() {
 offers "--help --version -V -h count create scan show" fleetscan ""
 offers "scan show" fleetscan s
 offers "--help --version" fleetscan --
-offers "--count --exact --help --json --layout-only --limit --mode --show --start --stats --threads --version" fleetscan scan FILE text --
-offers "--limit" fleetscan scan FILE -m 3 --li
+offers "--count --exact --help --json --layout-only --limit --line-buffered --mode --no-filename --show --start --stats --string --threads --version --with-filename" fleetscan scan FILE text --
+offers "--limit" fleetscan scan FILE -m 3 --lim
 offers "--force --help --last --quiet --records --seed --threads --version -V -h -j -l -n -q -s" fleetscan create FILE -
 offers "--records" fleetscan create FILE --rec
 offers "" fleetscan create FILE --records ""        # a number is wanted
 offers "" fleetscan scan FILE --mode ""
+offers "" fleetscan scan -e ""                      # a string is wanted
+offers "" fleetscan scan -m 1 -e zebra -H --string ""
 
 folder=$(mktemp -d)
 touch "$folder/DEMOFILE.DAT" "$folder/notes.txt"
 cd "$folder" || exit 1
 offers "DEMOFILE.DAT" fleetscan count DEMO
 offers "DEMOFILE.DAT" fleetscan show --ver DEMO   # options do not stop file names
+offers "DEMOFILE.DAT" fleetscan scan DEMO
+offers "DEMOFILE.DAT" fleetscan scan --limit 3 DEMO     # a value is no operand
+# With -e every operand is a file; without, those after FILE are strings.
+offers "DEMOFILE.DAT" fleetscan scan -e zebra DEMO
+offers "DEMOFILE.DAT" fleetscan scan -ezebra -j 2 DEMOFILE.DAT DEMO
+offers "DEMOFILE.DAT" fleetscan scan DEMOFILE.DAT --string=zebra DEMO
+offers "" fleetscan scan DEMOFILE.DAT DEMO
+offers "" fleetscan scan --limit 3 DEMOFILE.DAT zebra DEMO
 cd / && rm -r "$folder"
 exit $((failures > 0))

@@ -1,7 +1,9 @@
 """Scans of demo data files over the kit's C interface."""
 from __future__ import annotations
 
+import codecs
 import ctypes
+import itertools
 import os
 import threading
 import weakref
@@ -221,6 +223,44 @@ class Scan:
             texts.append(raw[at:at + width].decode("latin-1").rstrip(" "))
             at += width
         return Record(*texts)
+
+    def records(self) -> Iterator[tuple[int, Record]]:
+        """(number, Record) for each matching record still to come, in file
+        order: the fields the scan found each match in, decoded as record()
+        decodes them, with no read of the record again. One call into the kit
+        for each batch of matches; it shares the scan's position with
+        iterating it."""
+        handle = self._open_handle()
+        # Matches in hand from iterating first: their fields read by number.
+        while self._at < len(self._pending):
+            self._check_cancel()
+            number = self._pending[self._at]
+            self._at += 1
+            yield number, self.record(number)
+        fields = ctypes.create_string_buffer(_BATCH * _library.RECORD_LENGTH)
+        view = memoryview(fields).cast("B")
+        got = ctypes.c_size_t(0)
+        length = _library.RECORD_LENGTH
+        code, name, number_, purch = itertools.accumulate(_library.FIELD_WIDTHS)
+        make = tuple.__new__  # Record's own __new__ costs a call in Python a record
+        while True:
+            self._check_cancel()
+            result = _run_interruptibly(
+                lambda: self._lib.fsk_scan_next_records(handle, self._batch, fields, _BATCH, ctypes.byref(got)),
+                self.cancel, self.close)
+            if result < 0:
+                self._raise(result)
+            if result == 0:
+                return
+            count = got.value
+            # One decode a batch, each field a slice of it; a cancel is seen
+            # between batches.
+            text = codecs.latin_1_decode(view[: count * length])[0]
+            yield from ((number, make(Record, (text[at:at + code].rstrip(" "),
+                                               text[at + code:at + name].rstrip(" "),
+                                               text[at + name:at + number_].rstrip(" "),
+                                               text[at + number_:at + purch].rstrip(" "))))
+                        for number, at in zip(self._batch[:count], range(0, count * length, length)))
 
     @property
     def bytes_read(self) -> int:

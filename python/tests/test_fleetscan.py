@@ -199,3 +199,23 @@ def test_ctrl_c_stops_a_running_scan_and_closes_it(tmp_path, call, closed):
     words = said.split()
     assert words[0] == "interrupted" and words[2] == closed, said
     assert child.returncode == 0
+
+
+@pytest.mark.parametrize("strings, exact, start", SCANS)
+@pytest.mark.parametrize("file", ["demo_file", "large_file"])
+@pytest.mark.parametrize("taken", [0, 1])
+def test_records_are_the_matches_with_what_record_reads(request, file, strings, exact, start, taken):
+    """records() gives each match with the fields record() reads for it, on
+    one thread and many, also after matches taken by iterating."""
+    path = request.getfixturevalue(file)
+    with fleetscan.scan(path, *strings, exact=exact, start=start) as matches:
+        expected = [(n, matches.record(n)) for n in matches]
+    with fleetscan.scan(path, *strings, exact=exact, start=start) as matches:
+        got = []
+        for _ in range(taken):
+            number = next(matches, None)
+            if number is not None:
+                got.append((number, matches.record(number)))
+        got += matches.records()
+    assert got == expected
+    assert all(isinstance(record, fleetscan.Record) for _, record in got)
