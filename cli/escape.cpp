@@ -1,25 +1,34 @@
 #include "cli/escape.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "cli/latin1.h"
+#include "cli/plain_run.h"
 #include "runtime/core/texts.h"
 
 namespace fleetscan::cli {
 
 namespace {
 
-void AppendEscaped(std::string& out, unsigned char byte) {
+// Writes the escape of `byte` at `to`, at most 4 bytes; returns its end.
+char* WriteEscaped(char* to, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  *to++ = '\\';
   switch (byte) {
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    default: {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
+    case '\t': *to++ = 't'; break;
+    case '\n': *to++ = 'n'; break;
+    case '\r': *to++ = 'r'; break;
+    default:
+      *to++ = 'x';
+      *to++ = kHex[byte >> 4];
+      *to++ = kHex[byte & 0xF];
   }
+  return to;
+}
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+  char escaped[4];
+  out.append(escaped, WriteEscaped(escaped, byte));
 }
 
 bool IsC0OrDelete(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
@@ -61,7 +70,30 @@ std::string EscapeMessage(std::string_view text) {
 }
 
 std::string ShownField(std::string_view latin1Field) {
-  return Latin1ToTerminal(EscapeField(rt::TrimTrailingBlanks(latin1Field)));
+  std::string shown;
+  AppendShownField(shown, latin1Field, LocaleIsUtf8());
+  return shown;
+}
+
+void AppendShownField(std::string& out, std::string_view latin1Field, bool utf8) {
+  char local[4 * 64];
+  std::string wide;
+  char* const shown = latin1Field.size() <= 64 ? local : (wide.resize(4 * latin1Field.size()), wide.data());
+  out.append(shown, WriteShownField(shown, latin1Field, utf8));
+}
+
+char* WriteShownField(char* to, std::string_view latin1Field, bool utf8) {
+  const std::string_view field = latin1Field.substr(0, WithoutTrailingBlanks(latin1Field));
+  return WriteWithEscapes(to, field, '\\', '\\', [utf8](char* out, unsigned char byte) {
+    if (byte == '\\') {
+      out[0] = out[1] = '\\';
+      return out + 2;
+    }
+    if (IsC0OrDelete(byte) || (byte >= 0x80 && byte <= 0x9F)) return WriteEscaped(out, byte);
+    if (utf8) return WriteLatin1AsUtf8(out, byte);
+    *out = static_cast<char>(byte);
+    return out + 1;
+  });
 }
 
 }  // namespace fleetscan::cli

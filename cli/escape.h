@@ -3,8 +3,12 @@
 #ifndef FLEETSCAN_CLI_ESCAPE_H_
 #define FLEETSCAN_CLI_ESCAPE_H_
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "cli/plain_run.h"
 
 namespace fleetscan::cli {
 
@@ -19,6 +23,25 @@ std::string EscapeField(std::string_view latin1);
 // `scan --show`: trailing blanks dropped, escaped by EscapeField, in the
 // terminal's encoding.
 std::string ShownField(std::string_view latin1Field);
+
+// ShownField's text appended to `out`, for a terminal whose encoding is
+// UTF-8 when `utf8` (LocaleIsUtf8), in one pass: a listing of millions of
+// records shows each field at little more than the cost of its bytes.
+void AppendShownField(std::string& out, std::string_view latin1Field, bool utf8);
+
+// The same written at `to`, which has room for 4 bytes a byte of the
+// field; returns the end of what it wrote.
+char* WriteShownField(char* to, std::string_view latin1Field, bool utf8);
+
+// The same for a field of `width` bytes at `field`, its width a constant:
+// a field with nothing to escape goes out in a few moves.
+template <std::size_t width>
+char* WriteShownField(char* to, const char* field, bool utf8) {
+  std::size_t kept;
+  if (!PlainField<width>(field, '\\', '\\', kept)) return WriteShownField(to, std::string_view(field, width), utf8);
+  std::memcpy(to, field, width);
+  return to + kept;
+}
 
 // A message for standard error (a file name, an argument, a system's
 // reason, in the terminal's encoding): bytes 0x00 to 0x1F and 0x7F, and the

@@ -24,14 +24,23 @@ InputScan::InputScan(std::span<const std::string_view> strings, searchkit::ScanM
 
 std::optional<std::uint32_t> InputScan::Next() {
   const std::optional<std::uint32_t> found = scan_->Next();
-  if (found || !header_ || scan_->status().code != searchkit::ScanCode::kEndOfFile || status_.failed()) {
-    return found;
-  }
+  if (!found) CheckEnd();
+  return found;
+}
+
+std::size_t InputScan::NextRecords(std::uint32_t* records, char (*fields)[layout::kRecordLength],
+                                   std::size_t capacity) {
+  const std::size_t count = scan_->NextRecords(records, fields, capacity);
+  if (count == 0) CheckEnd();
+  return count;
+}
+
+void InputScan::CheckEnd() {
+  if (!header_ || scan_->status().code != searchkit::ScanCode::kEndOfFile || status_.failed()) return;
   // The end of the records the header gives, or of the stream before them.
   const rt::Status size = rt::datafile::CheckFileSize(header_->header, scan_->bytesRead(), kStandardInputName,
                                                       scan_->extended());
   if (!size.ok()) status_ = {searchkit::ScanCode::kChanged, 0, size.message()};
-  return std::nullopt;
 }
 
 }  // namespace fleetscan::cli

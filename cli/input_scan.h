@@ -34,6 +34,7 @@ class InputScan {
 
   // As the stream scan's, and at its end the size check.
   std::optional<std::uint32_t> Next();
+  std::size_t NextRecords(std::uint32_t* records, char (*fields)[layout::kRecordLength], std::size_t capacity);
   // The rest of the matches, counted one by one: a stream is read serially,
   // so there are no slices to count at once.
   std::uint64_t Count() {
@@ -55,6 +56,10 @@ class InputScan {
   std::optional<InputHeader> header_;
   std::optional<searchkit::StreamScan> scan_;
   searchkit::ScanStatus status_;  // the size check's failure
+
+  // Once the scan gave nothing more: at the end of the records the header
+  // gives, the size check.
+  void CheckEnd();
 };
 
 }  // namespace fleetscan::cli

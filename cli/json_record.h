@@ -3,6 +3,7 @@
 #ifndef FLEETSCAN_CLI_JSON_RECORD_H_
 #define FLEETSCAN_CLI_JSON_RECORD_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,6 +17,11 @@ namespace fleetscan::cli {
 // trailing blanks, decoded from ISO-8859-1 to UTF-8 whatever the locale,
 // and escaped as JSON escapes (control characters as \u00XX). No line break.
 std::string JsonRecordLine(std::uint32_t number, std::span<const char, layout::kRecordLength> fields);
+
+// The same line written at `to`, which has room for kMostJsonRecordBytes;
+// returns the end of what it wrote.
+inline constexpr std::size_t kMostJsonRecordBytes = 16 + 6 * layout::kRecordLength + 64;
+char* WriteJsonRecord(char* to, std::uint32_t number, std::span<const char, layout::kRecordLength> fields);
 
 }  // namespace fleetscan::cli
 

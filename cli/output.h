@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fleetscan::cli {
 
@@ -13,12 +14,21 @@ namespace fleetscan::cli {
 // blocks, so that millions of short lines cost little more than their bytes.
 class ResultOutput {
  public:
-  explicit ResultOutput(std::string_view command) : command_(command) {}
+  // `lineBuffered`: each line is written and flushed as it comes, as
+  // grep's --line-buffered does, for a reader of a slow stream's matches.
+  explicit ResultOutput(std::string_view command, bool lineBuffered = false)
+      : command_(command), lineBuffered_(lineBuffered) {}
 
   // Writes `text` and a line break. False once the output has closed or
   // failed (noticed when a block is written): the command should stop
   // producing.
   bool WriteLine(std::string_view text);
+
+  // For a line built in place, without a copy: room for at most `most`
+  // bytes of it at the pointer returned; EndLine(end), `end` where its text
+  // stops, ends it as WriteLine does.
+  char* LineSpace(std::size_t most);
+  bool EndLine(char* end);
 
   // Flushes and returns the command's exit status: `status` when everything
   // was written or the reader left, else kExitError with the reason on
@@ -31,7 +41,9 @@ class ResultOutput {
   bool WriteBlock();
 
   std::string command_;
-  std::string block_;
+  bool lineBuffered_;
+  std::vector<char> block_;  // lines gathered, from block_[0] to used_
+  std::size_t used_ = 0;
   bool closed_ = false;
   int failure_ = 0;  // errno of the failed write
 };

@@ -1,10 +1,13 @@
 // fleetscan scan: every record that holds all the strings, in file order.
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -51,23 +54,21 @@ short included (a read error, a file changed or replaced under the scan).)"};
 // fields, or each as a line of JSON.
 enum class Listing { kNumbers, kCount, kRecords, kJson };
 
-// Record `number` as `listing` (kRecords or kJson) shows it, read from the
-// very file or stream the scan reads: "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH",
-// each field without its trailing blanks and escaped as show escapes it;
-// or JsonRecordLine's.
-template <class Scan>
-rt::StatusOr<std::string> RecordLine(const Scan& scan, std::uint32_t number, Listing listing) {
-  char record[layout::kRecordLength];
-  if (const searchkit::ScanStatus read = scan.ReadRecord(number, record); read.failed()) {
-    return rt::Status::SystemError(read.systemError, read.message);
-  }
-  if (listing == Listing::kJson) return JsonRecordLine(number, record);
-  std::string line = std::to_string(number);
-  for (const RecordField& field : kRecordFields) {
-    line += '\t';
-    line += ShownField({record + field.offset, field.width});
-  }
-  return line;
+// Writes record `number` with its field data `fields` at `to` as `listing`
+// (kRecords or kJson) shows it: "7<TAB>CODE<TAB>NAME<TAB>NUMBER<TAB>PURCH",
+// each field without its trailing blanks and escaped as show escapes it
+// (for a UTF-8 terminal when `utf8`); or JsonRecordLine's. `to` has room
+// for kMostRecordLineBytes; returns the end of the line.
+constexpr std::size_t kMostRecordLineBytes = std::max(kMostJsonRecordBytes, 16 + 4 * layout::kRecordLength + 8);
+char* WriteRecordLine(char* to, std::uint32_t number, const char (&fields)[layout::kRecordLength], Listing listing,
+                      bool utf8) {
+  if (listing == Listing::kJson) return WriteJsonRecord(to, number, fields);
+  to = std::to_chars(to, to + 10, number).ptr;
+  // Each field's width a constant, so that its copy is a few moves.
+  [&]<std::size_t... k>(std::index_sequence<k...>) {
+    ((*to++ = '\t', to = WriteShownField<kRecordFields[k].width>(to, fields + kRecordFields[k].offset, utf8)), ...);
+  }(std::make_index_sequence<std::size(kRecordFields)>());
+  return to;
 }
 
 // An argument in the file's encoding, at most `maxLength` bytes.
@@ -91,6 +92,7 @@ struct ScanArguments {
   bool json = false;
   bool stats = false;
   bool layoutOnly = false;
+  bool lineBuffered = false;
 };
 
 // A scan the arguments ask for, in the file's encoding.
@@ -141,27 +143,32 @@ rt::StatusOr<ScanRequest> CheckRequest(const ScanArguments& arguments) {
 }
 
 // Writes the matches of `session` (a ScanSession or an InputScan) as
-// `listing` asks, up to the request's limit. Returns their number; on a
-// failure to read a record for kRecords or kJson, `failure` says why.
+// `listing` asks, up to the request's limit. Returns their number.
 template <class Scan>
-std::uint32_t ListMatches(Scan& session, const ScanRequest& request, Listing listing, ResultOutput& output,
-                          rt::Status& failure) {
+std::uint32_t ListMatches(Scan& session, const ScanRequest& request, Listing listing, ResultOutput& output) {
   std::uint32_t matches = 0;
   // A count of them all: the kit counts a slice's matches at once.
   const bool countAll = listing == Listing::kCount && !request.limit;
   if (countAll) matches = static_cast<std::uint32_t>(session.Count());
-  while (!countAll && (!request.limit || matches < *request.limit)) {
-    const std::optional<std::uint32_t> found = session.Next();
-    if (!found) break;
-    ++matches;
-    if (listing == Listing::kNumbers && !output.WriteLine(std::to_string(*found))) break;
-    if (listing == Listing::kRecords || listing == Listing::kJson) {
-      const rt::StatusOr<std::string> line = RecordLine(session, *found, listing);
-      if (!line.ok()) {
-        failure = line.status();
-        break;
-      }
-      if (!output.WriteLine(*line)) break;
+  const bool records = listing == Listing::kRecords || listing == Listing::kJson;
+  const bool utf8 = LocaleIsUtf8();
+  // Each match with the fields it was found in, a batch at a time; a stream
+  // gives those in hand without waiting for more, and no more than the
+  // limit is asked for.
+  constexpr std::size_t kBatch = 256;
+  std::uint32_t numbers[kBatch];
+  char fields[kBatch][layout::kRecordLength];
+  bool writing = true;
+  while (!countAll && writing && (!request.limit || matches < *request.limit)) {
+    const std::size_t wanted = request.limit ? std::min<std::size_t>(kBatch, *request.limit - matches) : kBatch;
+    const std::size_t count = session.NextRecords(numbers, records ? fields : nullptr, wanted);
+    if (count == 0) break;
+    matches += static_cast<std::uint32_t>(count);
+    if (listing == Listing::kCount) continue;
+    for (std::size_t i = 0; i < count && writing; ++i) {
+      char* const line = output.LineSpace(kMostRecordLineBytes);
+      writing = output.EndLine(records ? WriteRecordLine(line, numbers[i], fields[i], listing, utf8)
+                                       : std::to_chars(line, line + 10, numbers[i]).ptr);
     }
   }
   // A count of a scan that stopped short would read as the whole answer.
@@ -181,9 +188,8 @@ int ListAndEnd(Scan& session, const ScanArguments& arguments, const ScanRequest&
                           : arguments.json ? Listing::kJson
                                            : Listing::kNumbers;
 
-  ResultOutput output(kCommand);
-  rt::Status failure;
-  const std::uint32_t matches = ListMatches(session, request, listing, output, failure);
+  ResultOutput output(kCommand, arguments.lineBuffered);
+  const std::uint32_t matches = ListMatches(session, request, listing, output);
   const int status = output.Finish(matches > 0 ? kExitFound : kExitNoMatch);
   if (arguments.stats) {
     const ScanStats done{matches, session.bytesRead(),
@@ -194,7 +200,6 @@ int ListAndEnd(Scan& session, const ScanArguments& arguments, const ScanRequest&
   }
   // A scan that stopped short is no result, whatever it listed before.
   if (session.status().failed()) return ReportError(kCommand, session.status().message);
-  if (!failure.ok()) return ReportError(kCommand, failure.message());
   return status;
 }
 
@@ -277,6 +282,9 @@ CommandAction DefineScanCommand(CLI::App& program) {
                    "and a data offset in range, as another writer\n"
                    "may make it, without the checks of show and\n"
                    "count");
+  command.add_flag("--line-buffered", arguments->lineBuffered,
+                   "write each line as soon as it is found, for a\n"
+                   "reader of a slow stream's matches");
   command.add_flag("--stats", arguments->stats,
                    "print the bytes read, the time, the throughput,\n"
                    "the threads and the instruction set on\n"

@@ -81,6 +81,21 @@ int StoppedCode(fsk_scan* scan) {
   return status.failed() ? Failed(scan, code, status.message) : code;
 }
 
+// fsk_scan_next_many's batch, and with `fields` fsk_scan_next_records'.
+int NextBatch(fsk_scan* scan, uint32_t* records, fsk_record* fields, size_t capacity, size_t* count) {
+  if (count != nullptr) *count = 0;
+  if (scan == nullptr || records == nullptr || count == nullptr || capacity == 0) return FSK_ERR_ARGUMENT;
+  size_t given = 0;
+  try {
+    given = scan->session.NextRecords(records, reinterpret_cast<char (*)[layout::kRecordLength]>(fields), capacity);
+  } catch (...) {
+    return FSK_ERR_MEMORY;
+  }
+  *count = given;
+  // What stopped the scan waits for the next call, where it gives no match.
+  return given > 0 ? 1 : StoppedCode(scan);
+}
+
 int RefuseOpen(int code, const char* message) {
   try {
     lastOpenError = message;
@@ -147,21 +162,16 @@ int fsk_scan_next(fsk_scan* scan, uint32_t* record) {
 }
 
 int fsk_scan_next_many(fsk_scan* scan, uint32_t* records, size_t capacity, size_t* count) {
-  if (count != nullptr) *count = 0;
-  if (scan == nullptr || records == nullptr || count == nullptr || capacity == 0) return FSK_ERR_ARGUMENT;
-  size_t given = 0;
-  try {
-    while (given < capacity) {
-      const std::optional<std::uint32_t> next = scan->session.Next();
-      if (!next) break;
-      records[given++] = *next;
-    }
-  } catch (...) {
-    if (given == 0) return FSK_ERR_MEMORY;
+  return NextBatch(scan, records, nullptr, capacity, count);
+}
+
+int fsk_scan_next_records(fsk_scan* scan, uint32_t* records, fsk_record* fields, size_t capacity,
+                          size_t* count) {
+  if (fields == nullptr) {
+    if (count != nullptr) *count = 0;
+    return FSK_ERR_ARGUMENT;
   }
-  *count = given;
-  // What stopped the scan waits for the next call, where it gives no match.
-  return given > 0 ? 1 : StoppedCode(scan);
+  return NextBatch(scan, records, fields, capacity, count);
 }
 
 int fsk_scan_count(fsk_scan* scan, uint64_t* count) {

@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <string_view>
 
 #include "layout/layout.h"
+#include "searchkit/pending_matches.h"
 
 namespace fleetscan::searchkit {
 
@@ -110,6 +110,16 @@ class ScanSession {
     return record;
   }
 
+  // Up to `capacity` next matches at once into `records`, each with its
+  // field data (CODE, NAME, NUMBER, PURCH) into `fields` unless that is
+  // null: the bytes the scan found it in, from the read that found it,
+  // blank-padded where the file ends first; no record is read again. How
+  // many; fewer than `capacity` only once the scan has stopped (status()
+  // says why). A scan whose first call asks for fields keeps them for
+  // every match; after other calls, the matches of slices scanned before
+  // have their fields read anew.
+  std::size_t NextRecords(std::uint32_t* records, char (*fields)[layout::kRecordLength], std::size_t capacity);
+
   // The number of matches Next would still give, counted a chunk or slice
   // at a time without giving them out: afterwards the scan has stopped, at
   // the end or where status() says. On a failure, the matches before it.
@@ -149,53 +159,17 @@ class ScanSession {
   void Cancel();
 
  private:
-  // Matches the scan has found and Next has not yet given, a bit a record
-  // window (the scan marks a whole chunk or slice at once): record
-  // wordRecord + i for bit i of `bits`, then the words from `word` to
-  // `lastWord`, each 64 records on.
-  struct PendingMatches {
-    std::uint64_t bits = 0;
-    std::uint64_t wordRecord = 0;
-    const std::uint64_t* word = nullptr;
-    const std::uint64_t* lastWord = nullptr;
-
-    // The matches of `count` words, bit 0 of the first for `firstRecord`.
-    void Start(const std::uint64_t* words, std::size_t count, std::uint64_t firstRecord) {
-      bits = 0;
-      wordRecord = firstRecord - 64;
-      word = words;
-      lastWord = words + count;
-    }
-
-    // The next of them, 0 when none is left.
-    std::uint32_t Take() {
-      while (bits == 0) {
-        if (word == lastWord) return 0;
-        bits = *word++;
-        wordRecord += 64;
-      }
-      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
-      bits &= bits - 1;
-      return static_cast<std::uint32_t>(wordRecord + bit);
-    }
-
-    // How many Take would still give; none are left afterwards.
-    std::uint64_t TakeAll() {
-      std::uint64_t count = static_cast<std::uint64_t>(std::popcount(bits));
-      for (; word != lastWord; ++word) count += static_cast<std::uint64_t>(std::popcount(*word));
-      bits = 0;
-      return count;
-    }
-  };
-
   // What Next gives when pending_ has nothing, 0 for nothing.
   std::uint32_t NextRecord();
 
+  // Set by Cancel. One flag for Next's inline part and the scan behind it:
+  // once either has seen it, so has the other, and a scan whose matches in
+  // hand were dropped for it can only end cancelled. Made before, and gone
+  // after, the scan that reads it.
+  std::atomic<bool> cancelled_{false};
   class Impl;
   std::unique_ptr<Impl> impl_;
   PendingMatches pending_;
-  // Set by Cancel, for Next's inline part; the scan keeps its own.
-  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace fleetscan::searchkit

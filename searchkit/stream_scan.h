@@ -1,7 +1,9 @@
 // StreamScan: the scan of a stream of a demo data file (a pipe, standard
 // input), read once from front to back: the same matches as a ScanSession
-// of the same bytes, found serially, without pread and without a size
-// known before the end.
+// of the same bytes, found by the same serial core, without pread and
+// without a size known before the end. A match is given as soon as the
+// bytes of its window (and the few after it a string may run into) have
+// come, not after a whole chunk.
 #ifndef FLEETSCAN_SEARCHKIT_STREAM_SCAN_H_
 #define FLEETSCAN_SEARCHKIT_STREAM_SCAN_H_
 
@@ -64,6 +66,12 @@ class StreamScan {
   // file: ..." in a ScanSession's words), kRead, kCancelled, kArgument,
   // kMemory.
   std::optional<std::uint32_t> Next();
+
+  // Up to `capacity` next matches into `records`, each with its field
+  // data into `fields` unless that is null, as ScanSession's; but once one
+  // is given, only those in hand: none waits for more of the stream. How
+  // many; none once the scan has stopped.
+  std::size_t NextRecords(std::uint32_t* records, char (*fields)[layout::kRecordLength], std::size_t capacity);
 
   // kNone while scanning; then why the scan stopped.
   const ScanStatus& status() const;

@@ -27,6 +27,32 @@ TEST(EscapeTest, FieldsKeepTextAndWriteOutControls) {
   for (const auto& c : cases) EXPECT_EQ(EscapeField(c.field), c.shown) << c.shown;
 }
 
+// In one pass, what trimming, escaping and converting for the terminal one
+// after the other give: every byte value, in a UTF-8 terminal and another.
+TEST(EscapeTest, ShownFieldsInOnePassAsInSteps) {
+  for (const bool utf8 : {true, false}) {
+    for (unsigned value = 0; value < 256; ++value) {
+      const std::string field = std::string("ab") + static_cast<char>(value) + "\\c" +
+                                static_cast<char>(value) + "   ";
+      std::string escaped = EscapeField(field.substr(0, field.size() - 3));
+      if (value == ' ') escaped = EscapeField(field.substr(0, 5));  // its own blank trails too
+      std::string expected;
+      for (const char c : escaped) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (utf8 && byte >= 0x80) {
+          expected += static_cast<char>(0xC0 | byte >> 6);
+          expected += static_cast<char>(0x80 | (byte & 0x3F));
+        } else {
+          expected += c;
+        }
+      }
+      std::string shown = "x";
+      AppendShownField(shown, field, utf8);
+      EXPECT_EQ(shown, "x" + expected) << "byte " << value << (utf8 ? ", UTF-8" : "");
+    }
+  }
+}
+
 TEST(EscapeTest, MessagesStayOneLine) {
   const struct {
     std::string message;

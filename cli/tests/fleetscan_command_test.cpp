@@ -1,12 +1,18 @@
 // Drives the built fleetscan binary on small fixture files and checks what it
 // prints and how it exits.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -567,7 +573,7 @@ TEST_F(FleetscanTest, AScanThatStopsShortIsAnError) {
       {"eio:4", {"-j1"}, "many.dat: read error at offset "},
       {"eio:4", {"-j1", "--count"}, "many.dat: read error at offset "},
       {"eio:5", {"-j4", "--count"}, ": Input/output error"},
-      {"eio:4", {"-j1", "--show"}, "many.dat: cannot read record 1: Input/output error"},
+      {"eio:4", {"-j1", "--show"}, "many.dat: read error at offset "},
       {"truncate:4", {"-j1"}, "many.dat: ends at offset "},
       {"replace:4:" + other, {"-j1"}, "many.dat: replaced or removed under the scan"},
       {"replace:4:" + other, {"-j1", "--count"}, "many.dat: replaced or removed under the scan"},
@@ -690,6 +696,70 @@ TEST_F(FleetscanTest, FailedWriteIsAnError) {
     ExpectOneLine(outcome.err);
     EXPECT_NE(outcome.err.find("cannot write to standard output"), std::string::npos)
         << outcome.err;
+  }
+}
+
+// A stream whose first part has come and whose rest has not: --limit 1
+// prints the first match and ends without waiting for the rest, and
+// --line-buffered writes each match's line before the rest comes.
+TEST_F(FleetscanTest, AStreamsMatchesComeBeforeItsRest) {
+  const std::string file = folder_->PathOf("slow.dat");
+  std::vector<Record> records(20000, {"EEEE", "EEE", "1000-1000-1000-1000", "EVERY RECORD"});
+  MakeDemoFile(file, records);
+  const std::string bytes = testsupport::ReadWholeFile(file);
+  const std::string firstPart = bytes.substr(0, 2000), rest = bytes.substr(2000);
+  struct {
+    const char* name;
+    std::vector<std::string> options;
+  } const cases[] = {{"--limit 1", {"--limit", "1"}}, {"--line-buffered", {"--show", "--line-buffered"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> args = {FLEETSCAN_BINARY, "scan", "-", "e"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    ASSERT_EQ(write(in[1], firstPart.data(), firstPart.size()), static_cast<ssize_t>(firstPart.size()));
+    // The first line, the rest of the stream held back; a guard of 60 s
+    // against a scan that waits for it.
+    std::string printed;
+    while (printed.find('\n') == std::string::npos) {
+      pollfd ready{out[0], POLLIN, 0};
+      ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no line while the rest of the stream is held back";
+      char got[4096];
+      const ssize_t n = read(out[0], got, sizeof got);
+      ASSERT_GT(n, 0) << "output ended before a line";
+      printed.append(got, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(printed.rfind("1", 0), 0u) << printed;
+    // The rest, while the output is drained. The --limit scan may have
+    // gone: the write then fails, without a signal.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+      (void)!write(in[1], rest.data(), rest.size());
+      close(in[1]);
+    });
+    char got[65536];
+    while (read(out[0], got, sizeof got) > 0) {
+    }
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 }
 

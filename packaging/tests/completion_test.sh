@@ -31,8 +31,8 @@ offers() {
 offers "--help --version -V -h count create scan show" fleetscan ""
 offers "scan show" fleetscan s
 offers "--help --version" fleetscan --
-offers "--count --exact --help --json --layout-only --limit --mode --show --start --stats --threads --version" fleetscan scan FILE text --
-offers "--limit" fleetscan scan FILE -m 3 --li
+offers "--count --exact --help --json --layout-only --limit --line-buffered --mode --show --start --stats --threads --version" fleetscan scan FILE text --
+offers "--limit" fleetscan scan FILE -m 3 --lim
 offers "--force --help --last --quiet --records --seed --threads --version -V -h -j -l -n -q -s" fleetscan create FILE -
 offers "--records" fleetscan create FILE --rec
 offers "" fleetscan create FILE --records ""        # a number is wanted

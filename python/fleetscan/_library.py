@@ -43,6 +43,8 @@ def library() -> ctypes.CDLL:
         "fsk_scan_set_threads": (c_int, [ScanHandle, ctypes.c_uint]),
         "fsk_scan_next_many": (c_int, [ScanHandle, ctypes.POINTER(c_uint32), c_size_t,
                                        ctypes.POINTER(c_size_t)]),
+        "fsk_scan_next_records": (c_int, [ScanHandle, ctypes.POINTER(c_uint32), ctypes.c_char_p, c_size_t,
+                                          ctypes.POINTER(c_size_t)]),
         "fsk_scan_count": (c_int, [ScanHandle, ctypes.POINTER(c_uint64)]),
         "fsk_scan_record": (c_int, [ScanHandle, c_uint32, ctypes.c_char_p]),
         "fsk_scan_message": (ctypes.c_char_p, [ScanHandle]),

@@ -1,11 +1,13 @@
 """Scans of demo data files over the kit's C interface."""
 from __future__ import annotations
 
+import codecs
 import ctypes
-import os
 import functools
+import itertools
+import os
 import threading
-from collections.abc import Callable
+from collections.abc import Callable, Iterator
 from typing import NamedTuple, NoReturn, TypeVar
 
 from . import _background, _library
@@ -233,6 +235,46 @@ class Scan:
             texts.append(raw[at:at + width].decode("latin-1").rstrip(" "))
             at += width
         return Record(*texts)
+
+    def _next_records(self, numbers: ctypes.Array, fields: ctypes.Array, capacity: int) -> int:
+        got = ctypes.c_size_t(0)
+        code = self._lib.fsk_scan_next_records(self._live_handle(), numbers, fields, capacity,
+                                               ctypes.byref(got))
+        if code < 0:
+            self._raise(code)
+        return got.value
+
+    def _record_batches(self, capacity: int) -> Iterator[tuple[ctypes.Array, memoryview, int]]:
+        """(numbers, fields, count) for each batch of matches still to come:
+        the first `count` numbers and count * 69 bytes of their fields, as
+        the scan found them; the arrays are reused for the next batch."""
+        numbers = (ctypes.c_uint32 * capacity)()
+        fields = ctypes.create_string_buffer(capacity * _library.RECORD_LENGTH)
+        view = memoryview(fields).cast("B")
+        while count := self._blocking(lambda: self._next_records(numbers, fields, capacity)):
+            yield numbers, view, count
+
+    def records(self) -> Iterator[tuple[int, Record]]:
+        """(number, Record) for each matching record still to come, in file
+        order: the fields the scan found each match in, decoded as record()
+        decodes them, with no read of the record again. One call into the kit
+        for each batch of matches; it shares the scan's position with
+        iterating it."""
+        # Matches in hand from iterating first: their fields read by number.
+        while (number := self._locked(self._take)) is not None:
+            yield number, self.record(number)
+        length = _library.RECORD_LENGTH
+        code, name, number_, purch = itertools.accumulate(_library.FIELD_WIDTHS)
+        make = tuple.__new__  # Record's own __new__ costs a call in Python a record
+        for numbers, view, count in self._record_batches(_BATCH):
+            # One decode a batch, each field a slice of it; a cancel is seen
+            # between batches.
+            text = codecs.latin_1_decode(view[: count * length])[0]
+            yield from ((number, make(Record, (text[at:at + code].rstrip(" "),
+                                               text[at + code:at + name].rstrip(" "),
+                                               text[at + name:at + number_].rstrip(" "),
+                                               text[at + number_:at + purch].rstrip(" "))))
+                        for number, at in zip(numbers[:count], range(0, count * length, length)))
 
     @property
     def bytes_read(self) -> int:

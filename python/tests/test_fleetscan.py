@@ -361,3 +361,23 @@ def test_the_modules_constants_are_the_c_headers():
                "FSK_ERR_READ": fleetscan.ReadError, "FSK_ERR_CHANGED": fleetscan.ChangedError,
                "FSK_ERR_MEMORY": fleetscan.NoMemoryError}
     assert codes == {name: error.code for name, error in classes.items()}  # each code has its class
+
+
+@pytest.mark.parametrize("strings, exact, start", SCANS)
+@pytest.mark.parametrize("file", ["demo_file", "large_file"])
+@pytest.mark.parametrize("taken", [0, 1])
+def test_records_are_the_matches_with_what_record_reads(request, file, strings, exact, start, taken):
+    """records() gives each match with the fields record() reads for it, on
+    one thread and many, also after matches taken by iterating."""
+    path = request.getfixturevalue(file)
+    with fleetscan.scan(path, *strings, exact=exact, start=start) as matches:
+        expected = [(n, matches.record(n)) for n in matches]
+    with fleetscan.scan(path, *strings, exact=exact, start=start) as matches:
+        got = []
+        for _ in range(taken):
+            number = next(matches, None)
+            if number is not None:
+                got.append((number, matches.record(number)))
+        got += matches.records()
+    assert got == expected
+    assert all(isinstance(record, fleetscan.Record) for _, record in got)

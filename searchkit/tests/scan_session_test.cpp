@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -173,7 +174,9 @@ TEST_F(ScanSessionTest, ReadsRecordsOfTheFileItScans) {
   }
   EXPECT_EQ(session.status().code, ScanCode::kNone);  // the reads left the scan alone
 
-  // The scanned file cut short: a record read says so.
+  // The scanned file rewritten in place, or cut short: a record read says so.
+  scantest::RewriteInPlace(fd, bytes);
+  EXPECT_EQ(session.ReadRecord(2, fields).code, ScanCode::kChanged);
   ASSERT_EQ(ftruncate(fd, 100), 0);
   EXPECT_EQ(session.ReadRecord(2, fields).code, ScanCode::kChanged);
   close(fd);
@@ -224,6 +227,10 @@ TEST_P(ScanSessionEndTest, FileChangedBetweenTwoNextCalls) {
        }},
       {"grown", [](const std::string& path, const std::string&) {
          ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(RecordStart(74, kD, 200))), 0);
+       }},
+      // Same inode, same size: only the change time tells.
+      {"rewritten in place", [](const std::string& path, const std::string&) {
+         scantest::RewriteInPlace(path, Marked(100, {2, 60, 90}));
        }},
   };
   for (const Case& c : cases) {
@@ -341,6 +348,41 @@ TEST_P(ScanSessionEndTest, CountStopsAtAReadErrorOrACancel) {
   cancelled.Cancel();
   EXPECT_EQ(cancelled.Count(), 0u);
   EXPECT_EQ(cancelled.status().code, ScanCode::kCancelled);
+}
+
+// A cancel from another thread at any moment of a scan whose every record
+// matches: the scan ends cancelled, or it had given every match before the
+// cancel came; never a short end. Run many times, within a few seconds.
+TEST_P(ScanSessionEndTest, ACancelRacingTheScanNeverLooksLikeTheEnd) {
+  constexpr std::uint32_t kRecords = 400;
+  std::vector<std::uint32_t> every(kRecords);
+  for (std::uint32_t k = 0; k < kRecords; ++k) every[k] = k + 1;
+  const std::string path = Write(Marked(kRecords, every));
+  ScanOptions options = Options();
+  options.chunkBytes = 16 * 74;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int trials = 0, cancelledTrials = 0;
+  for (; trials < 3000 && std::chrono::steady_clock::now() < deadline; ++trials) {
+    ScanSession session(path, kK, ScanMode::kFolded, 0, options);
+    std::atomic<bool> go{false};
+    const int spins = (trials * 7919) % 4000;
+    std::thread canceller([&] {
+      while (!go.load()) {
+      }
+      for (int i = 0; i < spins; ++i) std::atomic_signal_fence(std::memory_order_seq_cst);
+      session.Cancel();
+    });
+    std::uint32_t given = 0;
+    go = true;
+    while (session.Next()) ++given;
+    canceller.join();
+    const ScanCode code = session.status().code;
+    ASSERT_TRUE(code == ScanCode::kCancelled || (code == ScanCode::kEndOfFile && given == kRecords))
+        << "trial " << trials << ": " << given << " of " << kRecords << " given, then "
+        << (code == ScanCode::kEndOfFile ? "the end" : session.status().message);
+    if (code == ScanCode::kCancelled) ++cancelledTrials;
+  }
+  EXPECT_GT(cancelledTrials, 0) << "no cancel came during a scan in " << trials << " trials";
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialAndParallel, ScanSessionEndTest, ::testing::Bool(),

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "searchkit/scan_session.h"
+#include "searchkit/search_strings.h"
 #include "searchkit/tests/scan_files.h"
 #include "tests/support/temporary_folder.h"
 
@@ -91,6 +93,54 @@ TEST(StreamScanTest, ScansAPipeAsTheFileIsScanned) {
   EXPECT_EQ(scan.bytesRead(), bytes.size());
   EXPECT_FALSE(scan.extended());
   EXPECT_EQ(scan.threads(), 1u);
+}
+
+// A stream that comes in pieces gives the file scan's matches with the
+// same fields, and each match as soon as its window and the bytes after it
+// that a string may run into have come: before the piece after them.
+TEST(StreamScanTest, GivesEachMatchOnceItsWindowHasCome) {
+  testsupport::TemporaryFolder dir{"stream-scan"};
+  const std::vector<unsigned char> bytes = scantest::VariedBytes(kR, kD, 3000, true);
+  const std::string path = dir.PathOf("DEMOFILE.DAT");
+  scantest::WriteBytes(path, bytes);
+  const std::string_view q[] = {"q"};
+  ScanOptions serial;
+  serial.threads = 1;
+  ScanSession file(path, q, ScanMode::kFolded, 0, serial);
+  std::vector<std::uint32_t> expected(3000);
+  const std::unique_ptr<char[][layout::kRecordLength]> expectedFields(new char[3000][layout::kRecordLength]);
+  expected.resize(file.NextRecords(expected.data(), expectedFields.get(), expected.size()));
+  ASSERT_EQ(expected.size(), 1000u);
+
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{68}, std::size_t{69}, std::size_t{70},
+                                  std::size_t{40000}}) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+    MemoryStream stream{bytes};
+    StreamOptions options = stream.Options();
+    // A read never runs into a piece that has not come yet.
+    options.read = [&stream, inner = options.read, piece](int fd, void* to, std::size_t count) {
+      return inner(fd, to, std::min(count, piece - stream.at % piece));
+    };
+    StreamScan scan(-1, kName, {}, q, ScanMode::kFolded, 0, options);
+    std::vector<std::uint32_t> got;
+    std::uint32_t records[16];
+    char fields[16][layout::kRecordLength];
+    while (const std::size_t count = scan.NextRecords(records, fields, 16)) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = got.size();
+        got.push_back(records[i]);
+        ASSERT_LT(k, expected.size());
+        EXPECT_EQ(std::string(fields[i], layout::kRecordLength),
+                  std::string(expectedFields[k], layout::kRecordLength))
+            << "record " << records[i];
+        const std::uint64_t needed = std::min<std::uint64_t>(
+            bytes.size(), RecordStart(kR, kD, records[i]) + kR + kMaxStringLength - 1);
+        EXPECT_LE(stream.at, (needed + piece - 1) / piece * piece) << "record " << records[i] << " came late";
+      }
+    }
+    EXPECT_EQ(scan.status().code, ScanCode::kEndOfFile);
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST(StreamScanTest, StopsAtTheSizeItWasGivenAndTellsOfMore) {

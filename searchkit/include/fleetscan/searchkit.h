@@ -124,6 +124,17 @@ FSK_API int fsk_scan_next(fsk_scan *scan, uint32_t *record);
 FSK_API int fsk_scan_next_many(fsk_scan *scan, uint32_t *records, size_t capacity,
                                size_t *count);
 
+/* As fsk_scan_next_many, and fields[i] holds the four fields of match
+ * records[i]: the bytes in which the scan found it, from the read that
+ * found it, with no further read (since 1.1, under the version node
+ * FSK_1.1). A last record the file cuts short is padded with blanks. A
+ * changed file ends the scan with FSK_ERR_CHANGED, as for the other calls,
+ * and no field comes from another file. `fields` has room for `capacity`
+ * records. For callers that show each match, as a listing of records
+ * does; fsk_scan_record stays for a record by its number. */
+FSK_API int fsk_scan_next_records(fsk_scan *scan, uint32_t *records, fsk_record *fields,
+                                  size_t capacity, size_t *count);
+
 /* Counts the matches fsk_scan_next would still give, without giving them:
  * the scan reads on to the end. Returns 0 with *count set, or a negative
  * code with *count the matches counted before it: for FSK_CANCELLED those
@@ -142,7 +153,8 @@ FSK_API int fsk_scan_count(fsk_scan *scan, uint64_t *count);
 FSK_API int fsk_scan_record(fsk_scan *scan, uint32_t record, fsk_record *fields);
 
 /* One line naming the file for the last failure of a call on this scan
- * (fsk_scan_next, fsk_scan_next_many, fsk_scan_count, fsk_scan_record), or
+ * (fsk_scan_next, fsk_scan_next_many, fsk_scan_next_records, fsk_scan_count,
+ * fsk_scan_record), or
  * "" when none has failed. */
 FSK_API const char *fsk_scan_message(const fsk_scan *scan);
 
