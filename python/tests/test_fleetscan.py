@@ -381,3 +381,43 @@ def test_records_are_the_matches_with_what_record_reads(request, file, strings, 
         got += matches.records()
     assert got == expected
     assert all(isinstance(record, fleetscan.Record) for _, record in got)
+
+
+def test_python_conventions(tmp_path, demo_file):
+    import errno
+    import importlib.metadata
+    import subprocess
+    import sys
+
+    missing = tmp_path / "missing.dat"
+    with pytest.raises(OSError) as raised:  # an OSError, with what OSError carries
+        fleetscan.scan(missing, "ab")
+    assert isinstance(raised.value, fleetscan.OpenError)
+    assert (raised.value.errno, raised.value.filename) == (errno.ENOENT, str(missing))
+    assert str(raised.value) == f"{missing}: cannot open: No such file or directory"
+    for call in [lambda *s: fleetscan.scan(demo_file, *s), lambda *s: fleetscan.frame(demo_file, *s)]:
+        with pytest.raises(TypeError, match=r"from 1 to 4 search strings \(5 given\)"):
+            call("a", "b", "c", "d", "e")
+
+    # The version, from the package's metadata, in the build and once installed.
+    assert fleetscan.__version__ == importlib.metadata.version("fleetscan") != "0+unknown"
+    prefix = tmp_path / "prefix"
+    subprocess.run(["cmake", "--install", os.environ["FLEETSCAN_BUILD_DIR"], "--component", "python",
+                    "--prefix", prefix], check=True, capture_output=True)
+    probe = ("import importlib.metadata, fleetscan, sys; "
+             "print(fleetscan.__version__, importlib.metadata.version('fleetscan'), fleetscan.__file__)")
+    env = {**os.environ, "PYTHONPATH": str(prefix / "lib/python3/dist-packages")}
+    said = subprocess.run([sys.executable, "-c", probe], env=env, capture_output=True, text=True,
+                          cwd=tmp_path).stdout.split()
+    assert said[:2] == [fleetscan.__version__] * 2 and said[2].startswith(str(prefix)), said
+
+    # A library that cannot be loaded names the variable and the soname.
+    env["FLEETSCAN_SEARCHKIT_LIBRARY"] = str(tmp_path / "nothing.so")
+    failed = subprocess.run([sys.executable, "-c", f"import fleetscan; fleetscan.scan({str(demo_file)!r}, 'a')"],
+                            env=env, capture_output=True, text=True, cwd=tmp_path)
+    assert "FLEETSCAN_SEARCHKIT_LIBRARY" in failed.stderr and "libfleetscan-searchkit.so.1" in failed.stderr
+    # pandas stays optional: the module imports without it.
+    blocked = "import sys; sys.modules['pandas'] = None; import fleetscan; fleetscan.frame('x', 'a')"
+    failed = subprocess.run([sys.executable, "-c", blocked], env=os.environ, capture_output=True, text=True)
+    assert failed.stderr.splitlines()[-1] == ("ImportError: fleetscan.frame() needs pandas and numpy: "
+                                              "install python3-pandas python3-numpy (or pip install pandas)")
