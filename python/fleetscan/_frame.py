@@ -3,6 +3,8 @@ matches with their fields: numpy over the record bytes, no Python object
 made for a field until the column's strings."""
 from __future__ import annotations
 
+import concurrent.futures
+import itertools
 import os
 from collections.abc import Iterable
 from typing import Any
@@ -72,10 +74,12 @@ def frame(path_or_paths: Path | Iterable[Path], *strings: str | bytes, exact: bo
     block = (np.concatenate([f for _, f in found]) if found
              else np.zeros((0, _library.RECORD_LENGTH), np.uint8))
     columns = {"record": numbers.astype(np.int64)}
-    at = 0
-    for name, width in zip(FIELDS, _library.FIELD_WIDTHS):
-        columns[name] = _texts(np, block[:, at:at + width])
-        at += width
+    offsets = itertools.accumulate(_library.FIELD_WIDTHS, initial=0)
+    blocks = [block[:, at:at + width] for at, width in zip(offsets, _library.FIELD_WIDTHS)]
+    # numpy lets go of the interpreter's lock for the widening and masking:
+    # the four fields take turns on the cores.
+    with concurrent.futures.ThreadPoolExecutor(len(FIELDS)) as pool:
+        columns.update(zip(FIELDS, pool.map(lambda b: _texts(np, b), blocks)))
     if several:
         names = np.array([os.fsdecode(path) for path in paths] + [""], dtype=object)[:-1]
         columns["file"] = np.repeat(names, [len(n) for n, _ in found])
