@@ -26,16 +26,26 @@ def modules(call: str, install: str) -> tuple[Any, Any]:
     return numpy, pandas
 
 
-def _matches(np: Any, path: Path, strings: tuple, exact: bool, threads: int, start: int):
-    """The numbers of `path`'s matches and their fields, n by 69 bytes."""
-    numbers, fields = [], []
+def _columns(np: Any, block: Any) -> list[Any]:
+    """The four fields' strings of an n by 69 block of records."""
+    offsets = itertools.accumulate(_library.FIELD_WIDTHS, initial=0)
+    return [_texts(np, block[:, at:at + width]) for at, width in zip(offsets, _library.FIELD_WIDTHS)]
+
+
+def _matches(np: Any, pool: concurrent.futures.Executor, path: Path, strings: tuple, exact: bool,
+             threads: int, start: int) -> tuple[Any, list[concurrent.futures.Future]]:
+    """The numbers of `path`'s matches, and each batch's columns to come.
+
+    Each batch is decoded on the pool while the scan reads on: numpy lets
+    go of the interpreter's lock for the widening and masking.
+    """
+    numbers, columns = [np.zeros(0, np.uint32)], []
     with scan(path, *strings, exact=exact, threads=threads, start=start) as matches:
         for batch, view, count in matches._record_batches(_BATCH):
             numbers.append(np.frombuffer(batch, dtype=np.uint32, count=count).copy())
-            fields.append(np.frombuffer(view, dtype=np.uint8, count=count * _library.RECORD_LENGTH).copy())
-    if not numbers:
-        return np.zeros(0, np.uint32), np.zeros((0, _library.RECORD_LENGTH), np.uint8)
-    return np.concatenate(numbers), np.concatenate(fields).reshape(-1, _library.RECORD_LENGTH)
+            block = np.frombuffer(view, dtype=np.uint8, count=count * _library.RECORD_LENGTH).copy()
+            columns.append(pool.submit(_columns, np, block.reshape(count, _library.RECORD_LENGTH)))
+    return np.concatenate(numbers), columns
 
 
 def _texts(np: Any, block: Any) -> Any:
@@ -69,18 +79,14 @@ def frame(path_or_paths: Path | Iterable[Path], *strings: str | bytes, exact: bo
     several = not isinstance(path_or_paths, (str, bytes, os.PathLike))
     paths = list(path_or_paths) if several else [path_or_paths]
     _strings(strings, "frame")
-    found = [_matches(np, path, strings, exact, threads, start) for path in paths]
-    numbers = np.concatenate([n for n, _ in found]) if found else np.zeros(0, np.uint32)
-    block = (np.concatenate([f for _, f in found]) if found
-             else np.zeros((0, _library.RECORD_LENGTH), np.uint8))
-    columns = {"record": numbers.astype(np.int64)}
-    offsets = itertools.accumulate(_library.FIELD_WIDTHS, initial=0)
-    blocks = [block[:, at:at + width] for at, width in zip(offsets, _library.FIELD_WIDTHS)]
-    # numpy lets go of the interpreter's lock for the widening and masking:
-    # the four fields take turns on the cores.
-    with concurrent.futures.ThreadPoolExecutor(len(FIELDS)) as pool:
-        columns.update(zip(FIELDS, pool.map(lambda b: _texts(np, b), blocks)))
+    with concurrent.futures.ThreadPoolExecutor(min(8, os.cpu_count() or 1)) as pool:
+        found = [_matches(np, pool, path, strings, exact, threads, start) for path in paths]
+        batches = [future.result() for _, futures in found for future in futures]
+    columns = {"record": np.concatenate([np.zeros(0, np.uint32)] + [n for n, _ in found]).astype(np.int64)}
+    for i, name in enumerate(FIELDS):
+        columns[name] = (np.concatenate([batch[i] for batch in batches]) if batches
+                         else np.zeros(0, object))
     if several:
         names = np.array([os.fsdecode(path) for path in paths] + [""], dtype=object)[:-1]
-        columns["file"] = np.repeat(names, [len(n) for n, _ in found])
+        columns["file"] = np.repeat(names, [len(numbers) for numbers, _ in found])
     return pd.DataFrame(columns)
