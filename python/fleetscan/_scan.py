@@ -121,9 +121,10 @@ class Scan:
         self._holder: int | None = None  # the thread holding _calls
         self._path = path
         self._batch = (ctypes.c_uint32 * _BATCH)()
-        # Matches the kit has given, from _pending[_at] on not yet to the caller.
-        self._pending: list[int] = []
-        self._at = 0
+        # Matches the kit has given and the caller not yet: a list iterator,
+        # whose next() is one step under the interpreter's lock, so threads
+        # take each match once without the scan's lock.
+        self._in_hand: Iterator[int] = iter(())
         self._cancelled = False  # set by cancel(): the matches in hand are not given
         _background.when_collected(self, functools.partial(
             _close_handle, self._lib, self._handle, self._calls, self._handle_lock))
@@ -169,10 +170,7 @@ class Scan:
     # The next match in hand, or None.
     def _take(self) -> int | None:
         self._live_handle()
-        if self._at == len(self._pending):
-            return None
-        self._at += 1
-        return self._pending[self._at - 1]
+        return next(self._in_hand, None)
 
     # The next match, asking the kit for more when none is in hand.
     def _fill_and_take(self) -> int:
@@ -184,7 +182,7 @@ class Scan:
                 self._raise(code)
             if code == 0:
                 raise StopIteration
-            self._pending, self._at = self._batch[: got.value], 0
+            self._in_hand = iter(self._batch[: got.value])
         return number
 
     def __iter__(self) -> Scan:
@@ -192,13 +190,14 @@ class Scan:
 
     def __next__(self) -> int:
         """The next matching record's number; StopIteration at the end."""
-        number = self._locked(self._take)
+        if self._cancelled or self._handle.value is None:
+            self._locked(self._live_handle)  # raises
+        number = next(self._in_hand, None)
         return self._blocking(self._fill_and_take) if number is None else number
 
     def _count(self) -> int:
         handle = self._live_handle()
-        counted = len(self._pending) - self._at
-        self._pending, self._at = [], 0
+        counted = sum(1 for _ in self._in_hand)  # each taken once, as by next()
         count = ctypes.c_uint64(0)
         code = self._lib.fsk_scan_count(handle, ctypes.byref(count))
         if code < 0:
@@ -311,7 +310,7 @@ class Scan:
         if self._holder == threading.get_ident():
             raise RuntimeError("the scan is closed from inside one of its own calls "
                                "(a signal handler?); use cancel() there")
-        self._pending, self._at = [], 0
+        self._in_hand = iter(())
         _close_handle(self._lib, self._handle, self._calls, self._handle_lock)
 
     def __enter__(self) -> Scan:
