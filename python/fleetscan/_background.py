@@ -49,6 +49,7 @@ class _Call(Generic[_T]):
         return self.result  # type: ignore[return-value]
 
 
+_WAKE_SECONDS = 0.05
 _calls: queue.SimpleQueue[_Call] = queue.SimpleQueue()
 _workers = 0
 # Calls that Ctrl-C left to end by themselves, each keeping a worker busy.
@@ -141,7 +142,10 @@ def run(function: Callable[[], _T], cancel: Callable[[], None] | None,
     call = _Call(function)
     try:
         _hand_over(call)
-        call.done.acquire()
+        # A signal that comes just before the lock's wait begins does not
+        # break it off: the wait wakes now and then, and the handler runs.
+        while not call.done.acquire(timeout=_WAKE_SECONDS):
+            pass
     except BaseException:
         if cancel is None:
             _left_running.append(call)
