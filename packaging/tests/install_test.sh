@@ -102,6 +102,9 @@ module_dir=/usr/lib/python3/dist-packages/fleetscan
 got=$(cd "$tmp" && env -u PYTHONDONTWRITEBYTECODE /usr/bin/python3 -I -c 'import sys, fleetscan
 print("\n".join(str(n) for n in fleetscan.scan(sys.argv[1], "zebra")))' "$data") || fail "the Python module failed"
 [ "$got" = "$expected" ] || fail "the Python module listed '$got', the command line '$expected'"
+said=$(cd "$tmp" && /usr/bin/python3 -I -c 'import importlib.metadata, fleetscan
+print(importlib.metadata.version("fleetscan"), fleetscan.__version__)') || fail "the module's version cannot be read"
+[ "$said" = "${version%-*} ${version%-*}" ] || fail "the installed module says its version is '$said', the package '$version'"
 ls "$module_dir"/__pycache__/*.pyc >/dev/null 2>&1 || fail "no bytecode in $module_dir/__pycache__ after the import"
 echo "the installed packages work"
 

@@ -19,21 +19,37 @@ is called. Failures of the kit raise a subclass of ScanError with the
 kit's message. A scan runs without the interpreter's lock, on the kit's
 own threads; Ctrl-C stops a running scan and closes it.
 
+fleetscan.frame() gives the matches with their fields as a pandas
+DataFrame, and fleetscan.dask.frame() those of many files as a Dask
+DataFrame of one partition per file; they need pandas and numpy, and Dask.
+
 The library is found by its soname, or at the path that the environment
 variable FLEETSCAN_SEARCHKIT_LIBRARY gives.
 """
 from ._errors import (ArgumentError, CancelledError, ChangedError, FormatError, NoMemoryError,
                       OpenError, ReadError, ScanError)
+from ._frame import frame
 from ._scan import Record, Scan, scan, scanfile
 
 __all__ = [
-    "scan", "scanfile", "Scan", "Record",
+    "scan", "scanfile", "frame", "Scan", "Record",
     "ScanError", "CancelledError", "ArgumentError", "OpenError", "FormatError", "ReadError",
     "ChangedError", "NoMemoryError",
 ]
 
 # help() and tracebacks name them where they are used from.
-for _public in (scan, scanfile, Scan, Record, ScanError, CancelledError, ArgumentError, OpenError,
+for _public in (scan, scanfile, frame, Scan, Record, ScanError, CancelledError, ArgumentError, OpenError,
                 FormatError, ReadError, ChangedError, NoMemoryError):
     _public.__module__ = __name__
 del _public
+
+
+def __getattr__(name: str) -> str:
+    # The installed package's version, looked up on first use only.
+    if name == "__version__":
+        import importlib.metadata
+        try:
+            return importlib.metadata.version(__name__)
+        except importlib.metadata.PackageNotFoundError:
+            return "0+unknown"
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

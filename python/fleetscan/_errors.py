@@ -16,6 +16,9 @@ class ScanError(Exception):
         super().__init__(message)
         self.message = message
 
+    def __str__(self) -> str:  # the kit's line, also for OpenError, an OSError
+        return self.message
+
 
 class CancelledError(ScanError):
     """The scan was cancelled (Scan.cancel) before it ended."""
@@ -30,8 +33,12 @@ class ArgumentError(ScanError):
     code = -2
 
 
-class OpenError(ScanError):
-    """The file cannot be opened, or is not a regular file."""
+class OpenError(ScanError, OSError):
+    """The file cannot be opened, or is not a regular file.
+
+    An OSError: ``filename`` is the path given, ``errno`` and ``strerror``
+    the system's reason (None for a file that is not a regular file).
+    """
 
     code = -3
 
@@ -64,10 +71,22 @@ _BY_CODE = {c.code: c for c in (CancelledError, ArgumentError, OpenError, Format
                                 ReadError, ChangedError, NoMemoryError)}
 
 
-def error_for(code: int, message: bytes | None) -> ScanError:
-    """The exception for the kit's negative `code` and its `message`."""
+# The system's reasons by their text, which the kit's messages end with.
+_ERRNO_BY_TEXT = {os.strerror(number): number for number in range(1, 256)}
+
+
+def error_for(code: int, message: bytes | None, path: os.PathLike | str | bytes | None = None
+              ) -> ScanError:
+    """The exception for the kit's negative `code` and its `message`; an
+    OpenError carries `path` and the system's errno."""
     text = os.fsdecode(message or b"")
     error = _BY_CODE.get(code)
     if error is None:
         return ScanError(f"{text} (code {code})" if text else f"code {code}")
-    return error(text or error.__doc__.splitlines()[0])
+    raised = error(text or error.__doc__.splitlines()[0])
+    if isinstance(raised, OSError):
+        reason = text.rpartition(": ")[2]
+        raised.errno = _ERRNO_BY_TEXT.get(reason)
+        raised.strerror = reason if raised.errno is not None else None
+        raised.filename = None if path is None else os.fspath(path)
+    return raised

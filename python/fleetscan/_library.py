@@ -15,13 +15,10 @@ FIELD_WIDTHS = (4, 15, 20, 30)
 RECORD_LENGTH = 69
 MAX_STRING_BYTES = 30
 MAX_MODE_BYTES = 10
+MAX_STRINGS = 4
 
-
-class _Scan(ctypes.Structure):
-    """The opaque fsk_scan."""
-
-
-ScanHandle = ctypes.POINTER(_Scan)
+# An fsk_scan *, opaque: a c_void_p holds one, None for NULL.
+ScanHandle = ctypes.c_void_p
 
 
 @functools.cache
@@ -29,9 +26,15 @@ def library() -> ctypes.CDLL:
     """The kit, loaded on first use, its calls' prototypes set.
 
     ctypes lets go of the interpreter's lock for the length of each call,
-    so other Python threads run while one scans.
+    so other Python threads run while one scans. OSError naming the
+    library and the variable when it cannot be loaded.
     """
-    lib = ctypes.CDLL(os.environ.get(LIBRARY_VARIABLE) or SONAME)
+    name = os.environ.get(LIBRARY_VARIABLE) or SONAME
+    try:
+        lib = ctypes.CDLL(name)
+    except OSError as e:
+        raise OSError(f"cannot load the search kit's library {SONAME} ({e}): install the package "
+                      f"that has it, or set {LIBRARY_VARIABLE} to its path") from None
     c_int, c_uint32, c_uint64, c_size_t = ctypes.c_int, ctypes.c_uint32, ctypes.c_uint64, ctypes.c_size_t
     prototypes = {
         "fsk_scan_open": (c_int, [ctypes.POINTER(ScanHandle), ctypes.c_char_p,

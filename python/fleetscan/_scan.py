@@ -3,14 +3,14 @@ from __future__ import annotations
 
 import codecs
 import ctypes
+import functools
 import itertools
 import os
 import threading
-import weakref
 from collections.abc import Callable, Iterator
-from typing import NamedTuple, TypeVar
+from typing import NamedTuple, NoReturn, TypeVar
 
-from . import _library
+from . import _background, _library
 from ._errors import error_for
 
 _T = TypeVar("_T")
@@ -61,147 +61,160 @@ def _number(value: int, what: str) -> int:
     return value
 
 
-def _run_interruptibly(call: Callable[[], _T], cancel: Callable[[], None] | None,
-                       close: Callable[[], None] = lambda: None) -> _T:
-    """call(), which blocks in the kit, so that Ctrl-C still comes through.
+def _file_name(path: Path) -> bytes:
+    """`path` as the system takes it; ValueError for a zero byte in it, which
+    would end the name the kit sees early, as open() does."""
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError(f"the file name {path!r} holds a zero byte")
+    return name
 
-    Python runs signal handlers in the main thread only, and not while that
-    thread is inside a foreign call: there the call runs on a thread of its
-    own while the main thread waits, as a wait on a thread can be broken
-    off. On KeyboardInterrupt (or any exception a handler raises) cancel()
-    stops the call, which then returns within one read; once it has,
-    close() runs and the exception goes on. A call without a cancel is
-    left to end by itself. Off the main thread no signal arrives: the call
-    runs in place.
-    """
-    if threading.current_thread() is not threading.main_thread():
-        return call()
-    outcome: list[_T] = []
-    # The call's end is told by an event of our own, not by Thread.join or
-    # is_alive: a join broken off by Ctrl-C can mark a thread that still
-    # runs as ended (Python 3.11), and the scan would be closed under it.
-    returned = threading.Event()
-    # The call begins only once `go` is set: Ctrl-C during start() then
-    # leaves nothing running to wait for or to close under.
-    go = threading.Event()
-    abandoned = False
 
-    def run() -> None:
-        go.wait()
-        try:
-            if not abandoned:
-                outcome.append(call())
-        finally:
-            returned.set()
+def _strings(strings: tuple[str | bytes, ...], call: str) -> list[bytes]:
+    """`strings` as the kit takes them; TypeError for fewer than one or more
+    than four, as for a call with a wrong number of arguments."""
+    if not 1 <= len(strings) <= _library.MAX_STRINGS:
+        raise TypeError(f"{call}() takes from 1 to {_library.MAX_STRINGS} search strings "
+                        f"({len(strings)} given)")
+    return [_file_text(s, "the search string", _library.MAX_STRING_BYTES) for s in strings]
 
-    worker = threading.Thread(target=run, name="fleetscan", daemon=True)
-    try:
-        worker.start()
-        go.set()
-        returned.wait()
-    except BaseException:
-        if not go.is_set():
-            abandoned = True
-            go.set()
-            raise
-        if cancel is None:
-            raise
-        cancel()
-        while not returned.is_set():
-            try:
-                returned.wait()
-            except KeyboardInterrupt:  # the call is ending already
-                pass
-        close()
-        raise
-    return outcome[0]
+
+def _close_handle(lib: ctypes.CDLL, handle: ctypes.c_void_p, calls: threading.Lock,
+                  handle_lock: threading.Lock) -> None:
+    """Closes the scan in `handle` once no call is inside it, cancelling a
+    running one first so that it ends soon; again, nothing."""
+    with handle_lock:
+        lib.fsk_scan_cancel(handle.value)
+    with calls, handle_lock:
+        # The handle goes and the scan closes with no Python step between.
+        closing, handle.value = handle.value, None
+        lib.fsk_scan_close(closing)
 
 
 class Scan:
     """One scan of one demo data file, made by fleetscan.scan().
 
-    Iterating gives the numbers of the matching records in file order, one
-    pass over the file. A scan is closed by close(), at the end of a with
-    block, when it is collected, and by a Ctrl-C that stops it; a closed
-    scan's methods raise ValueError. Use a scan from one thread at a time;
-    cancel() may be called from any thread.
+    A scan is its own iterator: it gives the numbers of the matching records
+    in file order, each once, in one pass over the file, however it is
+    iterated. It is closed by close(), at the end of a with block, when it
+    is collected, and by a Ctrl-C that stops it; a closed scan's methods
+    raise ValueError.
+
+    Threads may share a scan: a call waits while another thread's call runs
+    in the kit, and the threads iterating it share its matches between
+    them. cancel() and close() stop a running call from any thread; it then
+    raises CancelledError. bytes_read may be read during a call.
     """
 
-    def __init__(self, handle: _library.ScanHandle, path: Path) -> None:
+    def __init__(self, path: Path) -> None:
         self._lib = _library.library()
-        self._handle: _library.ScanHandle | None = handle
+        # The kit's fsk_scan *, None until opened and once closed. Its
+        # closing when the scan is collected is armed before the open, so
+        # that no interrupt can come between the two.
+        self._handle = ctypes.c_void_p()
+        # Held by every call into the kit on the scan but cancel, and while
+        # the matches in hand change.
+        self._calls = threading.Lock()
+        # Held while the handle is read for a call that runs beside others
+        # (cancel, bytes_read), so that close cannot free it under them.
+        self._handle_lock = threading.Lock()
+        self._holder: int | None = None  # the thread holding _calls
         self._path = path
         self._batch = (ctypes.c_uint32 * _BATCH)()
-        # Matches the kit has given, from _pending[_at] on not yet to the caller.
-        self._pending: list[int] = []
-        self._at = 0
+        # Matches the kit has given and the caller not yet: a list iterator,
+        # whose next() is one step under the interpreter's lock, so threads
+        # take each match once without the scan's lock.
+        self._in_hand: Iterator[int] = iter(())
         self._cancelled = False  # set by cancel(): the matches in hand are not given
-        self._finalizer = weakref.finalize(self, self._lib.fsk_scan_close, handle)
+        _background.when_collected(self, functools.partial(
+            _close_handle, self._lib, self._handle, self._calls, self._handle_lock))
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else "open"
         return f"<fleetscan.Scan of {self._path!r}, {state}>"
 
-    # The scan's handle, ValueError once closed.
-    def _open_handle(self) -> _library.ScanHandle:
-        if self._handle is None:
-            raise ValueError("the scan is closed")
-        return self._handle
+    def _locked(self, step: Callable[[], _T]) -> _T:
+        """step() holding the scan's calls lock, waiting for another thread's
+        call. RuntimeError where this very thread holds it already, as a
+        signal handler that uses the scan during a call would: the wait
+        would never end."""
+        me = threading.get_ident()
+        if self._holder == me:
+            raise RuntimeError("the scan is used from inside one of its own calls "
+                               "(a signal handler?); use cancel() there")
+        with self._calls:
+            try:
+                self._holder = me
+                return step()
+            finally:
+                self._holder = None
 
-    def _check_cancel(self) -> None:
+    def _blocking(self, step: Callable[[], _T]) -> _T:
+        """_locked(step), for a step that may block in the kit: from the main
+        thread it runs on the worker, and a Ctrl-C cancels it and closes
+        the scan once it has returned."""
+        return _background.run(lambda: self._locked(step), self.cancel, self.close)
+
+    # The scan's handle under the calls lock: ValueError once closed,
+    # CancelledError once cancelled.
+    def _live_handle(self) -> int:
+        if self._handle.value is None:
+            raise ValueError("the scan is closed")
         if self._cancelled:
             self._raise(-1)
+        return self._handle.value
 
-    def _raise(self, code: int) -> None:
-        raise error_for(code, self._lib.fsk_scan_message(self._open_handle()))
+    def _raise(self, code: int) -> NoReturn:
+        raise error_for(code, self._lib.fsk_scan_message(self._handle.value))
 
-    # The next batch of matches into _pending; False at the end.
-    def _fill(self) -> bool:
-        handle = self._open_handle()
-        self._check_cancel()
-        got = ctypes.c_size_t(0)
-        code = _run_interruptibly(
-            lambda: self._lib.fsk_scan_next_many(handle, self._batch, _BATCH, ctypes.byref(got)),
-            self.cancel, self.close)
-        if code < 0:
-            self._raise(code)
-        self._pending = self._batch[: got.value]
-        self._at = 0
-        return code == 1
+    # The next match in hand, or None.
+    def _take(self) -> int | None:
+        self._live_handle()
+        return next(self._in_hand, None)
 
-    def __iter__(self) -> Iterator[int]:
-        """The numbers of the matching records still to come, in file order."""
-        while self._at < len(self._pending) or self._fill():
-            batch, first = self._pending, self._at
-            for number in batch[first:]:
-                if self._cancelled:
-                    self._raise(-1)
-                self._at += 1
-                yield number
+    # The next match, asking the kit for more when none is in hand.
+    def _fill_and_take(self) -> int:
+        while (number := self._take()) is None:
+            got = ctypes.c_size_t(0)
+            code = self._lib.fsk_scan_next_many(self._live_handle(), self._batch, _BATCH,
+                                                ctypes.byref(got))
+            if code < 0:
+                self._raise(code)
+            if code == 0:
+                raise StopIteration
+            self._in_hand = iter(self._batch[: got.value])
+        return number
+
+    def __iter__(self) -> Scan:
+        return self
 
     def __next__(self) -> int:
         """The next matching record's number; StopIteration at the end."""
-        self._check_cancel()
-        if self._at == len(self._pending) and not self._fill():
-            raise StopIteration
-        self._at += 1
-        return self._pending[self._at - 1]
+        if self._cancelled or self._handle.value is None:
+            self._locked(self._live_handle)  # raises
+        number = next(self._in_hand, None)
+        return self._blocking(self._fill_and_take) if number is None else number
+
+    def _count(self) -> int:
+        handle = self._live_handle()
+        counted = sum(1 for _ in self._in_hand)  # each taken once, as by next()
+        count = ctypes.c_uint64(0)
+        code = self._lib.fsk_scan_count(handle, ctypes.byref(count))
+        if code < 0:
+            self._raise(code)
+        return counted + count.value
 
     def count(self) -> int:
         """The number of matches still to come, counted without giving them.
 
         The scan then stands at its end: iterating gives nothing more.
         """
-        self._check_cancel()
-        counted = len(self._pending) - self._at
-        self._pending, self._at = [], 0
-        handle = self._open_handle()
-        count = ctypes.c_uint64(0)
-        code = _run_interruptibly(lambda: self._lib.fsk_scan_count(handle, ctypes.byref(count)),
-                                  self.cancel, self.close)
+        return self._blocking(self._count)
+
+    def _record(self, number: int, fields: ctypes.Array) -> None:
+        code = self._lib.fsk_scan_record(self._live_handle(), number, fields)
         if code < 0:
             self._raise(code)
-        return counted + count.value
 
     def record(self, number: int) -> Record:
         """The four fields of record `number` (1 for the first), read from the
@@ -211,11 +224,9 @@ class Scan:
         ArgumentError for a record the file does not have, ChangedError when
         the file has changed since the scan opened it.
         """
-        handle = self._open_handle()
+        number = _number(number, "the record number")
         fields = ctypes.create_string_buffer(_library.RECORD_LENGTH)
-        code = self._lib.fsk_scan_record(handle, _number(number, "the record number"), fields)
-        if code < 0:
-            self._raise(code)
+        self._locked(lambda: self._record(number, fields))
         raw = fields.raw
         texts = []
         at = 0
@@ -224,35 +235,37 @@ class Scan:
             at += width
         return Record(*texts)
 
+    def _next_records(self, numbers: ctypes.Array, fields: ctypes.Array, capacity: int) -> int:
+        got = ctypes.c_size_t(0)
+        code = self._lib.fsk_scan_next_records(self._live_handle(), numbers, fields, capacity,
+                                               ctypes.byref(got))
+        if code < 0:
+            self._raise(code)
+        return got.value
+
+    def _record_batches(self, capacity: int) -> Iterator[tuple[ctypes.Array, memoryview, int]]:
+        """(numbers, fields, count) for each batch of matches still to come:
+        the first `count` numbers and count * 69 bytes of their fields, as
+        the scan found them; the arrays are reused for the next batch."""
+        numbers = (ctypes.c_uint32 * capacity)()
+        fields = ctypes.create_string_buffer(capacity * _library.RECORD_LENGTH)
+        view = memoryview(fields).cast("B")
+        while count := self._blocking(lambda: self._next_records(numbers, fields, capacity)):
+            yield numbers, view, count
+
     def records(self) -> Iterator[tuple[int, Record]]:
         """(number, Record) for each matching record still to come, in file
         order: the fields the scan found each match in, decoded as record()
         decodes them, with no read of the record again. One call into the kit
         for each batch of matches; it shares the scan's position with
         iterating it."""
-        handle = self._open_handle()
         # Matches in hand from iterating first: their fields read by number.
-        while self._at < len(self._pending):
-            self._check_cancel()
-            number = self._pending[self._at]
-            self._at += 1
+        while (number := self._locked(self._take)) is not None:
             yield number, self.record(number)
-        fields = ctypes.create_string_buffer(_BATCH * _library.RECORD_LENGTH)
-        view = memoryview(fields).cast("B")
-        got = ctypes.c_size_t(0)
         length = _library.RECORD_LENGTH
         code, name, number_, purch = itertools.accumulate(_library.FIELD_WIDTHS)
         make = tuple.__new__  # Record's own __new__ costs a call in Python a record
-        while True:
-            self._check_cancel()
-            result = _run_interruptibly(
-                lambda: self._lib.fsk_scan_next_records(handle, self._batch, fields, _BATCH, ctypes.byref(got)),
-                self.cancel, self.close)
-            if result < 0:
-                self._raise(result)
-            if result == 0:
-                return
-            count = got.value
+        for numbers, view, count in self._record_batches(_BATCH):
             # One decode a batch, each field a slice of it; a cancel is seen
             # between batches.
             text = codecs.latin_1_decode(view[: count * length])[0]
@@ -260,38 +273,45 @@ class Scan:
                                                text[at + code:at + name].rstrip(" "),
                                                text[at + name:at + number_].rstrip(" "),
                                                text[at + number_:at + purch].rstrip(" "))))
-                        for number, at in zip(self._batch[:count], range(0, count * length, length)))
+                        for number, at in zip(numbers[:count], range(0, count * length, length)))
 
     @property
     def bytes_read(self) -> int:
-        """Bytes the scan has read from the file so far, its header included."""
-        return self._lib.fsk_scan_bytes_read(self._open_handle())
+        """Bytes the scan has read from the file so far, its header included;
+        also while another thread's call runs."""
+        with self._handle_lock:
+            if self._handle.value is None:
+                raise ValueError("the scan is closed")
+            return self._lib.fsk_scan_bytes_read(self._handle.value)
 
     @property
     def seconds(self) -> float:
         """Seconds the scan has taken, from its first match asked for to its
         last read."""
-        return self._lib.fsk_scan_seconds(self._open_handle())
+        return self._locked(lambda: self._lib.fsk_scan_seconds(self._live_handle()))
 
     @property
     def closed(self) -> bool:
         """Whether the scan is closed."""
-        return self._handle is None
+        return self._handle.value is None
 
     def cancel(self) -> None:
         """Stops the scan, from any thread: a running iteration or count()
         raises CancelledError soon, and so does every later one."""
-        handle = self._handle
-        if handle is not None:
-            self._cancelled = True
-            self._lib.fsk_scan_cancel(handle)
+        with self._handle_lock:
+            if self._handle.value is not None:
+                self._cancelled = True
+                self._lib.fsk_scan_cancel(self._handle.value)
 
     def close(self) -> None:
-        """Closes the scan and its file; closing again does nothing."""
-        if self._handle is not None:
-            self._handle = None
-            self._pending, self._at = [], 0
-            self._finalizer()
+        """Closes the scan and its file, from any thread: a call running in
+        another thread is cancelled, and the close waits for its end.
+        Closing again does nothing."""
+        if self._holder == threading.get_ident():
+            raise RuntimeError("the scan is closed from inside one of its own calls "
+                               "(a signal handler?); use cancel() there")
+        self._in_hand = iter(())
+        _close_handle(self._lib, self._handle, self._calls, self._handle_lock)
 
     def __enter__(self) -> Scan:
         return self
@@ -312,21 +332,23 @@ def scan(path: Path, *strings: str | bytes, exact: bool = False, start: int = 0,
     0 chooses from the cores and the file's size, 1 scans on the calling
     thread alone.
 
-    ValueError for a string that is not ISO-8859-1 or is too long, before
-    the kit is called; a ScanError subclass when the file cannot be scanned.
+    ValueError for a string that is not ISO-8859-1 or is too long, or a
+    path with a zero byte, and TypeError for no string or more than four,
+    before the kit is called; a ScanError subclass when the file cannot be
+    scanned (OpenError, an OSError, when it cannot be opened).
     """
-    encoded = [_file_text(s, "the search string", _library.MAX_STRING_BYTES) for s in strings]
+    name = _file_name(path)
+    encoded = _strings(strings, "scan")
     start = _number(start, "start")
     threads = _number(threads, "threads")
-    lib = _library.library()
-    array = (ctypes.c_char_p * max(1, len(encoded)))(*encoded)
-    handle = _library.ScanHandle()
-    code = lib.fsk_scan_open(ctypes.byref(handle), os.fsencode(path), array, len(encoded),
+    opened = Scan(path)
+    lib = opened._lib
+    code = lib.fsk_scan_open(ctypes.byref(opened._handle), name,
+                             (ctypes.c_char_p * len(encoded))(*encoded), len(encoded),
                              0 if exact else 1, start)
     if code < 0:
-        raise error_for(code, lib.fsk_last_open_error())
-    opened = Scan(handle, path)
-    code = lib.fsk_scan_set_threads(handle, threads)
+        raise error_for(code, lib.fsk_last_open_error(), path)
+    code = lib.fsk_scan_set_threads(opened._handle, threads)
     if code < 0:
         opened.close()
         raise error_for(code, b"")
@@ -344,12 +366,13 @@ def scanfile(path: Path, s1: str | bytes, s2: str | bytes, s3: str | bytes, s4: 
     "All") matches letters in either case; any other matches exactly. Pass
     the previous result as the next `start` to get every match in order.
 
-    ValueError for a string not ISO-8859-1, over 30 bytes, or a mode over
-    10. On Ctrl-C the call is left to end by itself, on its own thread.
+    ValueError for a string not ISO-8859-1, over 30 bytes, a mode over 10
+    or a path with a zero byte. On Ctrl-C the call is left to end by itself
+    on a thread of the module's, while KeyboardInterrupt goes on at once.
     """
     texts = [_file_text(s, "the search string", _library.MAX_STRING_BYTES) for s in (s1, s2, s3, s4)]
     texts.append(_file_text(mode, "the mode", _library.MAX_MODE_BYTES))
     start = _number(start, "start")
     lib = _library.library()
-    name = os.fsencode(path)
-    return _run_interruptibly(lambda: lib.fsk_scanfile(name, *texts, start), None)
+    name = _file_name(path)
+    return _background.run(lambda: lib.fsk_scanfile(name, *texts, start), None)

@@ -4,7 +4,7 @@ the call ended.
 
     interrupted_scan.py FILE [scanfile]
 
-Prints "scanning" once the scan runs on its thread, then on
+Prints "scanning" once the scan runs, then on
 KeyboardInterrupt "interrupted MONOTONIC_TIME CLOSED" (CLOSED "-" for
 SCANFILE), or "ended".
 """
@@ -16,7 +16,9 @@ import fleetscan
 
 
 def say_when_scanning() -> None:
-    while not any(t.name == "fleetscan" for t in threading.enumerate()):
+    # A scan has read past its header; SCANFILE's call has its thread.
+    while (matches.bytes_read < 1000 if matches is not None
+           else not any(t.name == "fleetscan" for t in threading.enumerate())):
         time.sleep(0.001)
     print("scanning", flush=True)
 

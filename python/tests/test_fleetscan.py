@@ -7,6 +7,7 @@ import os
 import pathlib
 import pydoc
 import threading
+import time
 
 import pytest
 
@@ -76,6 +77,12 @@ def test_strings_are_latin1_text_of_at_most_30_bytes(demo_file):
             fleetscan.scanfile(missing, bad, "", "", "", "All", 0)
     with pytest.raises(ValueError):
         fleetscan.scanfile(missing, "ab", "", "", "", "A" * 11, 0)
+    # A zero byte would end the name the kit sees: another file would be scanned.
+    for path in [f"{demo_file}\0/etc/passwd", os.fsencode(demo_file) + b"\0x"]:
+        with pytest.raises(ValueError, match="zero byte"):
+            fleetscan.scan(path, "ab")
+        with pytest.raises(ValueError, match="zero byte"):
+            fleetscan.scanfile(path, "ab", "", "", "", "All", 0)
     for bad in [{"start": -1}, {"start": 2**32}, {"threads": -1}]:
         with pytest.raises(ValueError):
             fleetscan.scan(missing, "ab", **bad)
@@ -89,14 +96,15 @@ def test_each_failure_raises_its_class_with_the_kits_message(demo_file, tmp_path
         (tmp_path, ("ab",), fleetscan.OpenError, "not a regular file"),
         (empty, ("ab",), fleetscan.FormatError, "not a demo data file"),
         (demo_file, ("",), fleetscan.ArgumentError, "the first search string is empty"),
-        (demo_file, ("a",) * 5, fleetscan.ArgumentError, "from 1 to 4"),
-        (demo_file, (), fleetscan.ArgumentError, "from 1 to 4"),
+        (demo_file, ("a",) * 5, TypeError, r"takes from 1 to 4 search strings \(5 given\)"),
+        (demo_file, (), TypeError, r"takes from 1 to 4 search strings \(0 given\)"),
     ]
     for path, strings, error, message in cases:
         with pytest.raises(error, match=message) as raised:
             fleetscan.scan(path, *strings)
-        assert isinstance(raised.value, fleetscan.ScanError)
-        assert raised.value.message == str(raised.value)
+        if error is not TypeError:
+            assert isinstance(raised.value, fleetscan.ScanError)
+            assert raised.value.message == str(raised.value)
     codes = [c.code for c in (fleetscan.CancelledError, fleetscan.ArgumentError, fleetscan.OpenError,
                               fleetscan.FormatError, fleetscan.ReadError, fleetscan.ChangedError,
                               fleetscan.NoMemoryError)]
@@ -129,28 +137,149 @@ def test_a_scan_cancelled_from_another_thread_gives_no_more(large_file):
         matches.close()
 
 
-def open_descriptors() -> int:
-    return len(os.listdir("/proc/self/fd"))
+class Files:
+    """The files a case of the thread table uses."""
+
+    def __init__(self, demo: pathlib.Path, large: pathlib.Path, sparse: pathlib.Path) -> None:
+        self.demo, self.large, self.sparse = demo, large, sparse
 
 
-def test_a_scan_closes_at_the_end_of_with_and_when_collected(demo_file):
-    before = open_descriptors()
-    with fleetscan.scan(demo_file, "ab") as matches:
-        assert open_descriptors() == before + 1
+def in_threads(*calls):
+    """Runs each of `calls` on a thread of its own; their results, or the
+    exceptions they raised. Fails when one has not ended within a while."""
+    outcomes = [None] * len(calls)
+
+    def run(i):
+        try:
+            outcomes[i] = calls[i]()
+        except Exception as error:  # the case looks at it
+            outcomes[i] = error
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(calls))]
+    for thread in threads:
+        thread.start()
+    return threads, outcomes
+
+
+def ended(threads, outcomes):
+    for thread in threads:
+        thread.join(120)
+        assert not thread.is_alive(), "a call on the scan never ended"
+    return outcomes
+
+
+def two_threads_share_the_matches(files):
+    expected = list(fleetscan.scan(files.large, "e"))
+    with fleetscan.scan(files.large, "e") as matches:
+        first, second = ended(*in_threads(lambda: list(matches), lambda: list(matches)))
+    assert sorted(first + second) == expected
+
+
+def two_threads_in_long_calls(files):
+    with fleetscan.scan(files.large, "LAST ONE") as matches:
+        given = ended(*in_threads(lambda: list(matches), lambda: list(matches)))
+    assert sorted(given) == [[], [400000]]
+
+
+def a_call_under_way_on_another_thread(matches):
+    threads, outcomes = in_threads(lambda: list(matches))
+    wait_for(lambda: matches.bytes_read > 1000)
+    return threads, outcomes
+
+
+def close_from_another_thread_stops_an_iteration(files):
+    matches = fleetscan.scan(files.sparse, "absent", threads=1)
+    running = a_call_under_way_on_another_thread(matches)
+    matches.close()
+    assert matches.closed
+    [outcome] = ended(*running)
+    assert isinstance(outcome, fleetscan.CancelledError)
+
+
+def count_from_another_thread_waits_for_an_iteration(files):
+    with fleetscan.scan(files.sparse, "absent") as matches:
+        running = a_call_under_way_on_another_thread(matches)
+        assert matches.count() == 0
+        assert ended(*running) == [[]]
+
+
+def a_signal_handler_closes_the_scan_during_count(files):
+    import signal
+
+    matches = fleetscan.scan(files.sparse, "absent", threads=1)
+    main = threading.get_ident()
+    previous = signal.signal(signal.SIGUSR1, lambda *_: matches.close())
+    try:
+        signaller = in_threads(lambda: (wait_for(lambda: matches.bytes_read > 1000),
+                                        signal.pthread_kill(main, signal.SIGUSR1)))
+        with pytest.raises(fleetscan.CancelledError):
+            matches.count()
+        ended(*signaller)
+    finally:
+        signal.signal(signal.SIGUSR1, previous)
+    assert matches.closed
+
+
+def next_inside_for_gives_each_match_once(files):
+    expected = list(fleetscan.scan(files.demo, "ab"))
+    given = []
+    with fleetscan.scan(files.demo, "ab") as matches:
+        assert iter(matches) is matches
+        for number in matches:
+            given += [number, next(matches, None)]
+    assert [n for n in given if n is not None] == expected
+
+
+@pytest.mark.parametrize("case", [
+    two_threads_share_the_matches,
+    two_threads_in_long_calls,
+    close_from_another_thread_stops_an_iteration,
+    count_from_another_thread_waits_for_an_iteration,
+    a_signal_handler_closes_the_scan_during_count,
+    next_inside_for_gives_each_match_once,
+], ids=lambda case: case.__name__)
+def test_threads_and_iterators_share_one_scan_safely(demo_file, large_file, tmp_path, case):
+    case(Files(demo_file, large_file, sparse_demo_file(tmp_path / "sparse.dat", 1 << 32)))
+
+
+def descriptors_on(path: pathlib.Path) -> int:
+    """How many of this process's descriptors are open on `path`."""
+    count = 0
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            count += os.readlink(f"/proc/self/fd/{fd}") == str(path)
+        except FileNotFoundError:  # the listing's own
+            pass
+    return count
+
+
+def test_a_scan_closes_at_the_end_of_with_and_when_collected(demo_file, tmp_path):
+    own = tmp_path / "own.dat"
+    own.write_bytes(demo_file.read_bytes())
+    with fleetscan.scan(own, "ab") as matches:
+        assert descriptors_on(own) == 1
         assert not matches.closed
-    assert matches.closed and open_descriptors() == before
+    assert matches.closed and descriptors_on(own) == 0
     for use in [lambda: next(matches), matches.count, lambda: matches.record(1),
                 lambda: matches.bytes_read]:
         with pytest.raises(ValueError, match="closed"):
             use()
     matches.close()  # again: nothing
 
-    forgotten = fleetscan.scan(demo_file, "ab")
+    forgotten = fleetscan.scan(own, "ab")
     next(forgotten)
-    assert open_descriptors() == before + 1
+    assert descriptors_on(own) == 1
     del forgotten
     gc.collect()
-    assert open_descriptors() == before
+    wait_for(lambda: descriptors_on(own) == 0)  # closed on the module's thread
+
+
+def wait_for(condition, seconds=30) -> None:
+    """Waits until condition() holds, failing after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        assert time.monotonic() < deadline, "never came"
+        time.sleep(0.001)
 
 
 def test_bytes_read_and_seconds(demo_file):
@@ -201,6 +330,39 @@ def test_ctrl_c_stops_a_running_scan_and_closes_it(tmp_path, call, closed):
     assert child.returncode == 0
 
 
+# Interrupts at random moments of opening, counting and closing: each one
+# reaches the loop, none is lost in a collection, and no scan stays open.
+def test_interrupts_anywhere_leave_no_scan_open_and_are_never_lost(demo_file):
+    import subprocess
+    import sys
+
+    child = subprocess.run([sys.executable, str(pathlib.Path(__file__).with_name("interrupt_storm.py")),
+                            str(demo_file), "4000"], capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0 and child.stderr == "", child.stderr
+    fired, caught, left = map(int, child.stdout.split())
+    assert fired > 0 and caught == fired and left == 0, child.stdout
+
+
+def test_the_modules_constants_are_the_c_headers():
+    import re
+
+    from fleetscan import _library
+
+    header = pathlib.Path(__file__).resolve().parents[2] / "searchkit/include/fleetscan/searchkit.h"
+    defines = {name: int(value) for name, value in
+               re.findall(r"^#define (FSK_\w+) \(?(-?\d+)\)?", header.read_text(), re.MULTILINE)}
+    widths = ["FSK_CODE_WIDTH", "FSK_NAME_WIDTH", "FSK_NUMBER_WIDTH", "FSK_PURCH_WIDTH"]
+    assert _library.FIELD_WIDTHS == tuple(defines[w] for w in widths)
+    assert _library.RECORD_LENGTH == defines["FSK_RECORD_LENGTH"] == sum(_library.FIELD_WIDTHS)
+    codes = {name: value for name, value in defines.items()
+             if name == "FSK_CANCELLED" or name.startswith("FSK_ERR_")}
+    classes = {"FSK_CANCELLED": fleetscan.CancelledError, "FSK_ERR_ARGUMENT": fleetscan.ArgumentError,
+               "FSK_ERR_OPEN": fleetscan.OpenError, "FSK_ERR_FORMAT": fleetscan.FormatError,
+               "FSK_ERR_READ": fleetscan.ReadError, "FSK_ERR_CHANGED": fleetscan.ChangedError,
+               "FSK_ERR_MEMORY": fleetscan.NoMemoryError}
+    assert codes == {name: error.code for name, error in classes.items()}  # each code has its class
+
+
 @pytest.mark.parametrize("strings, exact, start", SCANS)
 @pytest.mark.parametrize("file", ["demo_file", "large_file"])
 @pytest.mark.parametrize("taken", [0, 1])
@@ -219,3 +381,45 @@ def test_records_are_the_matches_with_what_record_reads(request, file, strings, 
         got += matches.records()
     assert got == expected
     assert all(isinstance(record, fleetscan.Record) for _, record in got)
+
+
+def test_python_conventions(tmp_path, demo_file):
+    import errno
+    import importlib.metadata
+    import subprocess
+    import sys
+
+    missing = tmp_path / "missing.dat"
+    with pytest.raises(OSError) as raised:  # an OSError, with what OSError carries
+        fleetscan.scan(missing, "ab")
+    assert isinstance(raised.value, fleetscan.OpenError)
+    assert (raised.value.errno, raised.value.filename) == (errno.ENOENT, str(missing))
+    assert str(raised.value) == f"{missing}: cannot open: No such file or directory"
+    for call in [lambda *s: fleetscan.scan(demo_file, *s), lambda *s: fleetscan.frame(demo_file, *s)]:
+        with pytest.raises(TypeError, match=r"from 1 to 4 search strings \(5 given\)"):
+            call("a", "b", "c", "d", "e")
+
+    # The version, from the package's metadata, in the build and once installed.
+    assert fleetscan.__version__ == importlib.metadata.version("fleetscan") != "0+unknown"
+    prefix = tmp_path / "prefix"
+    subprocess.run(["cmake", "--install", os.environ["FLEETSCAN_BUILD_DIR"], "--component", "python",
+                    "--prefix", prefix], check=True, capture_output=True)
+    probe = ("import importlib.metadata, fleetscan, sys; "
+             "print(fleetscan.__version__, importlib.metadata.version('fleetscan'), fleetscan.__file__)")
+    # Another prefix's Python looks in its own lib/python3.N/site-packages.
+    (module_dir,) = prefix.glob("lib/python3*/*-packages")
+    env = {**os.environ, "PYTHONPATH": str(module_dir)}
+    said = subprocess.run([sys.executable, "-c", probe], env=env, capture_output=True, text=True,
+                          cwd=tmp_path).stdout.split()
+    assert said[:2] == [fleetscan.__version__] * 2 and said[2].startswith(str(prefix)), said
+
+    # A library that cannot be loaded names the variable and the soname.
+    env["FLEETSCAN_SEARCHKIT_LIBRARY"] = str(tmp_path / "nothing.so")
+    failed = subprocess.run([sys.executable, "-c", f"import fleetscan; fleetscan.scan({str(demo_file)!r}, 'a')"],
+                            env=env, capture_output=True, text=True, cwd=tmp_path)
+    assert "FLEETSCAN_SEARCHKIT_LIBRARY" in failed.stderr and "libfleetscan-searchkit.so.1" in failed.stderr
+    # pandas stays optional: the module imports without it.
+    blocked = "import sys; sys.modules['pandas'] = None; import fleetscan; fleetscan.frame('x', 'a')"
+    failed = subprocess.run([sys.executable, "-c", blocked], env=os.environ, capture_output=True, text=True)
+    assert failed.stderr.splitlines()[-1] == ("ImportError: fleetscan.frame() needs pandas and numpy: "
+                                              "install python3-pandas python3-numpy (or pip install pandas)")
