@@ -80,7 +80,8 @@ extern "C" {
                                   (for fsk_scan_open_fd: nor a pipe) */
 #define FSK_ERR_FORMAT (-4)    /* not a file of the layout, or header out of range */
 #define FSK_ERR_READ (-5)      /* a read failed; the message has the system's reason */
-#define FSK_ERR_CHANGED (-6)   /* the file was replaced, truncated or resized */
+#define FSK_ERR_CHANGED (-6)   /* the file was replaced, truncated, resized or
+                                  rewritten in place */
 #define FSK_ERR_MEMORY (-7)    /* no memory for the scan */
 
 /* A record's four fields as the file holds them: ISO-8859-1 bytes, each
@@ -168,8 +169,9 @@ FSK_API int fsk_scan_count(fsk_scan *scan, uint64_t *count);
  * any time while the scan is open, before or after its end; a last record
  * the file cuts short is padded with blanks. Returns 0, FSK_ERR_ARGUMENT
  * for a record the file does not have, FSK_ERR_CHANGED when the file's
- * size or identity is no longer what it was when opened, or
- * FSK_ERR_READ; the scan itself goes on either way. */
+ * size or identity is no longer what it was when opened (a rewrite in
+ * place included, told by its change time), or FSK_ERR_READ; the scan
+ * itself goes on either way. */
 FSK_API int fsk_scan_record(fsk_scan *scan, uint32_t record, fsk_record *fields);
 
 /* One line naming the file for the last failure of a call on this scan
