@@ -30,7 +30,8 @@ if(NOT FLEETSCAN_SANITIZE)
 endif()
 target_link_options(fleetscan_warnings INTERFACE "$<${_fleetscan_optimised}:-Wl,-z,relro,-z,now>")
 
-# The program's version, defined once: FLEETSCAN_VERSION "1.0.0".
+# The program's version, defined once: FLEETSCAN_VERSION, the string of
+# project()'s VERSION.
 add_library(fleetscan_version INTERFACE)
 target_compile_definitions(fleetscan_version INTERFACE FLEETSCAN_VERSION="${PROJECT_VERSION}")
 
