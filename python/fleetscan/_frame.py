@@ -89,6 +89,6 @@ def frame(path_or_paths: Path | Iterable[Path], *strings: str | bytes, exact: bo
         columns[name] = (np.concatenate([batch[i] for batch in batches]) if batches
                          else np.zeros(0, object))
     if several:
-        names = np.array([os.fsdecode(path) for path in paths] + [""], dtype=object)[:-1]
+        names = np.array([os.fsdecode(path) for path in paths], dtype=object)
         columns["file"] = np.repeat(names, [len(numbers) for numbers, _ in found])
     return pd.DataFrame(columns)
