@@ -14,7 +14,7 @@ from . import _background, _library
 from ._errors import error_for
 
 _T = TypeVar("_T")
-_BATCH = 4096  # matches a call: one foreign call and one thread each
+_BATCH = 4096  # matches a call: one foreign call each, from the main thread through a worker
 _UINT32_MAX = 2**32 - 1
 
 Path = str | bytes | os.PathLike
