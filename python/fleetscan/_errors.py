@@ -71,10 +71,6 @@ _BY_CODE = {c.code: c for c in (CancelledError, ArgumentError, OpenError, Format
                                 ReadError, ChangedError, NoMemoryError)}
 
 
-# The system's reasons by their text, which the kit's messages end with.
-_ERRNO_BY_TEXT = {os.strerror(number): number for number in range(1, 256)}
-
-
 def error_for(code: int, message: bytes | None, path: os.PathLike | str | bytes | None = None
               ) -> ScanError:
     """The exception for the kit's negative `code` and its `message`; an
@@ -85,8 +81,11 @@ def error_for(code: int, message: bytes | None, path: os.PathLike | str | bytes 
         return ScanError(f"{text} (code {code})" if text else f"code {code}")
     raised = error(text or error.__doc__.splitlines()[0])
     if isinstance(raised, OSError):
+        # The kit's message ends with the system's reason, which has no
+        # number beside it: the number is found by its text, now, in the
+        # locale the kit has just written it in.
         reason = text.rpartition(": ")[2]
-        raised.errno = _ERRNO_BY_TEXT.get(reason)
+        raised.errno = next((n for n in range(1, 256) if os.strerror(n) == reason), None)
         raised.strerror = reason if raised.errno is not None else None
         raised.filename = None if path is None else os.fspath(path)
     return raised

@@ -3,7 +3,6 @@ matches with their fields: numpy over the record bytes, no Python object
 made for a field until the column's strings."""
 from __future__ import annotations
 
-import concurrent.futures
 import itertools
 import os
 from collections.abc import Iterable
@@ -76,6 +75,9 @@ def frame(path_or_paths: Path | Iterable[Path], *strings: str | bytes, exact: bo
     scan(). Needs pandas and numpy (ImportError saying so without them).
     """
     np, pd = modules("fleetscan.frame()", "python3-pandas python3-numpy (or pip install pandas)")
+    # Here, not with the module: it brings logging and more, which
+    # `import fleetscan` would pay for with no frame made.
+    import concurrent.futures
     several = not isinstance(path_or_paths, (str, bytes, os.PathLike))
     paths = list(path_or_paths) if several else [path_or_paths]
     _strings(strings, "frame")
@@ -87,6 +89,6 @@ def frame(path_or_paths: Path | Iterable[Path], *strings: str | bytes, exact: bo
         columns[name] = (np.concatenate([batch[i] for batch in batches]) if batches
                          else np.zeros(0, object))
     if several:
-        names = np.array([os.fsdecode(path) for path in paths] + [""], dtype=object)[:-1]
+        names = np.array([os.fsdecode(path) for path in paths], dtype=object)
         columns["file"] = np.repeat(names, [len(numbers) for numbers, _ in found])
     return pd.DataFrame(columns)

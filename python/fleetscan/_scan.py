@@ -14,7 +14,7 @@ from . import _background, _library
 from ._errors import error_for
 
 _T = TypeVar("_T")
-_BATCH = 4096  # matches a call: one foreign call and one thread each
+_BATCH = 4096  # matches a call: one foreign call each, from the main thread through a worker
 _UINT32_MAX = 2**32 - 1
 
 Path = str | bytes | os.PathLike
@@ -112,8 +112,8 @@ class Scan:
         # closing when the scan is collected is armed before the open, so
         # that no interrupt can come between the two.
         self._handle = ctypes.c_void_p()
-        # Held by every call into the kit on the scan but cancel, and while
-        # the matches in hand change.
+        # Held by every call into the kit on the scan but the two that run
+        # beside others (below), and while a batch's matches are put in hand.
         self._calls = threading.Lock()
         # Held while the handle is read for a call that runs beside others
         # (cancel, bytes_read), so that close cannot free it under them.

@@ -14,8 +14,8 @@ from __future__ import annotations
 import os
 from collections.abc import Iterable
 
-from ._frame import FIELDS, frame as _frame, modules
-from ._scan import Path, _strings
+from ._frame import frame as _frame, modules
+from ._scan import Path
 
 
 def _partition(path: Path, strings: tuple, exact: bool, threads: int, start: int):
@@ -32,11 +32,10 @@ def frame(paths: Iterable[Path], *strings: str | bytes, exact: bool = False, thr
         import dask.dataframe
     except ImportError:
         raise ImportError(f"fleetscan.dask.frame() needs Dask: install {install}") from None
-    np, pd = modules("fleetscan.dask.frame()", install)
-    _strings(strings, "frame")
+    modules("fleetscan.dask.frame()", install)
+    # A frame of no files: the partitions' columns and types, as frame()
+    # makes them; building it checks the strings before any scan.
+    meta = _frame([], *strings)
     paths = [os.fsdecode(path) for path in paths]
-    meta = pd.DataFrame({"record": np.zeros(0, np.int64),
-                         **{name: np.zeros(0, object) for name in FIELDS},
-                         "file": np.zeros(0, object)})
-    return dask.dataframe.from_map(_partition, paths, args=(tuple(strings), exact, threads, start),
+    return dask.dataframe.from_map(_partition, paths, args=(strings, exact, threads, start),
                                    meta=meta, label="fleetscan-frame", enforce_metadata=False)

@@ -423,3 +423,22 @@ def test_python_conventions(tmp_path, demo_file):
     failed = subprocess.run([sys.executable, "-c", blocked], env=os.environ, capture_output=True, text=True)
     assert failed.stderr.splitlines()[-1] == ("ImportError: fleetscan.frame() needs pandas and numpy: "
                                               "install python3-pandas python3-numpy (or pip install pandas)")
+
+
+def test_an_open_errors_errno_holds_in_the_programs_own_locale(tmp_path):
+    """The kit writes the system's reason in the locale the program set
+    after the import; the errno is still found from it."""
+    import subprocess
+    import sys
+
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", tmp_path / "de_DE.UTF-8"],
+                          capture_output=True, check=False)
+    if made.returncode != 0 or not pathlib.Path("/usr/share/locale/de/LC_MESSAGES/libc.mo").exists():
+        pytest.skip("no German locale to make, or no German messages of the C library")
+    probe = ("import errno, locale, fleetscan\n"
+             "locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
+             f"try: fleetscan.scan({str(tmp_path / 'missing.dat')!r}, 'ab')\n"
+             "except OSError as e: print(e.errno == errno.ENOENT, e.strerror == str(e).rpartition(': ')[2])")
+    said = subprocess.run([sys.executable, "-c", probe], env={**os.environ, "LOCPATH": str(tmp_path)},
+                          capture_output=True, text=True, check=False)
+    assert said.stdout.split() == ["True", "True"], said.stderr
