@@ -120,7 +120,8 @@ FSK_API int fsk_scan_open(fsk_scan **scan, const char *file_name,
  * fsk_scan_next gave, and fsk_scan_record_count counts the records read so
  * far. Any other descriptor gives FSK_ERR_OPEN. The scan reads through a
  * duplicate of `fd`, closed with the scan: the caller keeps `fd`, and may
- * close it at once. Messages name the file /dev/fd/N, N that duplicate. */
+ * close it at once. A refused open names `fd` ("descriptor 5: ..."); the
+ * open scan's messages name the file /dev/fd/N, N that duplicate. */
 FSK_API int fsk_scan_open_fd(fsk_scan **scan, int fd, const char *const *strings,
                              size_t string_count, int folded, uint32_t start_record);
 
