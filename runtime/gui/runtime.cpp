@@ -368,11 +368,12 @@ namespace {
 // gauge and the figures paint at their own pace.
 constexpr int kProgressMs = 4;
 
-// While alive, `busy` is the work off the GUI thread: presses and close
-// requests of its window go to it.
+// While alive, the work off the GUI thread, which the current window waits
+// for: presses and close requests of that window go to it.
 class OffThreadWork {
  public:
-  explicit OffThreadWork(RuntimeState::OffThread busy) : busy_(std::move(busy)) {
+  OffThreadWork(Equate stopButton, std::function<void()> stop)
+      : busy_{State().CurrentHandle(), stopButton, std::move(stop)} {
     RuntimeState& state = State();
     state.pacer.Settle();
     if (state.offThread != nullptr) ProgrammingError("work off the GUI thread while other such work runs");
@@ -489,19 +490,17 @@ std::exception_ptr RunOnWorker(const std::function<void()>& work) {
 
 void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop,
                   const std::function<void()>& progress) {
-  const OffThreadWork busy({State().CurrentHandle(), stopButton, stop});
+  const OffThreadWork busy(stopButton, stop);
   const LongWorkProgress shown(progress);
   if (const std::exception_ptr thrown = RunOnWorker(work)) std::rethrow_exception(thrown);
 }
 
 void RunOffThreadWithProgress(const std::function<void(const std::function<void()>& wake)>& work,
                               const std::function<bool()>& progress) {
-  RuntimeState& state = State();
-  BoundWindow& window = state.Current();
   // The window's own keys may be disabled with its buttons: Escape and the
   // Quit keys still ask to close it, as on a window held by long work.
-  const std::unique_ptr<QObject> keys = WatchCloseKeys(window);
-  const OffThreadWork busy({state.CurrentHandle(), 0, {}});
+  const std::unique_ptr<QObject> keys = WatchCloseKeys(State().Current());
+  const OffThreadWork busy(0, {});
   ProgressPump pump(progress);
   const std::function<void()> wake = [&pump] { pump.Wake(); };
   const std::exception_ptr thrown = RunOnWorker([&work, &wake] { work(wake); });
