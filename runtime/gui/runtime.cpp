@@ -58,11 +58,6 @@ RuntimeState& State() {
 
 namespace {
 
-// When work off the GUI thread counts as long, and how often its progress
-// is shown from then on.
-constexpr std::chrono::milliseconds kLongWorkAfter{200};
-constexpr std::chrono::milliseconds kProgressEvery{250};
-
 QWidget& ControlOf(BoundWindow& window, Equate control) {
   QWidget* widget = window.Control(control);
   if (widget == nullptr) {
@@ -363,6 +358,11 @@ void ShowWorkingFolder(const std::filesystem::path& folder) {
 }
 
 namespace {
+
+// When work off the GUI thread counts as long, and how often its progress
+// is shown from then on.
+constexpr std::chrono::milliseconds kLongWorkAfter{200};
+constexpr std::chrono::milliseconds kProgressEvery{250};
 
 // Often enough that the gauge's values keep up with a fast build; the
 // gauge and the figures paint at their own pace.
