@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "runtime/gui/file_strip.h"
 #include "runtime/gui/gauge.h"
@@ -56,11 +57,6 @@ RuntimeState& State() {
 }
 
 namespace {
-
-// When work off the GUI thread counts as long, and how often its progress
-// is shown from then on.
-constexpr std::chrono::milliseconds kLongWorkAfter{200};
-constexpr std::chrono::milliseconds kProgressEvery{250};
 
 QWidget& ControlOf(BoundWindow& window, Equate control) {
   QWidget* widget = window.Control(control);
@@ -363,61 +359,116 @@ void ShowWorkingFolder(const std::filesystem::path& folder) {
 
 namespace {
 
+// When work off the GUI thread counts as long, and how often its progress
+// is shown from then on.
+constexpr std::chrono::milliseconds kLongWorkAfter{200};
+constexpr std::chrono::milliseconds kProgressEvery{250};
+
 // Often enough that the gauge's values keep up with a fast build; the
 // gauge and the figures paint at their own pace.
 constexpr int kProgressMs = 4;
 
-// Runs `work` on a worker thread while this thread takes events, with
-// `busy` naming the window that waits. Meanwhile `progress`, if any, is
-// called as RunOffThreadWithProgress promises; without it, work that runs
-// long turns the cursor busy and `longWorkProgress`, if any, is called as
-// RunOffThread promises its `progress`. An exception of `work` is thrown again here, once the
-// worker has ended.
-void RunOnWorker(RuntimeState::OffThread busy, const std::function<void(const std::function<void()>&)>& work,
-                 const std::function<bool()>& progress, const std::function<void()>& longWorkProgress) {
-  RuntimeState& state = State();
-  state.pacer.Settle();
-  if (state.offThread != nullptr) ProgrammingError("work off the GUI thread while other such work runs");
-  state.offThread = &busy;
-  QEventLoop wait;
-  // Work that is over at once shows nothing of its own; longer work turns
-  // the cursor busy and shows its progress a few times a second. Work that
-  // shows its own progress as it goes (a build, whose stop question may
-  // come up meanwhile) keeps the cursor as it is.
-  bool longWork = false;
-  QTimer progressTimer;
-  progressTimer.setSingleShot(true);
-  QObject::connect(&progressTimer, &QTimer::timeout, &progressTimer, [&] {
-    if (!longWork) {
-      longWork = true;
-      QApplication::setOverrideCursor(Qt::BusyCursor);
-      progressTimer.setSingleShot(false);
-      progressTimer.start(kProgressEvery);
+// While alive, the work off the GUI thread, which the current window waits
+// for: presses and close requests of that window go to it.
+class OffThreadWork {
+ public:
+  OffThreadWork(Equate stopButton, std::function<void()> stop)
+      : busy_{State().CurrentHandle(), stopButton, std::move(stop)} {
+    RuntimeState& state = State();
+    state.pacer.Settle();
+    if (state.offThread != nullptr) ProgrammingError("work off the GUI thread while other such work runs");
+    state.offThread = &busy_;
+  }
+  ~OffThreadWork() { State().offThread = nullptr; }
+  OffThreadWork(const OffThreadWork&) = delete;
+  OffThreadWork& operator=(const OffThreadWork&) = delete;
+
+ private:
+  RuntimeState::OffThread busy_;
+};
+
+// Work that is over at once shows nothing of its own. While alive, it
+// turns the cursor busy once the work has run long, and then calls
+// `progress`, if any, a few times a second.
+class LongWorkProgress {
+ public:
+  explicit LongWorkProgress(std::function<void()> progress) : progress_(std::move(progress)) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+      if (!long_) {
+        long_ = true;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        timer_.setSingleShot(false);
+        timer_.start(kProgressEvery);
+      }
+      if (progress_) progress_();
+    });
+    timer_.start(kLongWorkAfter);
+  }
+  ~LongWorkProgress() {
+    timer_.stop();
+    if (long_) QApplication::restoreOverrideCursor();
+  }
+  LongWorkProgress(const LongWorkProgress&) = delete;
+  LongWorkProgress& operator=(const LongWorkProgress&) = delete;
+
+ private:
+  std::function<void()> progress_;
+  QTimer timer_;
+  bool long_ = false;
+};
+
+// While alive, calls `progress` every few milliseconds and soon after each
+// Wake, never within a call of its own (a call may show a message), and
+// again at once, after the events that came meanwhile, while it answers
+// that it has more to do. It leaves the cursor as it is: work that shows
+// its own progress may ask a question meanwhile.
+class ProgressPump {
+ public:
+  explicit ProgressPump(std::function<bool()> progress) : progress_(std::move(progress)) {
+    QObject::connect(&ticks_, &QTimer::timeout, &context_, [this] { Call(); });
+    ticks_.start(kProgressMs);
+  }
+  ProgressPump(const ProgressPump&) = delete;
+  ProgressPump& operator=(const ProgressPump&) = delete;
+
+  // Has `progress` called soon; from any thread.
+  void Wake() {
+    QMetaObject::invokeMethod(&context_, [this] { Call(); }, Qt::QueuedConnection);
+  }
+
+  // Once the work has ended: calls `progress` until it has nothing left to do.
+  void Drain() {
+    ticks_.stop();
+    inProgress_ = true;
+    while (progress_()) {
     }
-    if (longWorkProgress) longWorkProgress();
-  });
-  if (!progress) progressTimer.start(kLongWorkAfter);
-  QTimer ticks;
-  bool inProgress = false;  // a call of `progress` may show a message
-  std::function<void()> callProgress;
-  // Called again at once, after the events that came meanwhile, while it
-  // has more to do.
-  const auto callAgain = [&wait, &callProgress] { QMetaObject::invokeMethod(&wait, callProgress, Qt::QueuedConnection); };
-  callProgress = [&] {
-    if (!progress || inProgress) return;
-    inProgress = true;
-    const bool more = progress();
-    inProgress = false;
-    if (more) callAgain();
-  };
-  QObject::connect(&ticks, &QTimer::timeout, &wait, callProgress);
-  if (progress) ticks.start(kProgressMs);
-  const std::function<void()> wake = callAgain;
+  }
+
+ private:
+  void Call() {
+    if (inProgress_) return;
+    inProgress_ = true;
+    const bool more = progress_();
+    inProgress_ = false;
+    if (more) Wake();
+  }
+
+  std::function<bool()> progress_;
+  QObject context_;  // the calls still queued go with it
+  QTimer ticks_;
+  bool inProgress_ = false;
+};
+
+// Runs `work` on a worker thread while this thread takes events, and
+// returns once it has ended with what it threw, if anything.
+std::exception_ptr RunOnWorker(const std::function<void()>& work) {
+  QEventLoop wait;
   bool finished = false;  // on this thread: the end may come before the wait
   std::exception_ptr thrown;
-  std::thread worker([&work, &wait, &finished, &thrown, &wake] {
+  std::thread worker([&work, &wait, &finished, &thrown] {
     try {
-      work(wake);
+      work();
     } catch (...) {
       thrown = std::current_exception();
     }
@@ -429,37 +480,32 @@ void RunOnWorker(RuntimeState::OffThread busy, const std::function<void(const st
         },
         Qt::QueuedConnection);
   });
-  if (state.offThreadHook) state.offThreadHook();
+  if (State().offThreadHook) State().offThreadHook();
   if (!finished) wait.exec();
   worker.join();
-  progressTimer.stop();
-  if (longWork) QApplication::restoreOverrideCursor();
-  ticks.stop();
-  if (progress) {
-    inProgress = true;
-    while (progress()) {
-    }
-  }
-  state.offThread = nullptr;
-  if (thrown) std::rethrow_exception(thrown);
+  return thrown;
 }
 
 }  // namespace
 
 void RunOffThread(const std::function<void()>& work, Equate stopButton, const std::function<void()>& stop,
                   const std::function<void()>& progress) {
-  RunOnWorker({State().CurrentHandle(), stopButton, stop}, [&work](const std::function<void()>&) { work(); }, {},
-              progress);
+  const OffThreadWork busy(stopButton, stop);
+  const LongWorkProgress shown(progress);
+  if (const std::exception_ptr thrown = RunOnWorker(work)) std::rethrow_exception(thrown);
 }
 
 void RunOffThreadWithProgress(const std::function<void(const std::function<void()>& wake)>& work,
                               const std::function<bool()>& progress) {
-  RuntimeState& state = State();
-  BoundWindow& window = state.Current();
   // The window's own keys may be disabled with its buttons: Escape and the
   // Quit keys still ask to close it, as on a window held by long work.
-  const std::unique_ptr<QObject> keys = WatchCloseKeys(window);
-  RunOnWorker({state.CurrentHandle(), 0, {}}, work, progress, {});
+  const std::unique_ptr<QObject> keys = WatchCloseKeys(State().Current());
+  const OffThreadWork busy(0, {});
+  ProgressPump pump(progress);
+  const std::function<void()> wake = [&pump] { pump.Wake(); };
+  const std::exception_ptr thrown = RunOnWorker([&work, &wake] { work(wake); });
+  pump.Drain();
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 }  // namespace fleetscan::rt

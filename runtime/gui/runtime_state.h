@@ -17,7 +17,6 @@
 #include "runtime/gui/blocked_close.h"
 #include "runtime/gui/bound_window.h"
 #include "runtime/gui/event_loops.h"
-#include "runtime/gui/gauge.h"
 #include "runtime/gui/runtime.h"
 #include "runtime/gui/work_pacer.h"
 
@@ -34,8 +33,8 @@ struct RuntimeState {
   WorkPacer pacer;
   std::function<void(QMessageBox&)> messageHook;
   std::function<void(std::string_view, Equate, std::string_view, double)> propertyHook;
-  // The gauge SetControlProperty set last; its window is gone when the
-  // gauge is.
+  // The control SetControlProperty set last; its window is gone when the
+  // control is.
   struct ControlFound {
     WindowHandle window = 0;
     Equate control = 0;

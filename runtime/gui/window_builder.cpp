@@ -282,7 +282,8 @@ class WindowBuilder {
         static_cast<QLabel*>(piece.widget)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       }
       piece.widget->setGeometry(place);
-      if (!piece.onToolbar) window_->Anchor(piece.widget, place, c.followX, c.followY);
+      // A window of a fixed size has nothing to follow.
+      if (definition_.resizable && !piece.onToolbar) window_->Anchor(piece.widget, place, c.followX, c.followY);
       if (auto* button = qobject_cast<QPushButton*>(piece.widget); button && !button->icon().isNull()) {
         const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin);
         const int side = std::min(place.width(), place.height()) - margins;

@@ -56,7 +56,7 @@ void WorkPacer::Step(QWidget& window) {
     sinceEvents_.start();
     stride_ = untilCheck_ = 1;
     working_ = &window;
-    WatchKeys(window);
+    keysFilter_ = WatchCloseKeys(window);
     return;
   }
   if (--untilCheck_ > 0) return;
@@ -70,7 +70,7 @@ void WorkPacer::Step(QWidget& window) {
   untilCheck_ = stride_;
   if (held_ != &window) {
     Settle();
-    WatchKeys(window);
+    keysFilter_ = WatchCloseKeys(window);
     held_ = &window;
     focus_ = window.focusWidget();
     window.setEnabled(false);
@@ -81,8 +81,6 @@ void WorkPacer::Step(QWidget& window) {
   QCoreApplication::processEvents();
   sinceEvents_.start();
 }
-
-void WorkPacer::WatchKeys(QWidget& window) { keysFilter_ = WatchCloseKeys(window); }
 
 void WorkPacer::Settle() {
   sinceEvents_.invalidate();

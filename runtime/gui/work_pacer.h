@@ -33,10 +33,6 @@ class WorkPacer {
   QWidget* Working() const { return sinceEvents_.isValid() ? working_.data() : nullptr; }
 
  private:
-  // Escape on `window` asks to close it, and the Quit keys the frame, until
-  // the work is over.
-  void WatchKeys(QWidget& window);
-
   // The clock is read only every `stride_` steps, a stride that grows while
   // steps are quick and shrinks when they are slow, so that reading it costs
   // next to nothing and events still come about once a frame.
@@ -46,7 +42,7 @@ class WorkPacer {
   QPointer<QWidget> working_;
   QPointer<QWidget> held_;
   QPointer<QWidget> focus_;
-  std::unique_ptr<QObject> keysFilter_;  // while the work runs
+  std::unique_ptr<QObject> keysFilter_;  // WatchCloseKeys while the work runs
 };
 
 }  // namespace fleetscan::rt
