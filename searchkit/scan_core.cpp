@@ -79,11 +79,6 @@ bool ScanCore::MarkRun(const unsigned char* data, std::size_t n, std::size_t end
   return searchkit::MarkRun(query_, data, n, end, SlotLength(), firstRecord, marks);
 }
 
-bool ScanCore::Holds(std::uint32_t record) const {
-  const std::uint64_t first = std::uint64_t{startRecord_} + 1 + window_;
-  return chunk_.n != 0 && record >= first && record - first < (chunk_.n + SlotLength() - 1) / SlotLength();
-}
-
 void ScanCore::CopyFields(std::uint32_t record, char* to) const {
   const std::uint64_t first = std::uint64_t{startRecord_} + 1 + window_;
   CopyRecordFields(chunk_.data, chunk_.end, static_cast<std::size_t>(record - first) * SlotLength(), to);
