@@ -1,7 +1,6 @@
 #include "searchkit/scan_session.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
