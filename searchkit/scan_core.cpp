@@ -10,6 +10,12 @@
 namespace fleetscan::searchkit {
 
 void CopyRecordFields(const unsigned char* data, std::size_t end, std::size_t at, char* to) {
+  // A record the bytes hold whole, as all but a cut last one are: a copy
+  // of a constant size, a few moves.
+  if (at + layout::kRecordLength <= end) {
+    std::memcpy(to, data + at, layout::kRecordLength);
+    return;
+  }
   const std::size_t got = at < end ? std::min(layout::kRecordLength, end - at) : 0;
   std::memcpy(to, data + at, got);
   std::memset(to + got, ' ', layout::kRecordLength - got);
