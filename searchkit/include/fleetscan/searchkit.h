@@ -28,10 +28,10 @@
  * library of 1.1 or later.
  *
  * Returned strings. fsk_version's and fsk_strerror's are static.
- * fsk_last_open_error's belongs
- * to the calling thread and stays valid until that thread's next
- * fsk_scan_open or fsk_scan_open_fd. fsk_scan_message's belongs to the scan and stays valid
- * until the next failing call on that scan or its close.
+ * fsk_last_open_error's belongs to the calling thread and stays valid
+ * until that thread's next fsk_scan_open or fsk_scan_open_fd.
+ * fsk_scan_message's belongs to the scan and stays valid until the next
+ * failing call on that scan or its close.
  *
  * Threads. A scan begins on the thread that calls fsk_scan_next (or
  * fsk_scan_count); past its first few megabytes, when more than one thread
