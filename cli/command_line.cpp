@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/output.h"
 #include "cli/exit_status.h"
+#include "cli/output.h"
 
 namespace fleetscan::cli {
 

@@ -3,15 +3,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/exit_status.h"
 #include "cli/json_record.h"
 #include "cli/output.h"
 #include "cli/standard_input.h"
-#include "cli/exit_status.h"
 #include "runtime/datafile/datafile.h"
 
 namespace fleetscan::cli {

@@ -1,10 +1,7 @@
 #include "cli/escape.h"
 
-#include <cstring>
-
 #include "cli/latin1.h"
 #include "cli/plain_run.h"
-#include "runtime/core/texts.h"
 
 namespace fleetscan::cli {
 

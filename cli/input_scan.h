@@ -43,9 +43,6 @@ class InputScan {
     return matches;
   }
   const searchkit::ScanStatus& status() const { return status_.failed() ? status_ : scan_->status(); }
-  searchkit::ScanStatus ReadRecord(std::uint32_t number, std::span<char, layout::kRecordLength> fields) const {
-    return scan_->ReadRecord(number, fields);
-  }
   std::uint64_t bytesRead() const { return scan_->bytesRead(); }
   double seconds() const { return scan_->seconds(); }
   unsigned threads() const { return scan_->threads(); }

@@ -10,7 +10,6 @@
 
 #include "cli/plain_run.h"
 #include "cli/record_fields.h"
-#include "runtime/core/texts.h"
 
 namespace fleetscan::cli {
 
@@ -58,10 +57,6 @@ char* WriteText(char* to, std::string_view text) {
   std::memcpy(to, text.data(), text.size());
   return to + text.size();
 }
-
-}  // namespace
-
-namespace {
 
 // Field `k` with its key, at `to`. A template, so that each field's width
 // is a constant and its copy a few moves.

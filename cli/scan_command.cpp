@@ -16,6 +16,7 @@
 
 #include "cli/command_line.h"
 #include "cli/escape.h"
+#include "cli/exit_status.h"
 #include "cli/input_scan.h"
 #include "cli/json_record.h"
 #include "cli/latin1.h"
@@ -24,9 +25,8 @@
 #include "cli/record_fields.h"
 #include "cli/scan_stats.h"
 #include "cli/standard_input.h"
-#include "cli/exit_status.h"
-#include "runtime/datafile/datafile.h"
 #include "layout/layout.h"
+#include "runtime/datafile/datafile.h"
 #include "searchkit/isa.h"
 #include "searchkit/scan_session.h"
 #include "searchkit/search_strings.h"

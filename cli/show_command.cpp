@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,12 +11,12 @@
 
 #include "cli/command_line.h"
 #include "cli/escape.h"
+#include "cli/exit_status.h"
 #include "cli/json_record.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/record_fields.h"
 #include "cli/standard_input.h"
-#include "cli/exit_status.h"
 #include "layout/geometry.h"
 #include "runtime/datafile/datafile.h"
 #include "runtime/datafile/format.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "layout/file_identity.h"
-#include "reading/full_read.h"
 #include "layout/geometry.h"
+#include "reading/full_read.h"
 #include "searchkit/scan_core.h"
 #include "searchkit/scan_session.h"
 

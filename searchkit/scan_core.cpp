@@ -10,6 +10,12 @@
 namespace fleetscan::searchkit {
 
 void CopyRecordFields(const unsigned char* data, std::size_t end, std::size_t at, char* to) {
+  // A record the bytes hold whole, as all but a cut last one are: a copy
+  // of a constant size, a few moves.
+  if (at + layout::kRecordLength <= end) {
+    std::memcpy(to, data + at, layout::kRecordLength);
+    return;
+  }
   const std::size_t got = at < end ? std::min(layout::kRecordLength, end - at) : 0;
   std::memcpy(to, data + at, got);
   std::memset(to + got, ' ', layout::kRecordLength - got);
@@ -77,11 +83,6 @@ bool ScanCore::ReadChunk(ChunkSource& source, PendingMatches& pending) {
 bool ScanCore::MarkRun(const unsigned char* data, std::size_t n, std::size_t end, std::uint64_t firstRecord,
                        std::vector<std::uint64_t>& marks) const {
   return searchkit::MarkRun(query_, data, n, end, SlotLength(), firstRecord, marks);
-}
-
-bool ScanCore::Holds(std::uint32_t record) const {
-  const std::uint64_t first = std::uint64_t{startRecord_} + 1 + window_;
-  return chunk_.n != 0 && record >= first && record - first < (chunk_.n + SlotLength() - 1) / SlotLength();
 }
 
 void ScanCore::CopyFields(std::uint32_t record, char* to) const {

@@ -110,8 +110,6 @@ class ScanCore {
 
   // The field data of `record`, a match of the chunk in hand.
   void CopyFields(std::uint32_t record, char* to) const;
-  // Whether `record` lies in the chunk in hand.
-  bool Holds(std::uint32_t record) const;
 
   // Marks the matches of data[0, n) (bytes valid to `end`), whose first
   // window is record `firstRecord`, a bit a window in `marks`: true when

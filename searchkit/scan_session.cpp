@@ -1,7 +1,6 @@
 #include "searchkit/scan_session.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -103,8 +102,9 @@ class ScanSession::Impl {
   bool Share();
   // Copies the field data of `record`, the match last taken from
   // `pending`, into `to`: from the chunk or the slice it was found in, or,
-  // for a slice scanned before the fields were asked for, read anew. False
-  // when that read fails, which ends the scan.
+  // for a slice scanned without them (the fields first asked for once the
+  // parallel part had begun), read anew. False when that read fails, which
+  // ends the scan.
   bool CopyFields(const PendingMatches& pending, std::uint32_t record, char* to);
 
   std::uint32_t NextSerial(PendingMatches& pending);
@@ -136,7 +136,9 @@ class ScanSession::Impl {
   std::optional<FileChunks> chunks_;  // once the header is read
 
   // The matches' fields are handed out: slices keep the fields of their
-  // matches. Chosen by the first call, before the parallel part begins.
+  // matches. Chosen when the fields are first asked for, if the parallel
+  // part has not begun: its ring is then made for them, and its jobs,
+  // which read this, have not started.
   bool keepFields_ = false;
 
   // The parallel part, once it began: the serial part's position then is
@@ -242,7 +244,7 @@ std::uint32_t ScanSession::Impl::Next(PendingMatches& pending) {
 
 std::size_t ScanSession::Impl::NextRecords(PendingMatches& pending, std::uint32_t* records,
                                            char (*fields)[layout::kRecordLength], std::size_t capacity) {
-  if (fields != nullptr && !core_.clockStarted()) keepFields_ = true;
+  if (fields != nullptr && !parallel_) keepFields_ = true;
   std::size_t given = 0;
   while (given < capacity) {
     std::uint32_t record = Cancelled() ? 0 : pending.Take();

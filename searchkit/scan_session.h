@@ -115,9 +115,10 @@ class ScanSession {
   // null: the bytes the scan found it in, from the read that found it,
   // blank-padded where the file ends first; no record is read again. How
   // many; fewer than `capacity` only once the scan has stopped (status()
-  // says why). A scan whose first call asks for fields keeps them for
-  // every match; after other calls, the matches of slices scanned before
-  // have their fields read anew.
+  // says why). A scan asked for fields before it shares the file with
+  // other threads (in its first few megabytes) keeps them for every match;
+  // one asked for them only later has the fields of the matches the
+  // threads find read anew.
   std::size_t NextRecords(std::uint32_t* records, char (*fields)[layout::kRecordLength], std::size_t capacity);
 
   // The number of matches Next would still give, counted a chunk or slice

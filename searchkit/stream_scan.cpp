@@ -2,17 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "reading/full_read.h"
 #include "layout/geometry.h"
+#include "reading/full_read.h"
 #include "searchkit/impl_or_none.h"
 #include "searchkit/pending_matches.h"
 #include "searchkit/scan_checks.h"

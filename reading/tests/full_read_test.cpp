@@ -42,7 +42,7 @@ class ScriptedFile {
   std::size_t next_ = 0;
 };
 
-TEST(LayoutFullReadTest, ReadsOnThroughShortAndInterruptedReads) {
+TEST(FullReadTest, ReadsOnThroughShortAndInterruptedReads) {
   ScriptedFile file("0123456789abcdef", {3, -EINTR, 2, -EINTR, -EINTR});
   char to[10] = {};
   const FullRead read = ReadFull(file, 7, to, sizeof to, 4);
@@ -53,7 +53,7 @@ TEST(LayoutFullReadTest, ReadsOnThroughShortAndInterruptedReads) {
   EXPECT_EQ(file.offsets, (std::vector<off_t>{4, 7, 7, 9, 9, 9}));
 }
 
-TEST(LayoutFullReadTest, StopsAtTheEndOfTheFile) {
+TEST(FullReadTest, StopsAtTheEndOfTheFile) {
   ScriptedFile file("0123456789", {4});
   char to[16];
   const FullRead read = ReadFull(file, 7, to, sizeof to, 2);
@@ -63,7 +63,7 @@ TEST(LayoutFullReadTest, StopsAtTheEndOfTheFile) {
   EXPECT_EQ(std::string(to, read.got), "23456789");
 }
 
-TEST(LayoutFullReadTest, AFailedReadGivesItsErrnoAndWhatCameBefore) {
+TEST(FullReadTest, AFailedReadGivesItsErrnoAndWhatCameBefore) {
   ScriptedFile file("0123456789", {5, -EIO, 5});
   char to[10];
   const FullRead read = ReadFull(file, 7, to, sizeof to, 0);

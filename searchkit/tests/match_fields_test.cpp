@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fleetscan/searchkit.h"
+#include "searchkit/scan_session.h"
 #include "searchkit/tests/scan_files.h"
 #include "tests/support/temporary_folder.h"
 
@@ -167,6 +171,43 @@ TEST_F(MatchFieldsTest, AChangedFileEndsTheScanAndGivesNoFieldOfAnother) {
       EXPECT_LT(given, c.records / 3u);
       fsk_scan_close(scan);
     }
+  }
+}
+
+// Fields first asked for after a Next, before the scan shares the file
+// with other threads: the slices keep them as for a scan that asked from
+// the start, and no match is read again for them.
+TEST_F(MatchFieldsTest, FieldsAskedForAfterANextAreNotReadAgain) {
+  constexpr std::uint32_t kRecords = 30000;
+  const std::string path = dir_.PathOf("DEMOFILE.DAT");
+  scantest::WriteBytes(path, scantest::VariedBytes(74, kD, kRecords));
+  std::atomic<int> reads{0};
+  ScanOptions options;
+  options.threads = 2;
+  options.soloBytes = 64 * 1024;
+  options.chunkBytes = 64 * 1024;
+  options.readAt = [&reads](int fd, void* to, std::size_t count, off_t offset) {
+    ++reads;
+    return pread(fd, to, count, offset);
+  };
+  const std::string_view q[] = {"q"};
+  ScanSession session(path, q, ScanMode::kFolded, 0, options);
+  ASSERT_EQ(session.Next(), 3u);
+  std::vector<std::uint32_t> records(kRecords);
+  const auto fields = std::make_unique<char[][layout::kRecordLength]>(kRecords);
+  std::size_t given = 0;
+  while (const std::size_t got = session.NextRecords(records.data() + given, fields.get() + given, kRecords - given)) {
+    given += got;
+  }
+  EXPECT_EQ(session.status().code, ScanCode::kEndOfFile) << session.status().message;
+  ASSERT_EQ(given, kRecords / 3 - 1);
+  EXPECT_GT(session.threads(), 1u);
+  EXPECT_LT(reads.load(), 100) << "the reads of " << given << " matches";
+  for (std::size_t i = 0; i < given; ++i) {
+    char read[layout::kRecordLength];
+    ASSERT_FALSE(session.ReadRecord(records[i], read).failed());
+    ASSERT_EQ(std::string(fields[i], layout::kRecordLength), std::string(read, layout::kRecordLength))
+        << "record " << records[i];
   }
 }
 

@@ -28,10 +28,10 @@
  * library of 1.1 or later.
  *
  * Returned strings. fsk_version's and fsk_strerror's are static.
- * fsk_last_open_error's belongs
- * to the calling thread and stays valid until that thread's next
- * fsk_scan_open or fsk_scan_open_fd. fsk_scan_message's belongs to the scan and stays valid
- * until the next failing call on that scan or its close.
+ * fsk_last_open_error's belongs to the calling thread and stays valid
+ * until that thread's next fsk_scan_open or fsk_scan_open_fd.
+ * fsk_scan_message's belongs to the scan and stays valid until the next
+ * failing call on that scan or its close.
  *
  * Threads. A scan begins on the thread that calls fsk_scan_next (or
  * fsk_scan_count); past its first few megabytes, when more than one thread
@@ -149,11 +149,14 @@ FSK_API int fsk_scan_next_many(fsk_scan *scan, uint32_t *records, size_t capacit
 /* As fsk_scan_next_many, and fields[i] holds the four fields of match
  * records[i]: the bytes in which the scan found it, from the read that
  * found it, with no further read (since 1.1, under the version node
- * FSK_1.1). A last record the file cuts short is padded with blanks. A
- * changed file ends the scan with FSK_ERR_CHANGED, as for the other calls,
- * and no field comes from another file. `fields` has room for `capacity`
- * records. For callers that show each match, as a listing of records
- * does; fsk_scan_record stays for a record by its number. */
+ * FSK_1.1); but a scan first asked for fields after it began sharing the
+ * file with the kit's threads (past its first few megabytes) reads again
+ * those of the matches the threads find. A last record the file cuts
+ * short is padded with blanks. A changed file ends the scan with
+ * FSK_ERR_CHANGED, as for the other calls, and no field comes from
+ * another file. `fields` has room for `capacity` records. For callers
+ * that show each match, as a listing of records does; fsk_scan_record
+ * stays for a record by its number. */
 FSK_API int fsk_scan_next_records(fsk_scan *scan, uint32_t *records, fsk_record *fields,
                                   size_t capacity, size_t *count);
 
