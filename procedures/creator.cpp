@@ -204,7 +204,6 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
       [&progress] { return progress(); });
   status.Clear();
   if (outcome.IsCancelled()) return;
-  if (!outcome.ok()) SetControlText(kFiguresLine, "");  // of a build that did not finish
   if (outcome.ok()) {
     ShowFrameStatus("");  // the figures of the last search were of the file replaced
     ShowMessage(BuiltMessage(recordsWanted), "", kIconNone);
@@ -213,7 +212,9 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
   }
   // A refusal or a failure of the system, not a slip in the entries: shown
   // as an error; the old file is kept, so "&Build" comes back for another
-  // try once the cause is mended.
+  // try once the cause is mended. The figures were of a build that did not
+  // finish.
+  SetControlText(kFiguresLine, "");
   ShowMessage(FailureMessage(outcome), "", kIconHand);
   EnableControl(kBuildButton);
   EnableControl(kExitButton);
