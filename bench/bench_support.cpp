@@ -6,11 +6,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 extern char** environ;
 
 namespace fleetscan::bench {
+
+void InitializeSideBySide(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  // Given first, so that a flag given later wins.
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+}
+
+double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 
 bool RunProgram(const std::string& program, const std::vector<std::string>& args,
                 long* peakKilobytes, int worstExit, bool showOutput) {

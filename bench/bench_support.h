@@ -30,6 +30,14 @@ bool RunFleetscan(const std::vector<std::string>& args, long* peakKilobytes = nu
 bool RunFleetscanCreate(const std::filesystem::path& file, std::int64_t records,
                         long* peakKilobytes = nullptr, const std::string& cpus = "");
 
+// benchmark::Initialize with the repetitions of all benchmarks interleaved
+// at random (side by side), so that a burst of other jobs on the machine
+// falls on each alike; a flag given in `argv` wins.
+void InitializeSideBySide(int argc, char** argv);
+
+// The fastest of `runs`: the "min" statistic of ComputeStatistics.
+double Fastest(const std::vector<double>& runs);
+
 // A fresh folder for the benchmark's files, removed with everything in it.
 class ScratchFolder {
  public:

@@ -142,7 +142,6 @@ void BM_OpenFile(benchmark::State& state) {
   Folder().Empty();
 }
 
-double Min(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 double Max(const std::vector<double>& runs) { return *std::max_element(runs.begin(), runs.end()); }
 
 void Rounds(benchmark::internal::Benchmark* b) {
@@ -150,7 +149,7 @@ void Rounds(benchmark::internal::Benchmark* b) {
       ->Repetitions(5)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", Min)
+      ->ComputeStatistics("min", Fastest)
       ->ComputeStatistics("max", Max)
       ->ReportAggregatesOnly(true);
 }
@@ -166,7 +165,7 @@ BENCHMARK(BM_OpenFile)
     ->Arg(10'000'000)
     ->Repetitions(3)
     ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("min", Fastest)
     ->ReportAggregatesOnly(true);
 
 // The ratio reporter, which keeps the medians, also keeping the minima, so
@@ -212,12 +211,7 @@ class MinAndMedianReporter : public bench::RatioReporter {
 
 // The program: everything between its arguments and its exit status.
 int Main(int argc, char** argv) {
-  // Side by side unless asked otherwise: a flag given later wins.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeSideBySide(argc, argv);
   MinAndMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* records : {"1000000", "10000000"}) {

@@ -216,8 +216,6 @@ void BM_VeskoLongScanGuiBlock(benchmark::State& state) {
   std::printf("figures line shown: %s\n", figures.c_str());
 }
 
-double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
-
 BENCHMARK(BM_CreatorWindow)->Arg(1'000'000)->Arg(10'000'000)->Iterations(1)->Repetitions(5)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetscanCreate)->Arg(1'000'000)->Arg(10'000'000)->Iterations(1)->Repetitions(5)->UseManualTime()
@@ -236,13 +234,8 @@ int Main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   rt::UseWindowCatalog(windows::ProgramWindows());
-  // The window's build and the command line's side by side, so that a burst
-  // of other jobs falls on both alike; a flag given later wins.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  // The window's build and the command line's side by side.
+  InitializeSideBySide(argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* records : {"1000000", "10000000"}) {

@@ -77,10 +77,11 @@ class ProgressBar {
   int shown_ = -1;
 };
 
-// The driver refuses a build the disk cannot hold, in bytes; asked first
-// here, by the driver's own measure, the user reads the sizes as people
-// do: "154 MB needed, 20 MB free". The folder is the one the file lands
-// in, through a link to it.
+// The driver refuses a build the disk cannot hold in these same words
+// ("154 MB needed, 20 MB free"), but only once it has examined the file;
+// asked first here, by the driver's own measure, a build too large for the
+// disk is refused before the driver's other checks of the file. The
+// folder is the one the file lands in, through a link to it.
 std::optional<std::string> NoRoomFor(const std::string& fileName, std::int32_t records) {
   const rt::StatusOr<rt::Room> room = rt::RoomFor(fileName, static_cast<std::uint32_t>(records));
   if (!room.ok()) return std::nullopt;  // the driver says what is wrong

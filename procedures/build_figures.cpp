@@ -36,13 +36,18 @@ std::string PerSecond(std::int32_t records, std::chrono::nanoseconds elapsed) {
   return Grouped(ThreeFigures(records / Seconds(elapsed))) + " a second";
 }
 
+// "42 s", "3 min 20 s": whole seconds.
+std::string MinutesAndSeconds(std::int64_t seconds) {
+  if (seconds < 60) return std::to_string(seconds) + " s";
+  return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+}
+
 // "2 s", "3 min 20 s", "12 min", "1 h 5 min": an estimate, so no finer
 // than a person can use, and short enough for the line.
 std::string TimeLeft(double seconds) {
   if (seconds < 1) return "less than a second";
   const auto whole = static_cast<std::int64_t>(std::ceil(seconds));
-  if (whole < 60) return std::to_string(whole) + " s";
-  if (whole < 600) return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+  if (whole < 600) return MinutesAndSeconds(whole);
   const std::int64_t minutes = (whole + 59) / 60;
   if (minutes < 60) return std::to_string(minutes) + " min";
   return Grouped(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
@@ -56,9 +61,7 @@ std::string Took(double seconds) {
     std::snprintf(text, sizeof text, "%.1f s", seconds);
     return text;
   }
-  const auto whole = static_cast<std::int64_t>(std::llround(seconds));
-  if (whole < 60) return std::to_string(whole) + " s";
-  return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+  return MinutesAndSeconds(std::llround(seconds));
 }
 
 }  // namespace

@@ -94,11 +94,13 @@ class RecordsShown {
     verdict_.wait(kPending);
     return verdict_.load() == kGoOn;
   }
-  // On the GUI thread: the records written so far.
+  // On the GUI thread: the records written so far, of Wanted().
   std::int32_t Written() const { return written_.load(std::memory_order_acquire); }
+  std::int32_t Wanted() const { return recordsWanted_; }
   // Every record has been shown, and the build may put the file in place.
   void GoOn() { Decide(kGoOn); }
   void Stop() { Decide(kStop); }
+  bool Stopped() const { return verdict_.load() == kStop; }
 
  private:
   enum Verdict { kPending, kGoOn, kStop };
@@ -117,13 +119,13 @@ class RecordsShown {
 // the next one.
 class BuildProgress {
  public:
-  BuildProgress(std::int32_t recordsWanted, RecordsShown& records, BuildStatus& status)
-      : recordsWanted_(recordsWanted), records_(records), status_(status), start_(Now()),
-        figuresDue_(start_) {}
+  BuildProgress(RecordsShown& records, BuildStatus& status)
+      : records_(records), status_(status), start_(Now()), figuresDue_(start_) {}
 
   bool operator()() {
-    if (stopped_) return false;
-    if (shown_ == recordsWanted_) {
+    if (records_.Stopped()) return false;
+    const std::int32_t recordsWanted = records_.Wanted();
+    if (shown_ == recordsWanted) {
       status_.NoteClose();
       return false;
     }
@@ -134,10 +136,9 @@ class BuildProgress {
     while (shown_ < written) {
       const std::int32_t r = ++shown_;
       // The key is written after the last record: said as the gauge fills.
-      if (r == recordsWanted_) status_.Saving();
-      SetControlProperty(kGauge, "value", static_cast<double>(r) / recordsWanted_ * 100.0);
+      if (r == recordsWanted) status_.Saving();
+      SetControlProperty(kGauge, "value", static_cast<double>(r) / recordsWanted * 100.0);
       if (!status_.GoOn()) {
-        stopped_ = true;
         records_.Stop();
         return false;
       }
@@ -147,7 +148,7 @@ class BuildProgress {
         if (now - callStart >= kLongestCall) return shown_ < written;
       }
     }
-    if (shown_ == recordsWanted_) {
+    if (shown_ == recordsWanted) {
       SetControlText(kFiguresLine, BuiltFigures(shown_, Now() - start_));
       records_.GoOn();
       return false;
@@ -160,16 +161,14 @@ class BuildProgress {
   void ShowFigures(Clock::time_point now) {
     if (now < figuresDue_) return;
     figuresDue_ = now + kFiguresEvery;
-    SetControlText(kFiguresLine, BuildingFigures(shown_, recordsWanted_, now - start_));
+    SetControlText(kFiguresLine, BuildingFigures(shown_, records_.Wanted(), now - start_));
   }
 
-  const std::int32_t recordsWanted_;
   RecordsShown& records_;
   BuildStatus& status_;
   const Clock::time_point start_;
   Clock::time_point figuresDue_;
   std::int32_t shown_ = 0;
-  bool stopped_ = false;
 };
 
 // A failed build in words. A file that is not ours is kept whatever the
@@ -195,7 +194,7 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
   // The records are made and written off the GUI thread, which meanwhile
   // sets the gauge after every record, paints and takes the user's close.
   RecordsShown records(recordsWanted);
-  BuildProgress progress(recordsWanted, records, status);
+  BuildProgress progress(records, status);
   Status outcome;
   RunOffThreadWithProgress(
       [&](const std::function<void()>& wake) {
@@ -205,7 +204,6 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
       [&progress] { return progress(); });
   status.Clear();
   if (outcome.IsCancelled()) return;
-  if (!outcome.ok()) SetControlText(kFiguresLine, "");  // of a build that did not finish
   if (outcome.ok()) {
     ShowFrameStatus("");  // the figures of the last search were of the file replaced
     ShowMessage(BuiltMessage(recordsWanted), "", kIconNone);
@@ -214,7 +212,9 @@ void Build(DemoFile& file, std::int32_t recordsWanted,
   }
   // A refusal or a failure of the system, not a slip in the entries: shown
   // as an error; the old file is kept, so "&Build" comes back for another
-  // try once the cause is mended.
+  // try once the cause is mended. The figures were of a build that did not
+  // finish.
+  SetControlText(kFiguresLine, "");
   ShowMessage(FailureMessage(outcome), "", kIconHand);
   EnableControl(kBuildButton);
   EnableControl(kExitButton);

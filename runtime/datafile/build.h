@@ -65,6 +65,11 @@ struct Build {
                ? entry
                : (place.folder == "/" ? "/" : place.folder + "/") + entry;
   }
+  // The new key, under its own name.
+  std::string NewKeyPath() const { return InFolder(KeyFileName(place.base, header.fingerprint, nameMax)); }
+  // The new key is the replaced file's own: the same records make the same
+  // key under the same name.
+  bool SameKeyAsReplaced() const { return replaced == header.fingerprint; }
 };
 
 // Places the build `b` of the file object `s`: follows the links to the

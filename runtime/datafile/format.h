@@ -43,6 +43,7 @@
 
 #include "layout/geometry.h"
 #include "layout/layout.h"
+#include "layout/little_endian.h"
 #include "runtime/core/status.h"
 #include "runtime/core/status_or.h"
 
@@ -100,7 +101,7 @@ constexpr std::uint64_t KeyEntry(const char (&code)[layout::kCodeWidth], std::ui
 constexpr std::array<unsigned char, kKeyEntrySize> EncodeKeyEntry(std::uint64_t entry) {
   std::array<unsigned char, kKeyEntrySize> b{};
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(entry >> (56 - 8 * i));
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<unsigned char>(entry >> (8 * i));
+  layout::StoreLittleEndian(&b[4], entry, 4);
   return b;
 }
 

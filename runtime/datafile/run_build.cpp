@@ -45,9 +45,7 @@ Status MakeKeyDurable(Build& b) {
 // The key first under its own name: the data file's rename is the one step
 // that switches the new build in.
 Status PutKeyInPlace(Build& b) {
-  return b.key.RenameTo(b.calls,
-                        b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax)),
-                        {b.name, "cannot put the new key in place"});
+  return b.key.RenameTo(b.calls, b.NewKeyPath(), {b.name, "cannot put the new key in place"});
 }
 
 // The switch. If the rename fails, the new key goes with the build, unless
@@ -55,14 +53,14 @@ Status PutKeyInPlace(Build& b) {
 // same name.
 Status PutDataInPlace(Build& b) {
   Status renamed = b.data.RenameTo(b.calls, b.target, {b.name, "cannot put the new file in place"});
-  if (renamed.ok() || b.replaced == b.header.fingerprint) b.key.Keep();
+  if (renamed.ok() || b.SameKeyAsReplaced()) b.key.Keep();
   return renamed;
 }
 
 // The key of the file the build replaces, when there is one of ours that
 // is not also the new file's: the key of no file once the switch is made.
 std::optional<std::string> OldKey(Build& b) {
-  if (!b.replaced || *b.replaced == b.header.fingerprint) return std::nullopt;
+  if (!b.replaced || b.SameKeyAsReplaced()) return std::nullopt;
   const std::string entry = KeyFileName(b.place.base, *b.replaced, b.nameMax);
   if (!IsKeyOfOurs(b.calls, b.folder.Get(), entry.c_str(), *b.replaced)) return std::nullopt;
   return b.InFolder(entry);
@@ -200,10 +198,8 @@ Status SwitchIn(Build& b, const std::optional<std::string>& oldKey) {
   if (::fstat(b.data.Fd(), &own) != 0) return Status::FromErrno(errno, b.name, "cannot examine");
   const Switch on{b.target, own.st_dev, own.st_ino};
   std::optional<SwitchDependentFile> newKeyUnlessSwitched, oldKeyIfSwitched;
-  if (b.replaced != b.header.fingerprint) {
-    newKeyUnlessSwitched.emplace(
-        b.InFolder(KeyFileName(b.place.base, b.header.fingerprint, b.nameMax)),
-        SwitchDependentFile::RemovedIf::kNotSwitched, on);
+  if (!b.SameKeyAsReplaced()) {
+    newKeyUnlessSwitched.emplace(b.NewKeyPath(), SwitchDependentFile::RemovedIf::kNotSwitched, on);
   }
   if (oldKey) oldKeyIfSwitched.emplace(*oldKey, SwitchDependentFile::RemovedIf::kSwitched, on);
   if (Status e = PutKeyInPlace(b); !e.ok()) return e;
